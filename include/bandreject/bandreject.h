@@ -1,0 +1,119 @@
+/*
+ * bandreject — the C interface of the band-reject plug-in library.
+ *
+ * A host loads the library (BandReject.dll on Windows, libbandreject.so on Linux) and calls
+ * these functions by name. Strings are zero-terminated UTF-16 on both builds.
+ *
+ * Threads: nothing is locked. Calls on one settings record must not overlap (the host
+ * serialises them); records are independent and may be used on different threads at once.
+ */
+#ifndef BANDREJECT_H
+#define BANDREJECT_H
+
+#include "records.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#ifdef BANDREJECT_BUILDING
+#define BANDREJECT_API __declspec(dllexport)
+#else
+#define BANDREJECT_API
+#endif
+#else
+/* The Linux build stands in for the Windows registry and windows with layers of its own. */
+typedef struct PlatformRegistryKey* HKEY;
+typedef struct PlatformWindow* HWND;
+#define HKEY_CLASSES_ROOT ((HKEY)(uintptr_t)0x80000000u)
+#define HKEY_CURRENT_USER ((HKEY)(uintptr_t)0x80000001u)
+#define HKEY_LOCAL_MACHINE ((HKEY)(uintptr_t)0x80000002u)
+#define HKEY_USERS ((HKEY)(uintptr_t)0x80000003u)
+#define BANDREJECT_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+class enXml;
+extern "C" {
+#else
+typedef struct enXml enXml;
+#endif
+
+/* Describes the effect. Returns 1 when filled; 0, writing nothing, when info->size is not
+ * sizeof(PluginInfoRecord) (24 on 32-bit Windows). */
+BANDREJECT_API int BANDREJECT_CALL PlugInInfo(PluginInfoRecord* info);
+
+/* Makes *out a copy of source without its effects (both effect pointers null); the copy keeps
+ * the callback and its context. Returns 1. */
+BANDREJECT_API int BANDREJECT_CALL CopySettings(PluginSettings** out, const PluginSettings* source);
+
+/* Destroys an open chain, if any, and releases the record. */
+BANDREJECT_API void BANDREJECT_CALL Free(PluginSettings* settings);
+
+/* Stores the host's stream callback and its context in the record. Returns 1. */
+BANDREJECT_API int BANDREJECT_CALL SetStreamCallBack(StreamCallBack callback, void* context,
+                                                     PluginSettings* settings);
+
+/* Builds the record's effect chain for the format: coefficients from the record's centre
+ * frequency and bandwidth, history cleared. A chain that is still open is closed first.
+ * Returns 0. */
+BANDREJECT_API int BANDREJECT_CALL OpenStream(PluginSettings* settings, const StreamFormat* format);
+
+/* Runs the buffer through the callback and the chain in blocks of at most 16384 samples and
+ * returns the samples delivered (also stored in buffer->processedCount). The filter's history
+ * carries over between calls. Channels from the eleventh on pass through the notch unfiltered
+ * (the gain still applies); a negative sampleCount processes no samples. Without an open chain
+ * or without a callback nothing is called or processed and the result is 0. */
+BANDREJECT_API int32_t BANDREJECT_CALL ProcessStream(StreamBuffer* buffer,
+                                                     PluginSettings* settings);
+
+/* Destroys the record's chain, if any. Returns 1. */
+BANDREJECT_API int BANDREJECT_CALL CloseStream(PluginSettings* settings);
+
+/* Makes *out a new record from the values stored under keyName in the registry (rootKey not
+ * null) or in section keyName of the INI file fileName; missing values keep their defaults.
+ * Returns 1. */
+BANDREJECT_API int BANDREJECT_CALL Initialize(const PluginChar* fileName, const PluginChar* keyName,
+                                              HKEY rootKey, PluginSettings** out);
+
+/* As Initialize, from the children of a host's XML element. Returns 1. */
+BANDREJECT_API int BANDREJECT_CALL InitializeXml(enXml* element, PluginSettings** out);
+
+/* The same as Initialize. */
+BANDREJECT_API int BANDREJECT_CALL LoadPreset(const PluginChar* fileName, const PluginChar* keyName,
+                                              HKEY rootKey, PluginSettings** out);
+
+/* Stores the record's four values. Returns 1 when written, 0 when the registry key can be
+ * neither opened nor created. */
+BANDREJECT_API int BANDREJECT_CALL SavePreset(const PluginChar* fileName, const PluginChar* keyName,
+                                              HKEY rootKey, const PluginSettings* settings);
+
+/* Stores the record's four values as children of the host's XML element. Returns 1. */
+BANDREJECT_API int BANDREJECT_CALL SavePresetXml(enXml* element, const PluginSettings* settings);
+
+/* Creates the settings window, hidden, as a child of parent; it edits the record in place and
+ * posts WM_COMMAND (wParam 0x04000000, lParam its own handle) to parent after each change.
+ * Returns the window's handle, or null. */
+BANDREJECT_API HWND BANDREJECT_CALL CreateSettingsWindow(HWND parent, PluginSettings* settings);
+
+/* Types of the exports, for hosts that look them up at run time. */
+typedef int(BANDREJECT_CALL* PlugInInfoProc)(PluginInfoRecord*);
+typedef int(BANDREJECT_CALL* CopySettingsProc)(PluginSettings**, const PluginSettings*);
+typedef void(BANDREJECT_CALL* FreeProc)(PluginSettings*);
+typedef int(BANDREJECT_CALL* SetStreamCallBackProc)(StreamCallBack, void*, PluginSettings*);
+typedef int(BANDREJECT_CALL* OpenStreamProc)(PluginSettings*, const StreamFormat*);
+typedef int32_t(BANDREJECT_CALL* ProcessStreamProc)(StreamBuffer*, PluginSettings*);
+typedef int(BANDREJECT_CALL* CloseStreamProc)(PluginSettings*);
+typedef int(BANDREJECT_CALL* InitializeProc)(const PluginChar*, const PluginChar*, HKEY,
+                                             PluginSettings**);
+typedef int(BANDREJECT_CALL* InitializeXmlProc)(enXml*, PluginSettings**);
+typedef int(BANDREJECT_CALL* LoadPresetProc)(const PluginChar*, const PluginChar*, HKEY,
+                                             PluginSettings**);
+typedef int(BANDREJECT_CALL* SavePresetProc)(const PluginChar*, const PluginChar*, HKEY,
+                                             const PluginSettings*);
+typedef int(BANDREJECT_CALL* SavePresetXmlProc)(enXml*, const PluginSettings*);
+typedef HWND(BANDREJECT_CALL* CreateSettingsWindowProc)(HWND, PluginSettings*);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,55 @@
+// The exports that describe the effect and copy, free and configure settings records.
+#include <cstdlib>
+#include <cstring>
+
+#include "bandreject/bandreject.h"
+#include "plugin/EffectChain.h"
+#include "plugin/RecordLayout.h"
+
+namespace {
+const PluginChar kName[] = BANDREJECT_TEXT("Band Reject Filter");
+const PluginChar kVendor[] = BANDREJECT_TEXT("Quenlow");
+constexpr uint32_t kApiVersion = 0x00050000u;
+constexpr uint32_t kKind = 2;
+}  // namespace
+
+extern "C" {
+
+int BANDREJECT_CALL PlugInInfo(PluginInfoRecord* info) {
+  if (info == nullptr || info->size != sizeof(PluginInfoRecord)) return 0;
+  info->reserved = 0;
+  info->name = kName;
+  info->vendor = kVendor;
+  info->apiVersion = kApiVersion;
+  info->kind = kKind;
+  return 1;
+}
+
+int BANDREJECT_CALL CopySettings(PluginSettings** out, const PluginSettings* source) {
+  if (out == nullptr) return 0;
+  *out = nullptr;
+  if (source == nullptr) return 0;
+  auto* copy = static_cast<PluginSettings*>(std::malloc(sizeof(PluginSettings)));
+  if (copy == nullptr) return 0;
+  std::memcpy(copy, source, sizeof(PluginSettings));
+  copy->volumeEffect = nullptr;
+  copy->bandRejectEffect = nullptr;
+  *out = copy;
+  return 1;
+}
+
+void BANDREJECT_CALL Free(PluginSettings* settings) {
+  if (settings == nullptr) return;
+  DestroyEffectChain(settings);
+  std::free(settings);
+}
+
+int BANDREJECT_CALL SetStreamCallBack(StreamCallBack callback, void* context,
+                                      PluginSettings* settings) {
+  if (settings == nullptr) return 0;
+  settings->streamCallback = callback;
+  settings->callbackContext = context;
+  return 1;
+}
+
+}  // extern "C"
