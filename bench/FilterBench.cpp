@@ -1,0 +1,153 @@
+// Throughput of the band-reject filter alone and of the whole ProcessStream path, in samples
+// per second per channel (items/s).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bandreject/bandreject.h"
+#include "effects/BandRejectEffect.h"
+#include "platform/DynamicLibrary.h"
+
+namespace {
+
+constexpr uint32_t kSampleRate = 48000;
+constexpr std::size_t kFrames = 1 << 20;
+
+enum class Signal { Noise, SilenceAfterTone };
+
+std::vector<std::vector<float>> MakeChannels(std::size_t channelCount, Signal signal) {
+  std::vector<std::vector<float>> channels(channelCount, std::vector<float>(kFrames));
+  uint32_t state = 12345;
+  for (std::size_t c = 0; c < channelCount; ++c) {
+    for (std::size_t i = 0; i < kFrames; ++i) {
+      if (signal == Signal::Noise) {
+        state = state * 1664525u + 1013904223u;
+        channels[c][i] = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
+      } else {
+        // A tenth of a second of tone, then silence: the history decays towards subnormals.
+        channels[c][i] = i < kSampleRate / 10
+                             ? static_cast<float>(std::sin(2.0 * 3.141592653589793 * 1000.0 *
+                                                           static_cast<double>(i) / kSampleRate))
+                             : 0.0f;
+      }
+    }
+  }
+  return channels;
+}
+
+StreamBuffer RecordOver(std::vector<std::vector<float>>& channels, std::vector<float*>& pointers) {
+  pointers.clear();
+  for (auto& channel : channels) pointers.push_back(channel.data());
+  return StreamBuffer{0,
+                      pointers.data(),
+                      pointers.data() + pointers.size(),
+                      pointers.data() + pointers.size(),
+                      static_cast<int32_t>(kFrames),
+                      0,
+                      0};
+}
+
+void BM_Filter(benchmark::State& state, Signal signal) {
+  const auto channelCount = static_cast<std::size_t>(state.range(0));
+  auto channels = MakeChannels(channelCount, signal);
+  const auto pristine = channels;
+  std::vector<float*> pointers;
+  const StreamBuffer record = RecordOver(channels, pointers);
+  CEffectBWBandReject filter;
+  StreamFormat format{};
+  format.nChannels = static_cast<uint16_t>(channelCount);
+  format.nSamplesPerSec = kSampleRate;
+  for (auto _ : state) {
+    state.PauseTiming();
+    channels = pristine;
+    filter.SetFormat(&format);
+    state.ResumeTiming();
+    filter.ProcessBlock(record);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrames));
+}
+
+// The library as a host drives it: loaded at run time, block splitting, callback, both effects.
+struct Library {
+  Library() {
+    std::string error;
+    library = platform::CDynamicLibrary::Open(
+        platform::ExecutableDirectory() + "/" + platform::PluginLibraryFileName(), error);
+    if (!library) return;
+    copySettings = reinterpret_cast<CopySettingsProc>(library->Symbol("CopySettings"));
+    setCallback = reinterpret_cast<SetStreamCallBackProc>(library->Symbol("SetStreamCallBack"));
+    openStream = reinterpret_cast<OpenStreamProc>(library->Symbol("OpenStream"));
+    processStream = reinterpret_cast<ProcessStreamProc>(library->Symbol("ProcessStream"));
+    freeSettings = reinterpret_cast<FreeProc>(library->Symbol("Free"));
+  }
+  std::unique_ptr<platform::CDynamicLibrary> library;
+  CopySettingsProc copySettings = nullptr;
+  SetStreamCallBackProc setCallback = nullptr;
+  OpenStreamProc openStream = nullptr;
+  ProcessStreamProc processStream = nullptr;
+  FreeProc freeSettings = nullptr;
+};
+
+int32_t BANDREJECT_CALL DeliverWholeBlock(void*, StreamBuffer* block) { return block->sampleCount; }
+
+void BM_ProcessStream(benchmark::State& state, Signal signal) {
+  static const Library api;
+  if (!api.library) {
+    state.SkipWithError("cannot load the plug-in library");
+    return;
+  }
+  const auto channelCount = static_cast<std::size_t>(state.range(0));
+  auto channels = MakeChannels(channelCount, signal);
+  const auto pristine = channels;
+  std::vector<float*> pointers;
+  StreamBuffer record = RecordOver(channels, pointers);
+
+  PluginSettings image{};
+  image.dryOut = image.volume2 = 0.8;
+  image.cutOffFreq = 1000;
+  image.bandWidth = 400;
+  PluginSettings* settings = nullptr;
+  api.copySettings(&settings, &image);
+  api.setCallback(DeliverWholeBlock, nullptr, settings);
+  StreamFormat format{};
+  format.nChannels = static_cast<uint16_t>(channelCount);
+  format.nSamplesPerSec = kSampleRate;
+  for (auto _ : state) {
+    state.PauseTiming();
+    channels = pristine;
+    api.openStream(settings, &format);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(api.processStream(&record, settings));
+    benchmark::ClobberMemory();
+  }
+  api.freeSettings(settings);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrames));
+}
+
+BENCHMARK_CAPTURE(BM_Filter, noise, Signal::Noise)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Filter, silence_after_tone, Signal::SilenceAfterTone)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProcessStream, noise, Signal::Noise)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProcessStream, silence_after_tone, Signal::SilenceAfterTone)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
