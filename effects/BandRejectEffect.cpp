@@ -15,11 +15,17 @@ constexpr double kBypassDivisor = 2.2;
 
 void CEffectBWBandReject::SetFormat(const StreamFormat* format) {
   CBaseEffect::SetFormat(format);
+  Retune();
+  for (double& h : inputHistory) h = 0.0;
+  for (double& h : outputHistory) h = 0.0;
+}
 
+void CEffectBWBandReject::Retune() {
   const double limit = static_cast<double>(sampleRate) / kBandwidthLimitDivisor;
   if (static_cast<double>(bandWidth) > limit) bandWidth = static_cast<int32_t>(limit);
 
-  const double fs = static_cast<double>(format->nSamplesPerSec);
+  // The rate as the format's unsigned field gave it.
+  const double fs = static_cast<double>(static_cast<uint32_t>(sampleRate));
   const double c = std::tan((static_cast<double>(bandWidth) * kPi) / fs);
   const double d = std::cos((static_cast<double>(cutOffFreq) * kTwoPi) / fs);
   coeffs.a0 = 1.0 / (1.0 + c);
@@ -27,9 +33,6 @@ void CEffectBWBandReject::SetFormat(const StreamFormat* format) {
   coeffs.a2 = coeffs.a0;
   coeffs.b1 = coeffs.a1;
   coeffs.b2 = (1.0 - c) / (1.0 + c);
-
-  for (double& h : inputHistory) h = 0.0;
-  for (double& h : outputHistory) h = 0.0;
 }
 
 bool CEffectBWBandReject::Bypassed() const {

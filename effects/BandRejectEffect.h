@@ -12,6 +12,10 @@ class CEffectBWBandReject : public CBaseEffect {
 
   // Lowers an over-wide bandwidth, computes the coefficients and clears the history.
   void SetFormat(const StreamFormat* format) override;
+  // Applies changed parameters to a running stream: lowers an over-wide bandwidth and
+  // recomputes the coefficients for the current sample rate, keeping the history, so the
+  // signal goes on without a restart. Allocates nothing; safe on a real-time thread.
+  void Retune();
   // Filters every channel in place, continuing each channel's history.
   int ProcessBlock(StreamBuffer buffer) override;
 

@@ -142,6 +142,87 @@ TEST(BandRejectEffect, HistoryCarriesAcrossBuffersAndSetFormatRestartsIt) {
   EXPECT_TRUE(SameBits(again[0], whole[0]));
 }
 
+CEffectBWBandReject::Coefficients FreshCoefficients(uint32_t sampleRate, int32_t centre,
+                                                    int32_t width) {
+  CEffectBWBandReject filter;
+  filter.cutOffFreq = centre;
+  filter.bandWidth = width;
+  const StreamFormat format = Format(1, sampleRate);
+  filter.SetFormat(&format);
+  return filter.coefficients();
+}
+
+bool SameCoefficients(const CEffectBWBandReject::Coefficients& a,
+                      const CEffectBWBandReject::Coefficients& b) {
+  return a.a0 == b.a0 && a.a1 == b.a1 && a.a2 == b.a2 && a.b1 == b.b1 && a.b2 == b.b2;
+}
+
+TEST(BandRejectEffect, RetuneComputesWhatSetFormatWouldAndLimitsTheBandwidth) {
+  struct Case {
+    uint32_t sampleRate;
+    int32_t centre, width, keptWidth;
+  };
+  const Case cases[] = {{44100, 250, 90, 90}, {48000, 12000, 5000, 5000}, {8000, 1000, 4000, 3333}};
+  for (const auto& c : cases) {
+    CEffectBWBandReject filter;
+    const StreamFormat format = Format(1, c.sampleRate);
+    filter.SetFormat(&format);
+    filter.cutOffFreq = c.centre;
+    filter.bandWidth = c.width;
+    filter.Retune();
+    EXPECT_EQ(filter.bandWidth, c.keptWidth) << c.sampleRate;
+    EXPECT_TRUE(
+        SameCoefficients(filter.coefficients(), FreshCoefficients(c.sampleRate, c.centre, c.width)))
+        << c.sampleRate;
+  }
+}
+
+TEST(BandRejectEffect, RetuneKeepsTheHistory) {
+  const auto first = Noise(3000, 11), second = Noise(3000, 12);
+
+  // Unchanged parameters: retuning between buffers changes no bit of the output.
+  std::vector<float> joined(first);
+  joined.insert(joined.end(), second.begin(), second.end());
+  std::vector<std::vector<float>> whole{joined};
+  Filter(whole, 44100);
+  CEffectBWBandReject filter;
+  const StreamFormat format = Format(1, 44100);
+  filter.SetFormat(&format);
+  std::vector<std::vector<float>> a{first}, b{second};
+  BufferOver bufferA(a), bufferB(b);
+  filter.Process(bufferA.record);
+  filter.Retune();
+  filter.Process(bufferB.record);
+  a[0].insert(a[0].end(), b[0].begin(), b[0].end());
+  EXPECT_TRUE(SameBits(a[0], whole[0]));
+
+  // New parameters: the second buffer goes on from the first one's history with the new
+  // coefficients, as the difference equation computed here in double says.
+  const auto k1 = FreshCoefficients(44100, 1000, 400), k2 = FreshCoefficients(44100, 3000, 150);
+  CEffectBWBandReject retuned;
+  retuned.SetFormat(&format);
+  std::vector<std::vector<float>> c{first}, d{second};
+  BufferOver bufferC(c), bufferD(d);
+  retuned.Process(bufferC.record);
+  retuned.cutOffFreq = 3000;
+  retuned.bandWidth = 150;
+  retuned.Retune();
+  retuned.Process(bufferD.record);
+
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  for (std::size_t n = 0; n < joined.size(); ++n) {
+    const auto& k = n < first.size() ? k1 : k2;
+    const double x0 = joined[n];
+    const double y = x0 * k.a0 + x1 * k.a1 + x2 * k.a2 - y1 * k.b1 - y2 * k.b2;
+    x2 = x1;
+    x1 = x0;
+    y2 = y1;
+    y1 = y;
+    const float got = n < first.size() ? c[0][n] : d[0][n - first.size()];
+    ASSERT_NEAR(got, y, 1e-6) << n;
+  }
+}
+
 TEST(BandRejectEffect, ChannelsKeepIndependentHistories) {
   const auto noise = Noise(4000, 9);
   std::vector<std::vector<float>> mono{noise};
