@@ -11,8 +11,8 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$")
   target_compile_options(bandreject_options INTERFACE -msse2 -mfpmath=sse)
 endif()
 
-if(BANDREJECT_SANITIZE)
+if(BANDREJECT_SANITIZERS)
   target_compile_options(bandreject_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(bandreject_options INTERFACE -fsanitize=address,undefined)
+    -fsanitize=${BANDREJECT_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(bandreject_options INTERFACE -fsanitize=${BANDREJECT_SANITIZERS})
 endif()

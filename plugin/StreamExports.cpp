@@ -69,7 +69,8 @@ int32_t ProcessInBlocks(StreamBuffer* buffer, PluginSettings* settings) {
 extern "C" {
 
 int BANDREJECT_CALL OpenStream(PluginSettings* settings, const StreamFormat* format) {
-  if (settings == nullptr || format == nullptr) return 0;
+  // 0 means "built": without a record or a format nothing is built.
+  if (settings == nullptr || format == nullptr) return -1;
   DestroyEffectChain(settings);
   CreateEffectChain(settings);
   CVolumeEffect* volume = settings->volumeEffect;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds both builds and runs every test: the native suite plain and under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the Windows DLL's suite under Wine (in a virtual X display).
+# Builds both builds and runs every test: the native suite plain, under AddressSanitizer with
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, and the Windows DLL's suite under Wine
+# (in a virtual X display).
 # Ends with one summary line: "tests: N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-presets=(linux linux-asan windows)
+presets=(linux linux-asan linux-tsan windows)
 jobs=$(nproc)
 
 for preset in "${presets[@]}"; do

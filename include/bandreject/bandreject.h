@@ -37,31 +37,42 @@ extern "C" {
 typedef struct enXml enXml;
 #endif
 
+/*
+ * Bad arguments: no export dereferences a null pointer it is given. Then PlugInInfo,
+ * CopySettings and SetStreamCallBack return 0 (CopySettings also sets *out to null when out is
+ * not null), OpenStream returns -1, ProcessStream returns 0, Free and CloseStream do nothing
+ * (CloseStream returns 1). A record the library did not make must not be passed at all.
+ */
+
 /* Describes the effect. Returns 1 when filled; 0, writing nothing, when info->size is not
- * sizeof(PluginInfoRecord) (24 on 32-bit Windows). */
+ * sizeof(PluginInfoRecord) (24 on 32-bit Windows, 32 on 64-bit builds). */
 BANDREJECT_API int BANDREJECT_CALL PlugInInfo(PluginInfoRecord* info);
 
 /* Makes *out a copy of source without its effects (both effect pointers null); the copy keeps
- * the callback and its context. Returns 1. */
+ * the callback and its context. Returns 1; 0 with *out null when memory runs out. */
 BANDREJECT_API int BANDREJECT_CALL CopySettings(PluginSettings** out, const PluginSettings* source);
 
 /* Destroys an open chain, if any, and releases the record. */
 BANDREJECT_API void BANDREJECT_CALL Free(PluginSettings* settings);
 
-/* Stores the host's stream callback and its context in the record. Returns 1. */
+/* Stores the host's stream callback and its context in the record; may be called at any time.
+ * Returns 1. */
 BANDREJECT_API int BANDREJECT_CALL SetStreamCallBack(StreamCallBack callback, void* context,
                                                      PluginSettings* settings);
 
-/* Builds the record's effect chain for the format: coefficients from the record's centre
- * frequency and bandwidth, history cleared. A chain that is still open is closed first.
+/* Builds the record's effect chain for the format (only nChannels and nSamplesPerSec are read):
+ * coefficients from the record's centre frequency and bandwidth, history cleared. The chain
+ * keeps these values until the next OpenStream. A chain that is still open is closed first.
  * Returns 0. */
 BANDREJECT_API int BANDREJECT_CALL OpenStream(PluginSettings* settings, const StreamFormat* format);
 
 /* Runs the buffer through the callback and the chain in blocks of at most 16384 samples and
  * returns the samples delivered (also stored in buffer->processedCount). The filter's history
- * carries over between calls. Channels from the eleventh on pass through the notch unfiltered
- * (the gain still applies); a negative sampleCount processes no samples. Without an open chain
- * or without a callback nothing is called or processed and the result is 0. */
+ * carries over between calls, channel by channel in the buffer's order; the channel count is
+ * the buffer's, whatever the format said. Channels from the eleventh on pass through the notch
+ * unfiltered (the gain still applies). A negative sampleCount processes no samples; the
+ * callback is still called and its result returned. Without an open chain or without a
+ * callback nothing is called or processed and the result is 0. */
 BANDREJECT_API int32_t BANDREJECT_CALL ProcessStream(StreamBuffer* buffer,
                                                      PluginSettings* settings);
 
