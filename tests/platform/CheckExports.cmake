@@ -1,5 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when the library exports a symbol that is not one of its C functions.
+# Fails when the library exports a symbol that is not one of its C functions, or when the DLL
+# needs a DLL of the compiler's run time (libgcc, libstdc++, winpthread) beside it.
 set(allowed PlugInInfo CopySettings Free SetStreamCallBack OpenStream ProcessStream CloseStream
             Initialize InitializeXml LoadPreset SavePreset SavePresetXml CreateSettingsWindow)
 
@@ -12,6 +13,12 @@ if(WINDOWS)
   foreach(row IN LISTS rows)
     string(REGEX REPLACE "\\[ *[0-9]+\\] " "" name "${row}")
     list(APPEND symbols ${name})
+  endforeach()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${listing}")
+  foreach(import IN LISTS imports)
+    if(import MATCHES "DLL Name: (lib.*)")
+      message(FATAL_ERROR "${LIBRARY} needs ${CMAKE_MATCH_1}: link the compiler's run time statically")
+    endif()
   endforeach()
 else()
   execute_process(COMMAND ${LISTER} -D --defined-only --format=posix ${LIBRARY}
