@@ -1,0 +1,250 @@
+// The LV2 and LADSPA plug-ins driven as their hosts drive them, against the stream path of the
+// library (ProcessStream) and the effect core.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "effects/BandRejectEffect.h"
+#include "effects/VolumeEffect.h"
+#include "tests/effects/Signals.h"
+#include "tests/formats/PluginFormats.h"
+#include "tests/support/PluginApi.h"
+
+namespace {
+
+using Channels = std::vector<std::vector<float>>;
+
+struct Controls {
+  float center, width, dry;
+};
+
+int32_t BANDREJECT_CALL DeliverAll(void*, StreamBuffer* block) { return block->sampleCount; }
+
+// The channels through ProcessStream of the library, opened with the given settings.
+Channels ThroughStreamPath(Channels channels, uint32_t rate, double dry, int32_t center,
+                           int32_t width) {
+  const PluginApi& api = PluginApi::Get();
+  SettingsPtr settings = MakeSettings(dry, center, width);
+  api.SetStreamCallBack(DeliverAll, nullptr, settings.get());
+  const StreamFormat format = MakeFormat(static_cast<uint16_t>(channels.size()), rate);
+  api.OpenStream(settings.get(), &format);
+  BufferOver buffer(channels);
+  api.ProcessStream(&buffer.record, settings.get());
+  api.CloseStream(settings.get());
+  return channels;
+}
+
+Channels Signal(uint32_t channels, std::size_t frames) {
+  Channels signal;
+  for (uint32_t c = 0; c < channels; ++c) signal.push_back(Noise(frames, 100 + c));
+  return signal;
+}
+
+bool SameBits(const Channels& a, const Channels& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t c = 0; c < a.size(); ++c) {
+    if (a[c].size() != b[c].size() ||
+        std::memcmp(a[c].data(), b[c].data(), a[c].size() * sizeof(float)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+Channels Tail(const Channels& channels, std::size_t from) {
+  Channels tail;
+  for (const auto& channel : channels) tail.emplace_back(channel.begin() + from, channel.end());
+  return tail;
+}
+
+// One instance of a plug-in with its control values; frees the instance at the end.
+class CInstance {
+ public:
+  CInstance(const CFormatPlugin& plugin, uint32_t channels, double rate)
+      : plugin_(plugin), channels_(channels), handle_(plugin.Instantiate(rate)) {
+    if (handle_ == nullptr) return;
+    for (uint32_t p = 0; p < 3; ++p) plugin_.Connect(handle_, p, &controls_[p]);
+    plugin_.Activate(handle_);
+  }
+  ~CInstance() {
+    if (handle_ != nullptr) plugin_.Cleanup(handle_);
+  }
+  bool Valid() const { return handle_ != nullptr; }
+  void Set(const Controls& c) {
+    controls_[0] = c.center;
+    controls_[1] = c.width;
+    controls_[2] = c.dry;
+  }
+  void Activate() { plugin_.Activate(handle_); }
+
+  // Runs the frames [begin, end) of the signal; in place, or into separate output buffers.
+  void Run(Channels& signal, std::size_t begin, std::size_t end, bool inPlace) {
+    const auto frames = static_cast<uint32_t>(end - begin);
+    Channels outputs(channels_, std::vector<float>(frames, 0.0f));
+    for (uint32_t c = 0; c < channels_; ++c) {
+      float* in = signal[c].data() + begin;
+      plugin_.Connect(handle_, 3 + c, in);
+      plugin_.Connect(handle_, 3 + channels_ + c, inPlace ? in : outputs[c].data());
+    }
+    const Channels inputs = Tail(signal, 0);
+    plugin_.Run(handle_, frames);
+    if (inPlace) return;
+    EXPECT_TRUE(SameBits(signal, inputs)) << "the input buffers changed";
+    for (uint32_t c = 0; c < channels_; ++c) {
+      std::copy(outputs[c].begin(), outputs[c].end(), signal[c].begin() + begin);
+    }
+  }
+
+  // The whole signal in runs of the given lengths, taken in turn.
+  void RunAll(Channels& signal, const std::vector<std::size_t>& lengths, bool inPlace) {
+    std::size_t done = 0;
+    for (std::size_t i = 0; done < signal[0].size(); ++i) {
+      const std::size_t end = std::min(signal[0].size(), done + lengths[i % lengths.size()]);
+      Run(signal, done, end, inPlace);
+      done = end;
+    }
+  }
+
+ private:
+  const CFormatPlugin& plugin_;
+  uint32_t channels_;
+  void* handle_;
+  float controls_[3] = {1000.0f, 400.0f, 1.0f};
+};
+
+class PluginFormats : public testing::TestWithParam<PluginFormat> {};
+
+struct MatchCase {
+  uint32_t channels;
+  uint32_t rate;
+  Controls controls;
+  int32_t center, width;  // the stream path's settings for those controls
+};
+
+TEST_P(PluginFormats, ConstantControlsGiveTheStreamPathsOutputBitForBit) {
+  const MatchCase cases[] = {
+      {1, 44100, {1000, 400, 1}, 1000, 400},
+      {2, 48000, {2000, 300, 0.5f}, 2000, 300},
+      {2, 96000, {30, 1, 0.25f}, 30, 1},
+      {1, 8000, {1000, 5000, 0.75f}, 1000, 5000},     // the bandwidth limit lowers 5000 to 3333
+      {2, 32000, {20000, 400, 0.5f}, 20000, 400},     // above the rate / 2.2: bypassed, gain only
+      {1, 44100, {1234.4f, 99.6f, 1}, 1234, 100},     // whole hertz, rounded
+      {1, 44100, {5, 99999, 2}, 30, 5000},            // clamped into the declared ranges
+      {1, 44100, {std::nanf(""), 400, 1}, 1000, 400}  // no number: the default
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " ch, " << c.rate << " Hz, " << c.center);
+    const auto plugin = LoadFormatPlugin(GetParam(), c.channels);
+    ASSERT_TRUE(plugin);
+    const Channels input = Signal(c.channels, 20000);
+    const Channels expected =
+        ThroughStreamPath(input, c.rate, std::clamp(static_cast<double>(c.controls.dry), 0.0, 1.0),
+                          c.center, c.width);
+    for (const bool inPlace : {true, false}) {
+      CInstance instance(*plugin, c.channels, c.rate);
+      ASSERT_TRUE(instance.Valid());
+      instance.Set(c.controls);
+      Channels output = input;
+      instance.RunAll(output, {1, 64, 1000, 4096, 17000}, inPlace);
+      EXPECT_TRUE(SameBits(output, expected)) << (inPlace ? "in place" : "separate buffers");
+    }
+  }
+}
+
+// The plug-in's output for a control change between two runs, as the effect core gives it
+// when the filter is retuned and keeps its history.
+Channels ThroughRetunedCore(Channels channels, uint32_t rate, std::size_t split,
+                            const Controls& before, const Controls& after) {
+  CEffectBWBandReject filter;
+  CVolumeEffect volume;
+  volume.SetNext(&filter);
+  filter.cutOffFreq = static_cast<int32_t>(before.center);
+  filter.bandWidth = static_cast<int32_t>(before.width);
+  volume.gain = before.dry;
+  const StreamFormat format = MakeFormat(static_cast<uint16_t>(channels.size()), rate);
+  filter.SetFormat(&format);
+  std::vector<float*> pointers;
+  for (auto& channel : channels) pointers.push_back(channel.data());
+  StreamBuffer block{0,
+                     pointers.data(),
+                     pointers.data() + pointers.size(),
+                     pointers.data() + pointers.size(),
+                     static_cast<int32_t>(split),
+                     0,
+                     0};
+  volume.Process(block);
+  filter.cutOffFreq = static_cast<int32_t>(after.center);
+  filter.bandWidth = static_cast<int32_t>(after.width);
+  filter.Retune();
+  volume.gain = after.dry;
+  for (auto*& p : pointers) p += split;
+  block.sampleCount = static_cast<int32_t>(channels[0].size() - split);
+  volume.Process(block);
+  return channels;
+}
+
+TEST_P(PluginFormats, ControlChangeRetunesWithoutRestartingTheSignal) {
+  const Controls before{1000, 400, 1}, after{3000, 150, 0.5f};
+  constexpr std::size_t kSplit = 3000, kFrames = 9000;
+  for (const uint32_t channels : {1u, 2u}) {
+    SCOPED_TRACE(testing::Message() << channels << " ch");
+    const auto plugin = LoadFormatPlugin(GetParam(), channels);
+    ASSERT_TRUE(plugin);
+    const Channels input = Signal(channels, kFrames);
+    CInstance instance(*plugin, channels, 44100);
+    instance.Set(before);
+    Channels output = input;
+    instance.Run(output, 0, kSplit, true);
+    instance.Set(after);
+    instance.Run(output, kSplit, kFrames, true);
+
+    EXPECT_TRUE(SameBits(output, ThroughRetunedCore(input, 44100, kSplit, before, after)));
+
+    // A filter restarted at the change would give the fresh stream's output for the second
+    // run. The kept history makes the first samples differ; the difference then dies away
+    // with the filter's own decay, since both run the same coefficients.
+    const Channels restarted = ThroughStreamPath(Tail(input, kSplit), 44100, 0.5, 3000, 150);
+    const Channels continued = Tail(output, kSplit);
+    for (uint32_t c = 0; c < channels; ++c) {
+      EXPECT_GT(std::fabs(continued[c][0] - restarted[c][0]), 1e-3f);
+      for (std::size_t n = 4000; n < continued[c].size(); ++n) {
+        ASSERT_NEAR(continued[c][n], restarted[c][n], 1e-6f) << n;
+      }
+    }
+  }
+}
+
+TEST_P(PluginFormats, ActivateStartsTheSignalAnew) {
+  const Controls controls{2500, 600, 0.75f};
+  const auto plugin = LoadFormatPlugin(GetParam(), 2);
+  ASSERT_TRUE(plugin);
+  const Channels first = Signal(2, 4000), second = Signal(2, 5000);
+  CInstance instance(*plugin, 2, 48000);
+  instance.Set(controls);
+  Channels a = first, b = second;
+  instance.Run(a, 0, 4000, true);
+  instance.Activate();
+  instance.Run(b, 0, 5000, true);
+  EXPECT_TRUE(SameBits(b, ThroughStreamPath(second, 48000, 0.75, 2500, 600)));
+}
+
+TEST_P(PluginFormats, RefusesRatesTheFilterCannotUse) {
+  const auto plugin = LoadFormatPlugin(GetParam(), 1);
+  ASSERT_TRUE(plugin);
+  for (const double rate : {0.0, -44100.0, 1e12, std::numeric_limits<double>::quiet_NaN()}) {
+    if (GetParam() == PluginFormat::kLadspa && !(rate >= 0.0 && rate < 1e15)) continue;
+    CInstance instance(*plugin, 1, rate);
+    EXPECT_FALSE(instance.Valid()) << rate;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, PluginFormats,
+                         testing::Values(PluginFormat::kLv2, PluginFormat::kLadspa),
+                         [](const testing::TestParamInfo<PluginFormat>& param) {
+                           return std::string(FormatName(param.param));
+                         });
+
+}  // namespace
