@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Runs the plug-ins in real hosts from Debian and checks what the hosts make of them.
+#   host-test.sh lv2apply CHANNELS RATE CENTER WIDTH DRY    output equals the stream path's
+#   host-test.sh sox CHANNELS RATE CENTER WIDTH DRY         SoX's ladspa effect, likewise
+#   host-test.sh applyplugin CHANNELS RATE CENTER WIDTH DRY ladspa-sdk's host, 16-bit files
+#   host-test.sh analyseplugin                              ports, ranges and hints as declared
+#   host-test.sh sord_validate                              the bundle's data against the LV2 schemas
+# The caller sets LV2_PATH and LADSPA_PATH to the build tree's plug-in folders, COMPARE to the
+# compare_with_stream tool and LV2_SCHEMAS to the folder of the installed LV2 specification.
+set -euo pipefail
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A second of noise in the given format; a tone alone would hide a wrong history.
+make_input() {
+  local channels=$1 rate=$2 bits=$3
+  local encoding=(-e floating-point)
+  [ "$bits" = 16 ] && encoding=(-e signed-integer)
+  sox -R -n -r "$rate" -c "$channels" -b "$bits" "${encoding[@]}" "$work/in.wav" \
+    synth 1 whitenoise vol 0.5
+}
+
+ladspa_label() { [ "$1" = 1 ] && echo bandreject_mono || echo bandreject_stereo; }
+
+case "$1" in
+  lv2apply)
+    channels=$2 rate=$3 center=$4 width=$5 dry=$6
+    make_input "$channels" "$rate" 32
+    uri=urn:bandreject:lv2:mono
+    [ "$channels" = 2 ] && uri=urn:bandreject:lv2:stereo
+    lv2apply -c center "$center" -c width "$width" -c dry "$dry" \
+      -i "$work/in.wav" -o "$work/out.wav" "$uri"
+    "$COMPARE" "$work/in.wav" "$work/out.wav" "$center" "$width" "$dry" 0
+    ;;
+  sox)
+    channels=$2 rate=$3 center=$4 width=$5 dry=$6
+    make_input "$channels" "$rate" 32
+    # SoX carries samples as 32-bit integers between its effects: equal to a few parts in 1e8.
+    sox "$work/in.wav" -b 32 -e floating-point "$work/out.wav" \
+      ladspa bandreject_ladspa "$(ladspa_label "$channels")" "$center" "$width" "$dry"
+    "$COMPARE" "$work/in.wav" "$work/out.wav" "$center" "$width" "$dry" 1e-7
+    ;;
+  applyplugin)
+    channels=$2 rate=$3 center=$4 width=$5 dry=$6
+    make_input "$channels" "$rate" 16
+    applyplugin "$work/in.wav" "$work/out.wav" bandreject_ladspa.so \
+      "$(ladspa_label "$channels")" "$center" "$width" "$dry" >/dev/null
+    # The host rounds its output to 16 bits: within 1.5 steps of the stream path's.
+    "$COMPARE" "$work/in.wav" "$work/out.wav" "$center" "$width" "$dry" 4.6e-5
+    ;;
+  analyseplugin)
+    analyseplugin bandreject_ladspa >"$work/report"
+    cat "$work/report"
+    for expected in \
+      'Plugin Label: "bandreject_mono"' 'Plugin Label: "bandreject_stereo"' \
+      'Environment: Normal or Hard Real-Time' \
+      '"Center Freq" input, control, 30 to 20000, default 774.597, logarithmic, integer' \
+      '"Band Width" input, control, 1 to 5000, default 440, integer' \
+      '"Dry Out" input, control, 0 to 1, default 1' \
+      '"Input" input, audio' '"Output" output, audio' \
+      '"Input L" input, audio' '"Input R" input, audio' \
+      '"Output L" output, audio' '"Output R" output, audio'; do
+      grep -qF -- "$expected" "$work/report" || { echo "missing: $expected"; exit 1; }
+    done
+    # SoX finds the plug-in and fills every control from its defaults.
+    make_input 1 44100 32
+    sox "$work/in.wav" "$work/out.wav" ladspa bandreject_ladspa bandreject_mono
+    ;;
+  sord_validate)
+    bundle=$(echo "$LV2_PATH" | cut -d: -f1)/bandreject.lv2
+    schemas=()
+    for spec in core units port-props schemas; do
+      schemas+=("$LV2_SCHEMAS/$spec.lv2"/*.ttl)
+    done
+    status=0
+    sord_validate "${schemas[@]}" "$bundle"/*.ttl >"$work/report" 2>&1 || status=$?
+    cat "$work/report"
+    [ "$status" = 0 ] && grep -q 'Found 0 errors' "$work/report"
+    ;;
+  *)
+    echo "unknown case $1" >&2
+    exit 2
+    ;;
+esac
