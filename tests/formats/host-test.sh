@@ -6,8 +6,12 @@
 #   host-test.sh analyseplugin                              ports, ranges and hints as declared
 #   host-test.sh sord_validate                              the bundle's data against the LV2 schemas
 # The caller sets LV2_PATH and LADSPA_PATH to the build tree's plug-in folders, COMPARE to the
-# compare_with_stream tool and LV2_SCHEMAS to the folder of the installed LV2 specification.
+# compare_with_stream tool and LV2_SCHEMAS to the folder of the installed LV2 specification;
+# HOST_PRELOAD, if set, is preloaded into each host (the sanitizers' run times).
 set -euo pipefail
+
+# Runs a host that loads the plug-ins.
+host() { LD_PRELOAD="${HOST_PRELOAD:-}" "$@"; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,7 +33,7 @@ case "$1" in
     make_input "$channels" "$rate" 32
     uri=urn:bandreject:lv2:mono
     [ "$channels" = 2 ] && uri=urn:bandreject:lv2:stereo
-    lv2apply -c center "$center" -c width "$width" -c dry "$dry" \
+    host lv2apply -c center "$center" -c width "$width" -c dry "$dry" \
       -i "$work/in.wav" -o "$work/out.wav" "$uri"
     "$COMPARE" "$work/in.wav" "$work/out.wav" "$center" "$width" "$dry" 0
     ;;
@@ -37,20 +41,20 @@ case "$1" in
     channels=$2 rate=$3 center=$4 width=$5 dry=$6
     make_input "$channels" "$rate" 32
     # SoX carries samples as 32-bit integers between its effects: equal to a few parts in 1e8.
-    sox "$work/in.wav" -b 32 -e floating-point "$work/out.wav" \
+    host sox "$work/in.wav" -b 32 -e floating-point "$work/out.wav" \
       ladspa bandreject_ladspa "$(ladspa_label "$channels")" "$center" "$width" "$dry"
     "$COMPARE" "$work/in.wav" "$work/out.wav" "$center" "$width" "$dry" 1e-7
     ;;
   applyplugin)
     channels=$2 rate=$3 center=$4 width=$5 dry=$6
     make_input "$channels" "$rate" 16
-    applyplugin "$work/in.wav" "$work/out.wav" bandreject_ladspa.so \
+    host applyplugin "$work/in.wav" "$work/out.wav" bandreject_ladspa.so \
       "$(ladspa_label "$channels")" "$center" "$width" "$dry" >/dev/null
     # The host rounds its output to 16 bits: within 1.5 steps of the stream path's.
     "$COMPARE" "$work/in.wav" "$work/out.wav" "$center" "$width" "$dry" 4.6e-5
     ;;
   analyseplugin)
-    analyseplugin bandreject_ladspa >"$work/report"
+    host analyseplugin bandreject_ladspa >"$work/report"
     cat "$work/report"
     for expected in \
       'Plugin Label: "bandreject_mono"' 'Plugin Label: "bandreject_stereo"' \
@@ -65,7 +69,7 @@ case "$1" in
     done
     # SoX finds the plug-in and fills every control from its defaults.
     make_input 1 44100 32
-    sox "$work/in.wav" "$work/out.wav" ladspa bandreject_ladspa bandreject_mono
+    host sox "$work/in.wav" "$work/out.wav" ladspa bandreject_ladspa bandreject_mono
     ;;
   sord_validate)
     bundle=$(echo "$LV2_PATH" | cut -d: -f1)/bandreject.lv2
