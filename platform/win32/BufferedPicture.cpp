@@ -1,0 +1,41 @@
+#include "platform/BufferedPicture.h"
+
+#include <windows.h>
+
+#include "platform/win32/GdiSurface.h"
+
+// The recorded picture: an enhanced metafile.
+struct CBufferedPicture::Picture {
+  explicit Picture(HENHMETAFILE recorded) : handle(recorded) {}
+  ~Picture() { DeleteEnhMetaFile(handle); }
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+  HENHMETAFILE handle;
+};
+
+CBufferedPicture::CBufferedPicture() = default;
+
+CBufferedPicture::~CBufferedPicture() = default;
+
+void CBufferedPicture::Show(PlatformDrawContext target, int width, int height, int left, int top,
+                            const DrawFunction& draw) {
+  picture.reset();
+  // No file, no frame (the system takes it from what is drawn), no description.
+  HDC recording = CreateEnhMetaFileW(target, nullptr, nullptr, nullptr);
+  HDC memory = CreateCompatibleDC(target);
+  HBITMAP bitmap = CreateCompatibleBitmap(target, width, height);
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  {
+    CGdiSurface surface(recording);
+    draw(surface);
+  }
+  picture.reset(new Picture(CloseEnhMetaFile(recording)));
+
+  const RECT client{0, 0, width, height};
+  PlayEnhMetaFile(memory, picture->handle, &client);
+  BitBlt(target, left, top, width, height, memory, 0, 0, SRCCOPY);
+
+  SelectObject(memory, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+}

@@ -1,0 +1,90 @@
+// The chart drawn by the platform's own drawing (GDI on Windows, Cairo on Linux) and shown on
+// an image as on a window. Fonts and wide lines differ between the two, so positions are
+// checked to within a few pixels; the exact geometry is checked on the recorded drawing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/RasterImage.h"
+#include "ui/ChartWnd.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kGrey = 0x969696;
+constexpr uint32_t kCurve = 0x003200;
+
+struct Shown {
+  explicit Shown(int width = 230, int height = 194) : image(width, height) {
+    chart.AttachGraph(&graph);
+  }
+  void Show() { EXPECT_NE(chart.OnEraseBkgnd(image.Context(), image.Width(), image.Height()), 0); }
+  std::vector<int> ColumnsInRow(int y, uint32_t colour) const {
+    std::vector<int> found;
+    for (int x = 0; x < image.Width(); ++x) {
+      if (image.Pixel(x, y) == colour) found.push_back(x);
+    }
+    return found;
+  }
+
+  CGraphContainer graph;
+  CChartWnd chart;
+  CRasterImage image;
+};
+
+bool Near(int value, int expected, int tolerance) {
+  return std::abs(value - expected) <= tolerance;
+}
+
+TEST(ChartPicture, LandsOnePixelUpAndLeft) {
+  Shown s;
+  s.Show();
+  // The inner frame, drawn at (1, 1), is the window's first pixel; the white background
+  // inside it follows.
+  EXPECT_EQ(s.image.Pixel(0, 0), kBlack);
+  EXPECT_EQ(s.image.Pixel(5, 0), kBlack);
+  EXPECT_EQ(s.image.Pixel(0, 5), kBlack);
+  EXPECT_EQ(s.image.Pixel(1, 1), kWhite);
+  EXPECT_EQ(s.image.Pixel(5, 1), kWhite);
+  // The copy does not reach the last column and row: they keep what the window showed.
+  for (int y = 0; y < 194; ++y) ASSERT_EQ(s.image.Pixel(229, y), kWhite) << y;
+  for (int x = 0; x < 230; ++x) ASSERT_EQ(s.image.Pixel(x, 193), kWhite) << x;
+}
+
+TEST(ChartPicture, EmptyChartShowsTheGreyGridAndNoCurve) {
+  Shown s;
+  s.Show();
+  // Default x ticks at 59, 88, 117, 146, 175, shown one pixel to the left.
+  const std::vector<int> grid = s.ColumnsInRow(100, kGrey);
+  const int expected[] = {58, 87, 116, 145, 174};
+  ASSERT_EQ(grid.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(Near(grid[i], expected[i], 2)) << grid[i];
+  EXPECT_TRUE(s.ColumnsInRow(100, kCurve).empty());
+  for (int y = 0; y < 194; ++y) ASSERT_TRUE(s.ColumnsInRow(y, kCurve).empty()) << y;
+}
+
+TEST(ChartPicture, CurveShowsItsDip) {
+  Shown s;
+  for (int k = 0; k <= 100; ++k)
+    s.graph.response.Add(DPoint{2.30103 + 0.03 * k, k == 57 ? -3.6 : 0.0, 0});
+  s.Show();
+  // Flat at y = 0: 4 units of 27 pixels above the axis at 171, one pixel up.
+  const std::vector<int> flat = s.ColumnsInRow(62, kCurve);
+  EXPECT_GE(flat.size(), 60u);
+  int lowestX = -1;
+  int lowestY = -1;
+  for (int y = 0; y < 194; ++y) {
+    const std::vector<int> curve = s.ColumnsInRow(y, kCurve);
+    if (!curve.empty()) {
+      lowestY = y;
+      lowestX = curve.front();
+    }
+  }
+  // x = 4.01103 maps to 104, y = -3.6 to 160; both one pixel up and left.
+  EXPECT_TRUE(Near(lowestX, 103, 3)) << lowestX;
+  EXPECT_TRUE(Near(lowestY, 159, 3)) << lowestY;
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The response chart: the view state that painting and mouse navigation share, and painting.
+//
+// The chart knows nothing of windows: the window that shows it passes its client size and
+// drawing context to OnEraseBkgnd. Everything runs on the settings window's user-interface
+// thread.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/BufferedPicture.h"
+#include "platform/DrawingSurface.h"
+#include "ui/GraphData.h"
+
+class CChartWnd {
+ public:
+  CChartWnd() = default;
+  // Deletes the last picture.
+  virtual ~CChartWnd() = default;
+  CChartWnd(const CChartWnd&) = delete;
+  CChartWnd& operator=(const CChartWnd&) = delete;
+
+  // The data to draw; not owned. Set before the first painting.
+  void AttachGraph(CGraphContainer* data) { graph = data; }
+  // Marks the view unset (xHigh = yHigh = 0), so the next painting with data fits it to the
+  // data. Changes nothing else and does not repaint.
+  void ResetView() {
+    xHigh = 0;
+    yHigh = 0;
+  }
+
+  // The erase-background step of a client area of width x height pixels: records the whole
+  // picture, composes it off screen and copies it onto dc one pixel up and to the left.
+  // Returns nonzero (background handled).
+  int OnEraseBkgnd(PlatformDrawContext dc, int width, int height);
+
+  // Draws the whole chart for a client area of width x height pixels: frame, axis labels,
+  // axes, scales, the response clipped to the plot area, and the selection while selecting.
+  // Fits the view when it is unset and sets the scales, both only when there is data.
+  void Paint(CDrawingSurface& surface, int width, int height);
+
+  // View state. An unset view has xHigh = yHigh = 0; the scales (pixels per unit, whole
+  // numbers) are those of the last painting with data; selStart and selEnd are client pixels.
+  CGraphContainer* graph = nullptr;
+  int32_t xLow = 0;
+  int32_t xHigh = 0;
+  int32_t yLow = 0;
+  int32_t yHigh = 0;
+  double xScale = 0.0;
+  double yScale = 0.0;
+  PixelPoint selStart;
+  PixelPoint selEnd;
+  bool selecting = false;
+
+ private:
+  void FitViewToData();
+  // Ticks, grid lines and tick labels of both axes for the whole-unit range given.
+  void DrawScales(CDrawingSurface& surface, int width, int height, int32_t xFirst, int32_t xLast,
+                  int32_t yFirst, int32_t yLast);
+
+  // The picture recorded by the last painting.
+  CBufferedPicture picture;
+};
