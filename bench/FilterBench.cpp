@@ -8,6 +8,7 @@
 
 #include "bandreject/bandreject.h"
 #include "effects/BandRejectEffect.h"
+#include "effects/BandRejectKernels.h"
 #include "platform/DynamicLibrary.h"
 
 namespace {
@@ -49,6 +50,15 @@ StreamBuffer RecordOver(std::vector<std::vector<float>>& channels, std::vector<f
                       0};
 }
 
+StreamFormat FormatFor(std::size_t channelCount) {
+  StreamFormat format{};
+  format.nChannels = static_cast<uint16_t>(channelCount);
+  format.nSamplesPerSec = kSampleRate;
+  return format;
+}
+
+// The filter effect as the chain runs it, on the kernels selected for this processor (the
+// label names them).
 void BM_Filter(benchmark::State& state, Signal signal) {
   const auto channelCount = static_cast<std::size_t>(state.range(0));
   auto channels = MakeChannels(channelCount, signal);
@@ -56,9 +66,7 @@ void BM_Filter(benchmark::State& state, Signal signal) {
   std::vector<float*> pointers;
   const StreamBuffer record = RecordOver(channels, pointers);
   CEffectBWBandReject filter;
-  StreamFormat format{};
-  format.nChannels = static_cast<uint16_t>(channelCount);
-  format.nSamplesPerSec = kSampleRate;
+  const StreamFormat format = FormatFor(channelCount);
   for (auto _ : state) {
     state.PauseTiming();
     channels = pristine;
@@ -67,6 +75,45 @@ void BM_Filter(benchmark::State& state, Signal signal) {
     filter.ProcessBlock(record);
     benchmark::ClobberMemory();
   }
+  state.SetLabel(SelectedBandRejectKernels().name);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrames));
+}
+
+// One kernel set forced, over noise: the paths side by side on one machine. Arguments: the
+// set's index (0 is the straightforward loop) and the channel count.
+void BM_Kernels(benchmark::State& state) {
+  const auto setIndex = static_cast<std::size_t>(state.range(0));
+  if (setIndex >= BandRejectKernelSetCount()) {
+    state.SkipWithError("kernel set not in this build");
+    return;
+  }
+  const BandRejectKernelSet& set = BandRejectKernelSetAt(setIndex);
+  const auto channelCount = static_cast<std::size_t>(state.range(1));
+  auto channels = MakeChannels(channelCount, Signal::Noise);
+  const auto pristine = channels;
+  std::vector<float*> pointers;
+  RecordOver(channels, pointers);
+  CEffectBWBandReject filter;
+  const StreamFormat format = FormatFor(channelCount);
+  filter.SetFormat(&format);
+  double inputHistory[4 * CEffectBWBandReject::kMaxChannels] = {};
+  double outputHistory[4 * CEffectBWBandReject::kMaxChannels] = {};
+  const BandRejectRun run{pointers.data(),
+                          channelCount,
+                          static_cast<uint32_t>(kFrames),
+                          filter.coefficients(),
+                          inputHistory,
+                          outputHistory,
+                          false,
+                          0.0};
+  for (auto _ : state) {
+    state.PauseTiming();
+    channels = pristine;
+    state.ResumeTiming();
+    RunBandRejectKernels(set, run);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(set.name);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrames));
 }
 
@@ -112,9 +159,7 @@ void BM_ProcessStream(benchmark::State& state, Signal signal) {
   PluginSettings* settings = nullptr;
   api.copySettings(&settings, &image);
   api.setCallback(DeliverWholeBlock, nullptr, settings);
-  StreamFormat format{};
-  format.nChannels = static_cast<uint16_t>(channelCount);
-  format.nSamplesPerSec = kSampleRate;
+  const StreamFormat format = FormatFor(channelCount);
   for (auto _ : state) {
     state.PauseTiming();
     channels = pristine;
@@ -124,19 +169,19 @@ void BM_ProcessStream(benchmark::State& state, Signal signal) {
     benchmark::ClobberMemory();
   }
   api.freeSettings(settings);
+  state.SetLabel(SelectedBandRejectKernels().name);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrames));
 }
 
 BENCHMARK_CAPTURE(BM_Filter, noise, Signal::Noise)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(8)
+    ->DenseRange(1, 10)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Filter, silence_after_tone, Signal::SilenceAfterTone)
     ->Arg(1)
     ->Arg(2)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kernels)->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProcessStream, noise, Signal::Noise)
     ->Arg(1)
     ->Arg(2)

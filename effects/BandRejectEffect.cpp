@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effects/BufferAccess.h"
+#include "effects/VolumeEffect.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -39,31 +40,37 @@ bool CEffectBWBandReject::Bypassed() const {
   return static_cast<double>(cutOffFreq) > static_cast<double>(sampleRate) / kBypassDivisor;
 }
 
-int CEffectBWBandReject::ProcessBlock(StreamBuffer buffer) {
-  if (Bypassed()) return 1;
-
+void CEffectBWBandReject::Filter(const StreamBuffer& buffer, bool scaled, double gain) {
   std::size_t channels = ChannelCount(buffer);
   if (channels > kMaxChannels) channels = kMaxChannels;
-  const uint32_t count = SamplesToProcess(buffer);
-  const Coefficients k = coeffs;
+  const BandRejectRun run{buffer.channelsBegin,
+                          channels,
+                          SamplesToProcess(buffer),
+                          coeffs,
+                          inputHistory,
+                          outputHistory,
+                          scaled,
+                          gain};
+  RunBandRejectKernels(SelectedBandRejectKernels(), run);
+}
 
-  for (std::size_t c = 0; c < channels; ++c) {
-    float* samples = buffer.channelsBegin[c];
-    double x1 = inputHistory[4 * c], x2 = inputHistory[4 * c + 1];
-    double y1 = outputHistory[4 * c], y2 = outputHistory[4 * c + 1];
-    for (uint32_t n = 0; n < count; ++n) {
-      const double x0 = samples[n];
-      const double y = (((x0 * k.a0 + x1 * k.a1) + x2 * k.a2) - y1 * k.b1) - y2 * k.b2;
-      x2 = x1;
-      x1 = x0;
-      y2 = y1;
-      y1 = y;
-      samples[n] = static_cast<float>(y);
-    }
-    inputHistory[4 * c] = x1;
-    inputHistory[4 * c + 1] = x2;
-    outputHistory[4 * c] = y1;
-    outputHistory[4 * c + 1] = y2;
-  }
+int CEffectBWBandReject::ProcessBlock(StreamBuffer buffer) {
+  if (!Bypassed()) Filter(buffer, false, 0.0);
   return 1;
+}
+
+void CEffectBWBandReject::ProcessBlockThenGain(const StreamBuffer& buffer, CVolumeEffect& gain) {
+  const std::size_t channels = ChannelCount(buffer);
+  // Fused, an overlapping channel would be filtered again after its gain, not before.
+  if (Bypassed() || ChannelsOverlap(buffer.channelsBegin, channels, SamplesToProcess(buffer))) {
+    ProcessBlock(buffer);
+    gain.ProcessBlock(buffer);
+    return;
+  }
+  Filter(buffer, true, gain.gain);
+  if (channels > kMaxChannels) {
+    StreamBuffer unfiltered = buffer;
+    unfiltered.channelsBegin += kMaxChannels;
+    gain.ProcessBlock(unfiltered);
+  }
 }

@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
+#include "effects/BandRejectKernels.h"
 #include "effects/BaseEffect.h"
+
+class CVolumeEffect;
 
 class CEffectBWBandReject : public CBaseEffect {
  public:
@@ -16,20 +19,25 @@ class CEffectBWBandReject : public CBaseEffect {
   // recomputes the coefficients for the current sample rate, keeping the history, so the
   // signal goes on without a restart. Allocates nothing; safe on a real-time thread.
   void Retune();
-  // Filters every channel in place, continuing each channel's history.
+  // Filters every channel in place, continuing each channel's history. A sample that is not
+  // finite (NaN or an infinity) makes every later output of its channel NaN, until the next
+  // SetFormat clears the history; the other channels are not affected.
   int ProcessBlock(StreamBuffer buffer) override;
+  // Leaves the samples as ProcessBlock followed by gain.ProcessBlock would, in one pass over
+  // the samples where that gives the same bits.
+  void ProcessBlockThenGain(const StreamBuffer& buffer, CVolumeEffect& gain);
 
   // Set by the creator before SetFormat.
   int32_t cutOffFreq = 1000;
   int32_t bandWidth = 400;
 
-  struct Coefficients {
-    double a0, a1, a2, b1, b2;
-  };
+  using Coefficients = BandRejectCoefficients;
   const Coefficients& coefficients() const { return coeffs; }
 
  private:
   bool Bypassed() const;
+  // Runs the first (at most ten) channels through the selected kernels.
+  void Filter(const StreamBuffer& buffer, bool scaled, double gain);
 
   Coefficients coeffs{0.0, 0.0, 0.0, 0.0, 0.0};
   // Channel c keeps x1 (y1) in element 4c and x2 (y2) in element 4c + 1.

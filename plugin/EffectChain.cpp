@@ -12,6 +12,10 @@ void CreateEffectChain(PluginSettings* settings) {
   settings->bandRejectEffect->bandWidth = settings->bandWidth;
 }
 
+void RunEffectChain(PluginSettings* settings, const StreamBuffer& block) {
+  settings->bandRejectEffect->ProcessBlockThenGain(block, *settings->volumeEffect);
+}
+
 void DestroyEffectChain(PluginSettings* settings) {
   // Destroying an effect never destroys the one it links to: both go separately.
   delete settings->volumeEffect;

@@ -15,7 +15,7 @@ constexpr int32_t kBlockSamples = 16384;
 int32_t ProcessBlockThroughChain(StreamBuffer* buffer, PluginSettings* settings) {
   const int32_t delivered = settings->streamCallback(settings->callbackContext, buffer);
   // The chain sees the channel pointers and the count as the callback left them.
-  settings->volumeEffect->Process(*buffer);
+  RunEffectChain(settings, *buffer);
   buffer->processedCount = delivered;
   return delivered;
 }
@@ -86,7 +86,8 @@ int BANDREJECT_CALL OpenStream(PluginSettings* settings, const StreamFormat* for
 
 int32_t BANDREJECT_CALL ProcessStream(StreamBuffer* buffer, PluginSettings* settings) {
   if (buffer == nullptr || settings == nullptr) return 0;
-  if (settings->volumeEffect == nullptr || settings->streamCallback == nullptr) {
+  if (settings->volumeEffect == nullptr || settings->bandRejectEffect == nullptr ||
+      settings->streamCallback == nullptr) {
     buffer->processedCount = 0;
     return 0;
   }

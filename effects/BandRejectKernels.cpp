@@ -1,0 +1,119 @@
+#include "effects/BandRejectKernels.h"
+
+#include <algorithm>
+
+namespace {
+
+template <bool kSettle, bool kScaled>
+void FilterEachChannelAs(const BandRejectRun& run) {
+  const BandRejectCoefficients k = run.k;
+  for (std::size_t c = 0; c < run.channelCount; ++c) {
+    float* samples = run.channels[c];
+    double x1 = run.inputHistory[4 * c], x2 = run.inputHistory[4 * c + 1];
+    double y1 = run.outputHistory[4 * c], y2 = run.outputHistory[4 * c + 1];
+    for (uint32_t start = 0; start < run.sampleCount; start += kHistoryFlushInterval) {
+      const uint32_t end = std::min(run.sampleCount, start + kHistoryFlushInterval);
+      for (uint32_t n = start; n < end; ++n) {
+        const double x0 = samples[n];
+        const double y = (((x0 * k.a0 + x1 * k.a1) + x2 * k.a2) - y1 * k.b1) - y2 * k.b2;
+        x2 = x1;
+        x1 = x0;
+        y2 = y1;
+        y1 = y;
+        float out = static_cast<float>(y);
+        if (kScaled) out = static_cast<float>(static_cast<double>(out) * run.gain);
+        samples[n] = out;
+      }
+      if (kSettle) SettleHistory(x1, x2, y1, y2);
+    }
+    run.inputHistory[4 * c] = x1;
+    run.inputHistory[4 * c + 1] = x2;
+    run.outputHistory[4 * c] = y1;
+    run.outputHistory[4 * c + 1] = y2;
+  }
+}
+
+template <bool kSettle>
+void FilterEachChannel(const BandRejectRun& run) {
+  if (run.scaled) {
+    FilterEachChannelAs<kSettle, true>(run);
+  } else {
+    FilterEachChannelAs<kSettle, false>(run);
+  }
+}
+
+const BandRejectKernelSet kReferenceKernels{"reference", nullptr, nullptr, nullptr};
+
+// The part of `run` from channel `first` on, `count` channels wide.
+BandRejectRun Group(const BandRejectRun& run, std::size_t first, std::size_t count) {
+  BandRejectRun group = run;
+  group.channels = run.channels + first;
+  group.channelCount = count;
+  group.inputHistory = run.inputHistory + 4 * first;
+  group.outputHistory = run.outputHistory + 4 * first;
+  return group;
+}
+
+}  // namespace
+
+void FilterChannelsReference(const BandRejectRun& run) { FilterEachChannel<true>(run); }
+
+void FilterChannelsUnsettled(const BandRejectRun& run) { FilterEachChannel<false>(run); }
+
+std::size_t BandRejectKernelSetCount() { return AvxBandRejectKernels() != nullptr ? 3 : 2; }
+
+const BandRejectKernelSet& BandRejectKernelSetAt(std::size_t index) {
+  if (index == 0) return kReferenceKernels;
+  if (index == 1) return kSse2BandRejectKernels;
+  return *AvxBandRejectKernels();
+}
+
+const BandRejectKernelSet& SelectedBandRejectKernels() {
+  // The build's baseline includes SSE2; AVX is used where the processor and the operating
+  // system support it (the built-in checks both).
+  static const BandRejectKernelSet& selected = []() -> const BandRejectKernelSet& {
+    __builtin_cpu_init();
+    const BandRejectKernelSet* avx = AvxBandRejectKernels();
+    if (avx != nullptr && __builtin_cpu_supports("avx")) return *avx;
+    return kSse2BandRejectKernels;
+  }();
+  return selected;
+}
+
+bool ChannelsOverlap(float* const* channels, std::size_t channelCount, uint32_t sampleCount) {
+  if (sampleCount == 0) return false;
+  for (std::size_t i = 0; i < channelCount; ++i) {
+    for (std::size_t j = i + 1; j < channelCount; ++j) {
+      // Compared as addresses: the arrays belong to the host and need not be related.
+      const auto a = reinterpret_cast<std::uintptr_t>(channels[i]);
+      const auto b = reinterpret_cast<std::uintptr_t>(channels[j]);
+      const std::uintptr_t bytes = std::uintptr_t{sampleCount} * sizeof(float);
+      if (a < b + bytes && b < a + bytes) return true;
+    }
+  }
+  return false;
+}
+
+void RunBandRejectKernels(const BandRejectKernelSet& set, const BandRejectRun& run) {
+  struct Width {
+    std::size_t channels;
+    BandRejectKernel kernel;
+  };
+  const Width widths[] = {{8, set.octet}, {4, set.quad}, {2, set.pair}};
+  std::size_t first = 0;
+  while (first < run.channelCount) {
+    const std::size_t left = run.channelCount - first;
+    BandRejectRun group = Group(run, first, 1);
+    BandRejectKernel kernel = FilterChannelsReference;
+    for (const Width& width : widths) {
+      if (width.kernel == nullptr || width.channels > left) continue;
+      group = Group(run, first, width.channels);
+      kernel = ChannelsOverlap(group.channels, group.channelCount, group.sampleCount)
+                   ? FilterChannelsReference
+                   : width.kernel;
+      break;
+    }
+    kernel(group);
+    first += group.channelCount;
+  }
+}

@@ -1,0 +1,90 @@
+// The band-reject filter's inner loops. Every kernel computes, per channel and sample,
+//   y = (((x0·a0 + x1·a1) + x2·a2) − y1·b1) − y2·b2
+// in double, in this order, without fused multiply-add, and stores y rounded to float. The
+// vector kernels run several channels side by side, one channel per lane, with the same
+// operations in the same order, so their outputs are bit-identical to the straightforward
+// loop's. No kernel allocates; all run on the caller's (audio) thread.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+struct BandRejectCoefficients {
+  double a0, a1, a2, b1, b2;
+};
+
+// One kernel call: `channelCount` channels of `sampleCount` samples each, filtered in place.
+// Channel c keeps x1 (y1) in element 4c of the history arrays and x2 (y2) in element 4c + 1.
+struct BandRejectRun {
+  float* const* channels;
+  std::size_t channelCount;
+  uint32_t sampleCount;
+  BandRejectCoefficients k;
+  double* inputHistory;
+  double* outputHistory;
+  // When set, each filtered float is then multiplied by `gain` in double and rounded to float
+  // again: the gain effect's pass, done while the sample is still in a register.
+  bool scaled;
+  double gain;
+};
+
+using BandRejectKernel = void (*)(const BandRejectRun& run);
+
+// The kernels for groups of channels that a processor can run. A missing group size is made
+// of smaller groups; single channels always take the straightforward loop.
+struct BandRejectKernelSet {
+  const char* name;
+  BandRejectKernel pair;
+  BandRejectKernel quad;
+  BandRejectKernel octet;
+};
+
+// The straightforward loop, one channel after the other: the reference for the other kernels
+// and the path of single channels.
+void FilterChannelsReference(const BandRejectRun& run);
+// The same loop without settling the history (below), kept to show that settling changes no
+// output value.
+void FilterChannelsUnsettled(const BandRejectRun& run);
+
+// The kernel sets this build holds (the straightforward loop first), and the best one this
+// processor runs, chosen once.
+std::size_t BandRejectKernelSetCount();
+const BandRejectKernelSet& BandRejectKernelSetAt(std::size_t index);
+const BandRejectKernelSet& SelectedBandRejectKernels();
+
+// Runs the channels of `run` through the set's kernels in groups of 8, 4, 2 and 1 channels,
+// in channel order. A group whose sample arrays overlap takes the straightforward loop, which
+// filters one channel after the other.
+void RunBandRejectKernels(const BandRejectKernelSet& set, const BandRejectRun& run);
+
+// True when two of the channels' first `sampleCount` samples share memory.
+bool ChannelsOverlap(float* const* channels, std::size_t channelCount, uint32_t sampleCount);
+
+// --- Shared by the kernels' implementations ---
+
+// Defined by the vector kernels' sources; the AVX set is null in builds that do not hold it.
+extern const BandRejectKernelSet kSse2BandRejectKernels;
+const BandRejectKernelSet* AvxBandRejectKernels();
+
+// Kernels settle the history after every this many samples from the start of a call, and
+// at its end, all at the same points.
+constexpr uint32_t kHistoryFlushInterval = 64;
+// Below this the output history is the decaying (or limit-cycling) tail of a silenced signal.
+constexpr double kSettledHistoryLimit = 0x1p-900;
+
+// In silence the output history never reaches zero: it decays into a limit cycle of subnormal
+// doubles, on which every multiplication is slow. When the input history is zero and both
+// outputs are below 2^-900, the output history is set to zero. That changes no output value
+// (a zero's sign may change): while the silence lasts, the dropped tail's outputs stay far
+// below the smallest float and round to zero; once a sample arrives, each value the tail
+// would be subtracted from is either zero or a double far above it, exactly representable
+// before the subtraction, so the tail cannot move its rounding (the first one is x0·a0, at
+// least 2^-152 for any nonzero float). After two samples both histories agree again.
+inline void SettleHistory(double x1, double x2, double& y1, double& y2) {
+  if (x1 == 0.0 && x2 == 0.0 && std::fabs(y1) < kSettledHistoryLimit &&
+      std::fabs(y2) < kSettledHistoryLimit) {
+    y1 = 0.0;
+    y2 = 0.0;
+  }
+}

@@ -1,0 +1,5 @@
+// Builds without the AVX kernels (the 32-bit one: its compiler does not align the stack for
+// 32-byte spills).
+#include "effects/BandRejectKernels.h"
+
+const BandRejectKernelSet* AvxBandRejectKernels() { return nullptr; }
