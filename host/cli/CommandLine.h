@@ -1,0 +1,39 @@
+// Options and operands of one subcommand, in the style of common Unix tools: long options as
+// "--name VALUE" or "--name=VALUE", a few one-letter aliases, "--" ends the options. An option
+// given twice keeps its last value.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct OptionSpec {
+  const char* name;       // without the leading "--"
+  char alias;             // one-letter alias after "-", or 0
+  const char* valueName;  // null for a flag
+};
+
+class CCommandLine {
+ public:
+  // Throws CUsageError on an unknown option or a missing value.
+  CCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+
+  bool Has(const std::string& name) const { return values_.count(name) != 0; }
+  std::optional<std::string> Value(const std::string& name) const;
+  const std::vector<std::string>& Operands() const { return operands_; }
+
+ private:
+  std::map<std::string, std::string> values_;
+  std::vector<std::string> operands_;
+};
+
+// Strict number parsing: the whole text must be the number, in the C locale. Errors name the
+// option and say what was expected.
+long long ParseWholeNumber(const std::string& option, const std::string& text, long long min,
+                           long long max);
+double ParseReal(const std::string& option, const std::string& text, double min, double max);
+
+}  // namespace cli

@@ -1,0 +1,18 @@
+// The subcommands of bandreject. Each takes the arguments after its name, prints its results
+// on standard output and returns the exit status; errors are thrown as CCommandError or
+// CUsageError with a one-line message.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+using Arguments = std::vector<std::string>;
+
+int RunProcess(const Arguments& args, const std::atomic<bool>& stop);
+int RunInfo(const Arguments& args);
+int RunExample(const Arguments& args);
+
+}  // namespace cli

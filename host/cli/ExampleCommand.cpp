@@ -1,0 +1,52 @@
+// bandreject example: writes the built-in example sound.
+#include <cstdio>
+
+#include "host/cli/CommandError.h"
+#include "host/cli/CommandLine.h"
+#include "host/cli/Commands.h"
+#include "host/cli/ExampleSignal.h"
+#include "host/cli/OutputFile.h"
+#include "host/cli/SoundFiles.h"
+
+namespace cli {
+
+namespace {
+
+constexpr double kExampleSeconds = 6.0;
+
+const char kHelp[] =
+    "Usage: bandreject example [OPTION]... OUTPUT\n"
+    "Write the built-in example to OUTPUT: six seconds of a voice-like sound at 44100 Hz,\n"
+    "mono, with a steady 1 kHz whistle over it. OUTPUT's format follows its extension;\n"
+    "samples are 16-bit where the format holds them.\n"
+    "\n"
+    "  -h, --help            show this help and exit\n"
+    "\n"
+    "Example:\n"
+    "  bandreject example whistle.wav\n"
+    "  bandreject process --center 1000 --bandwidth 100 whistle.wav clean.wav\n";
+
+}  // namespace
+
+int RunExample(const Arguments& args) {
+  const CCommandLine line(args, {{"help", 'h', nullptr}});
+  if (line.Has("help")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (line.Operands().size() != 1) {
+    throw CUsageError(line.Operands().empty() ? "missing OUTPUT" : "too many files");
+  }
+  const std::string& path = line.Operands()[0];
+  const int format = ChooseOutputFormat(path, SF_FORMAT_PCM_16, 1, kExampleSampleRate, {});
+  const std::vector<float> signal = MakeExampleSignal(kExampleSeconds);
+  COutputFile output(path);
+  CSoundWriter writer(output.TakeDescriptor(), path, format, 1, kExampleSampleRate);
+  const float* channels[1] = {signal.data()};
+  writer.Write(channels, static_cast<int64_t>(signal.size()));
+  writer.Close();
+  output.Commit();
+  return 0;
+}
+
+}  // namespace cli

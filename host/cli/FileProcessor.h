@@ -1,0 +1,35 @@
+// One audio file through the plug-in, as a host runs a stream: SetStreamCallBack, OpenStream,
+// then ProcessStream on one fixed buffer again and again, the callback pulling the input file
+// into each block, every call's delivered frames written out. Memory does not grow with the
+// file's length.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "host/cli/PluginLibrary.h"
+#include "host/cli/Progress.h"
+#include "host/cli/SoundFiles.h"
+
+namespace cli {
+
+// The filter handles this many channels; a file with more is refused rather than passed
+// partly unfiltered.
+constexpr int kMaxChannels = 10;
+
+// Frames per ProcessStream call: several of the library's blocks, so a call spans blocks.
+constexpr int32_t kBufferFrames = 65536;
+
+struct FileTask {
+  std::string input;
+  std::string output;
+  SampleFormatRequest sampleFormat;
+};
+
+// Filters task.input into task.output through record, which must have no open stream. The
+// output appears only when complete. Stops early, with an error, once stop is set. Throws
+// CCommandError with a one-line message on any failure.
+void ProcessFile(const CPluginLibrary& plugin, PluginSettings* record, const FileTask& task,
+                 CProgress& progress, const std::atomic<bool>& stop);
+
+}  // namespace cli

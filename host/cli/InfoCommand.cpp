@@ -1,0 +1,45 @@
+// bandreject info: what the plug-in library says about itself.
+#include <cstdio>
+
+#include "host/cli/CommandError.h"
+#include "host/cli/CommandLine.h"
+#include "host/cli/Commands.h"
+#include "host/cli/PluginLibrary.h"
+#include "host/cli/Utf16.h"
+
+namespace cli {
+
+namespace {
+
+const char kHelp[] =
+    "Usage: bandreject info [OPTION]...\n"
+    "Print what the plug-in library reports through PlugInInfo: its name, vendor, interface\n"
+    "version and kind, and the file it was loaded from.\n"
+    "\n"
+    "      --plugin PATH     load the plug-in library from PATH (default: the one installed\n"
+    "                        beside this program)\n"
+    "  -h, --help            show this help and exit\n";
+
+}  // namespace
+
+int RunInfo(const Arguments& args) {
+  const CCommandLine line(args, {{"plugin", 0, "PATH"}, {"help", 'h', nullptr}});
+  if (line.Has("help")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (!line.Operands().empty()) throw CUsageError("unexpected argument " + line.Operands()[0]);
+  const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
+  PluginInfoRecord info{};
+  info.size = sizeof info;
+  if (plugin->PlugInInfo(&info) != 1) throw CCommandError("the plug-in refused PlugInInfo");
+  std::printf("name:     %s\n", ToUtf8(info.name).c_str());
+  std::printf("vendor:   %s\n", ToUtf8(info.vendor).c_str());
+  std::printf("version:  %u.%u (0x%08X)\n", info.apiVersion >> 16, info.apiVersion & 0xFFFFu,
+              info.apiVersion);
+  std::printf("kind:     %u\n", info.kind);
+  std::printf("library:  %s\n", plugin->Path().c_str());
+  return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,94 @@
+// bandreject: the command-line host of the band-reject plug-in.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/cli/CommandError.h"
+#include "host/cli/Commands.h"
+
+namespace {
+
+const char kHelp[] =
+    "Usage: bandreject COMMAND [OPTION]... [FILE]...\n"
+    "Remove a band of frequencies from audio files with the band-reject (notch) plug-in.\n"
+    "\n"
+    "Commands:\n"
+    "  process    filter audio files\n"
+    "  info       print what the plug-in library reports about itself\n"
+    "  example    write the built-in example, a voice-like sound with a 1 kHz whistle\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit; 'bandreject COMMAND --help' for a command's\n"
+    "      --version  print the version and exit\n"
+    "\n"
+    "Example:\n"
+    "  bandreject process --center 1000 --bandwidth 200 in.wav out.wav\n";
+
+std::atomic<bool> stopRequested{false};
+
+void RequestStop(int) { stopRequested.store(true); }
+
+// The first Ctrl-C lets the running files stop cleanly and remove their partial outputs; a
+// second one ends the program at once.
+void InstallStopHandler() {
+  struct sigaction action {};
+  action.sa_handler = RequestStop;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+int Run(const std::string& command, const cli::Arguments& args) {
+  if (command == "process") return cli::RunProcess(args, stopRequested);
+  if (command == "info") return cli::RunInfo(args);
+  if (command == "example") return cli::RunExample(args);
+  throw cli::CUsageError("unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set by a signal");
+  if (argc < 2) {
+    std::fputs(kHelp, stderr);
+    return cli::kExitUsage;
+  }
+  const std::string command = argv[1];
+  if (command == "-h" || command == "--help" || command == "help") {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("bandreject %s\n", BANDREJECT_VERSION);
+    return 0;
+  }
+  InstallStopHandler();
+  const cli::Arguments args(argv + 2, argv + argc);
+  const bool known = command == "process" || command == "info" || command == "example";
+  try {
+    const int status = Run(command, args);
+    if (stopRequested.load()) {
+      std::fprintf(stderr, "bandreject: interrupted\n");
+      return 128 + SIGINT;
+    }
+    return status;
+  } catch (const cli::CUsageError& error) {
+    if (known) {
+      std::fprintf(stderr, "bandreject %s: %s (see 'bandreject %s --help')\n", command.c_str(),
+                   error.what(), command.c_str());
+    } else {
+      std::fprintf(stderr, "bandreject: %s (see 'bandreject --help')\n", error.what());
+    }
+    return cli::kExitUsage;
+  } catch (const std::exception& error) {
+    if (stopRequested.load()) {
+      std::fprintf(stderr, "bandreject: interrupted\n");
+      return 128 + SIGINT;
+    }
+    std::fprintf(stderr, "bandreject: %s\n", error.what());
+    return cli::kExitFailure;
+  }
+}

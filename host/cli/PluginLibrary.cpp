@@ -1,0 +1,55 @@
+#include "host/cli/PluginLibrary.h"
+
+#include "host/cli/CommandError.h"
+
+namespace cli {
+
+std::string DefaultPluginPath() {
+  return platform::ExecutableDirectory() + "/" + platform::PluginLibraryFileName();
+}
+
+std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& path) {
+  const std::string file = path.empty() ? DefaultPluginPath() : path;
+  std::string error;
+  auto library = platform::CDynamicLibrary::Open(file, error);
+  if (!library) throw CCommandError("cannot load the plug-in: " + error);
+  return std::unique_ptr<CPluginLibrary>(new CPluginLibrary(std::move(library), file));
+}
+
+CPluginLibrary::CPluginLibrary(std::unique_ptr<platform::CDynamicLibrary> library, std::string path)
+    : library_(std::move(library)), path_(std::move(path)) {
+  Bind(PlugInInfo, "PlugInInfo");
+  Bind(CopySettings, "CopySettings");
+  Bind(Free, "Free");
+  Bind(SetStreamCallBack, "SetStreamCallBack");
+  Bind(OpenStream, "OpenStream");
+  Bind(ProcessStream, "ProcessStream");
+  Bind(CloseStream, "CloseStream");
+}
+
+template <typename Proc>
+void CPluginLibrary::Bind(Proc& proc, const char* name) {
+  proc = reinterpret_cast<Proc>(library_->Symbol(name));
+  if (proc == nullptr) {
+    throw CCommandError(path_ + " is not the band-reject plug-in: it does not export " + name);
+  }
+}
+
+CSettingsRecord CPluginLibrary::DefaultSettings() const {
+  // The library's own defaults: stored gains of 32767 load as (32767 + 0.5) / 32767.
+  PluginSettings image{};
+  image.dryOut = image.volume2 = 32767.5 / 32767.0;
+  image.cutOffFreq = 1000;
+  image.bandWidth = 400;
+  return Copy(image);
+}
+
+CSettingsRecord CPluginLibrary::Copy(const PluginSettings& source) const {
+  PluginSettings* copy = nullptr;
+  if (CopySettings(&copy, &source) != 1 || copy == nullptr) {
+    throw CCommandError("the plug-in could not make a settings record");
+  }
+  return CSettingsRecord(copy, Free);
+}
+
+}  // namespace cli

@@ -1,0 +1,71 @@
+// The plug-in library as this host loads it at run time: the exports it calls, looked up by
+// name, and the settings records it gets from them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "bandreject/bandreject.h"
+#include "platform/DynamicLibrary.h"
+
+namespace cli {
+
+class CPluginLibrary;
+
+// A settings record made by the library and released with its Free. The host writes the three
+// fields it overrides and otherwise only passes the address.
+class CSettingsRecord {
+ public:
+  CSettingsRecord(PluginSettings* record, FreeProc free) : record_(record), free_(free) {}
+  ~CSettingsRecord() {
+    if (record_ != nullptr) free_(record_);
+  }
+  CSettingsRecord(CSettingsRecord&& other) noexcept : record_(other.record_), free_(other.free_) {
+    other.record_ = nullptr;
+  }
+  CSettingsRecord(const CSettingsRecord&) = delete;
+  CSettingsRecord& operator=(const CSettingsRecord&) = delete;
+  CSettingsRecord& operator=(CSettingsRecord&&) = delete;
+
+  PluginSettings* get() const { return record_; }
+  PluginSettings* operator->() const { return record_; }
+
+ private:
+  PluginSettings* record_;
+  FreeProc free_;
+};
+
+class CPluginLibrary {
+ public:
+  // Loads the library at path, or the one beside this program when path is empty. Throws
+  // CCommandError when it cannot be loaded or lacks an export this host calls.
+  static std::unique_ptr<CPluginLibrary> Load(const std::string& path);
+
+  const std::string& Path() const { return path_; }
+
+  // A new record with the library's defaults.
+  CSettingsRecord DefaultSettings() const;
+  // A new record holding the same values as source (no effects).
+  CSettingsRecord Copy(const PluginSettings& source) const;
+
+  PlugInInfoProc PlugInInfo = nullptr;
+  CopySettingsProc CopySettings = nullptr;
+  FreeProc Free = nullptr;
+  SetStreamCallBackProc SetStreamCallBack = nullptr;
+  OpenStreamProc OpenStream = nullptr;
+  ProcessStreamProc ProcessStream = nullptr;
+  CloseStreamProc CloseStream = nullptr;
+
+ private:
+  CPluginLibrary(std::unique_ptr<platform::CDynamicLibrary> library, std::string path);
+  template <typename Proc>
+  void Bind(Proc& proc, const char* name);
+
+  std::unique_ptr<platform::CDynamicLibrary> library_;
+  std::string path_;
+};
+
+// The default library file: the one installed beside the running program.
+std::string DefaultPluginPath();
+
+}  // namespace cli

@@ -1,0 +1,188 @@
+// bandreject process: filters audio files, one or many.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "host/cli/CommandError.h"
+#include "host/cli/Commands.h"
+#include "host/cli/FileProcessor.h"
+#include "host/cli/SettingsOptions.h"
+#include "host/cli/ThreadPool.h"
+
+namespace cli {
+
+namespace {
+
+const char kHelp[] =
+    "Usage: bandreject process [OPTION]... INPUT OUTPUT\n"
+    "  or:  bandreject process [OPTION]... --out-dir DIR INPUT...\n"
+    "Filter audio files through the band-reject plug-in: remove a band of frequencies\n"
+    "around a centre frequency, then apply the output gain.\n"
+    "\n"
+    "INPUT may be any file libsndfile reads (WAV, AIFF, FLAC, Ogg, MP3, CAF, ...) with up to\n"
+    "10 channels. OUTPUT's format follows its extension; its samples are stored as INPUT's\n"
+    "are (the nearest the format holds) unless --float or --bits says otherwise. OUTPUT is\n"
+    "written under a temporary name beside it and appears only when complete.\n"
+    "\n"
+    "%s"
+    "\n"
+    "Output:\n"
+    "      --float           store 32-bit float samples\n"
+    "      --bits N          store N-bit integer samples: 8, 16, 24 or 32\n"
+    "      --out-dir DIR     write each INPUT into DIR under its own file name\n"
+    "  -j, --jobs N          files processed at once with --out-dir (default: one per\n"
+    "                        processor)\n"
+    "  -q, --quiet           show no progress bar (it is shown only on a terminal)\n"
+    "\n"
+    "      --plugin PATH     load the plug-in library from PATH (default: the one installed\n"
+    "                        beside this program)\n"
+    "  -h, --help            show this help and exit\n"
+    "\n"
+    "Exit status: 0 when every file was written, 1 when any failed, 2 for a mistake on the\n"
+    "command line.\n"
+    "\n"
+    "Examples:\n"
+    "  bandreject process --center 1000 --bandwidth 200 take1.wav take1-clean.wav\n"
+    "  bandreject process --center 50 --bandwidth 10 --out-dir clean/ -j 4 *.flac\n";
+
+std::vector<OptionSpec> ProcessOptions() {
+  std::vector<OptionSpec> specs = SettingsOptionSpecs();
+  specs.insert(specs.end(), {{"float", 0, nullptr},
+                             {"bits", 0, "N"},
+                             {"out-dir", 0, "DIR"},
+                             {"jobs", 'j', "N"},
+                             {"quiet", 'q', nullptr},
+                             {"plugin", 0, "PATH"},
+                             {"help", 'h', nullptr}});
+  return specs;
+}
+
+SampleFormatRequest ReadSampleFormat(const CCommandLine& line) {
+  SampleFormatRequest request;
+  const auto bits = line.Value("bits");
+  if (line.Has("float") && bits) throw CUsageError("--float and --bits cannot be used together");
+  if (line.Has("float")) request.kind = SampleFormatRequest::Kind::Float;
+  if (bits) {
+    const long long n = ParseWholeNumber("--bits", *bits, 8, 32);
+    if (n != 8 && n != 16 && n != 24 && n != 32) {
+      throw CUsageError("--bits: " + *bits + " is not one of 8, 16, 24 or 32");
+    }
+    request.kind = SampleFormatRequest::Kind::Bits;
+    request.bits = static_cast<int>(n);
+  }
+  return request;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+std::string FileName(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::size_t slash = trimmed.rfind('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+std::vector<FileTask> PlanTasks(const CCommandLine& line, const SampleFormatRequest& format) {
+  const auto& operands = line.Operands();
+  std::vector<FileTask> tasks;
+  if (const auto dir = line.Value("out-dir")) {
+    if (operands.empty()) throw CUsageError("no INPUT given");
+    struct stat status {};
+    if (stat(dir->c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      throw CCommandError(*dir + ": no such directory");
+    }
+    const std::string folder = dir->back() == '/' ? *dir : *dir + "/";
+    std::map<std::string, std::string> inputOf;
+    for (const auto& input : operands) {
+      const std::string output = folder + FileName(input);
+      const auto [entry, added] = inputOf.emplace(output, input);
+      if (!added) {
+        throw CUsageError(entry->second + " and " + input + " would both be written to " + output);
+      }
+      tasks.push_back({input, output, format});
+    }
+  } else {
+    if (operands.size() != 2) {
+      throw CUsageError(operands.size() < 2 ? "missing OUTPUT (or INPUT)"
+                                            : "too many files; use --out-dir DIR for several");
+    }
+    tasks.push_back({operands[0], operands[1], format});
+  }
+  for (const auto& task : tasks) {
+    if (task.input == task.output || SameFile(task.input, task.output)) {
+      throw CUsageError(task.input + ": the output would overwrite the input");
+    }
+  }
+  return tasks;
+}
+
+double TotalSeconds(const std::vector<FileTask>& tasks) {
+  double seconds = 0.0;
+  for (const auto& task : tasks) {
+    try {
+      CSoundReader reader(task.input);
+      seconds += static_cast<double>(reader.Frames()) / reader.SampleRate();
+    } catch (const CCommandError&) {
+      // Reported when the file's turn comes.
+    }
+  }
+  return seconds;
+}
+
+}  // namespace
+
+int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
+  const CCommandLine line(args, ProcessOptions());
+  if (line.Has("help")) {
+    std::printf(kHelp, SettingsOptionsHelp());
+    return 0;
+  }
+  const SettingsOverrides overrides = ReadSettingsOverrides(line);
+  const SampleFormatRequest format = ReadSampleFormat(line);
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  if (const auto text = line.Value("jobs")) {
+    jobs = static_cast<unsigned>(ParseWholeNumber("--jobs", *text, 1, 1024));
+  }
+  const std::vector<FileTask> tasks = PlanTasks(line, format);
+
+  const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
+  const CSettingsRecord settings = MakeSettings(*plugin, overrides);
+
+  const bool showProgress = !line.Has("quiet") && CProgress::TerminalAvailable();
+  CProgress progress(showProgress, tasks.size(),
+                     showProgress && tasks.size() > 1 ? TotalSeconds(tasks) : 0.0);
+  if (tasks.size() == 1) {
+    const CSettingsRecord record = plugin->Copy(*settings.get());
+    ProcessFile(*plugin, record.get(), tasks[0], progress, stop);
+    return 0;
+  }
+
+  // One record, and so one chain, per file; the template is copied under a lock since calls
+  // on one record are never to overlap.
+  std::mutex templateLock;
+  std::atomic<int> failures{0};
+  RunOnThreads(tasks.size(), jobs, [&](std::size_t i) {
+    try {
+      std::unique_ptr<CSettingsRecord> record;
+      {
+        std::lock_guard<std::mutex> lock(templateLock);
+        record = std::make_unique<CSettingsRecord>(plugin->Copy(*settings.get()));
+      }
+      ProcessFile(*plugin, record->get(), tasks[i], progress, stop);
+    } catch (const std::exception& error) {
+      ++failures;
+      if (!stop.load()) progress.Message(std::string("bandreject: ") + error.what());
+    }
+  });
+  return failures.load() == 0 ? 0 : kExitFailure;
+}
+
+}  // namespace cli

@@ -1,0 +1,53 @@
+#include "host/cli/SettingsOptions.h"
+
+#include <cmath>
+#include <limits>
+
+#include "host/cli/CommandError.h"
+
+namespace cli {
+
+std::vector<OptionSpec> SettingsOptionSpecs() {
+  return {{"center", 0, "HZ"}, {"bandwidth", 0, "HZ"}, {"gain", 0, "LINEAR"}, {"gain-db", 0, "DB"}};
+}
+
+const char* SettingsOptionsHelp() {
+  return "Settings (default: the plug-in's own, a 1000 Hz notch 400 Hz wide, gain 1.0000153):\n"
+         "      --center HZ       centre frequency of the notch, a whole number, 30 to 20000\n"
+         "      --bandwidth HZ    width of the notch, a whole number, 1 to 5000\n"
+         "      --gain LINEAR     output gain as a factor, 0 to 131072\n"
+         "      --gain-db DB      output gain in decibels, -inf to 102.35\n";
+}
+
+SettingsOverrides ReadSettingsOverrides(const CCommandLine& line) {
+  SettingsOverrides overrides;
+  if (auto text = line.Value("center")) {
+    overrides.center =
+        static_cast<int32_t>(ParseWholeNumber("--center", *text, kMinCenter, kMaxCenter));
+  }
+  if (auto text = line.Value("bandwidth")) {
+    overrides.bandwidth =
+        static_cast<int32_t>(ParseWholeNumber("--bandwidth", *text, kMinBandwidth, kMaxBandwidth));
+  }
+  const auto gain = line.Value("gain");
+  const auto gainDb = line.Value("gain-db");
+  if (gain && gainDb) throw CUsageError("--gain and --gain-db cannot be used together");
+  if (gain) overrides.gain = ParseReal("--gain", *gain, 0.0, kMaxGain);
+  if (gainDb) {
+    const double maxDb = std::floor(20.0 * std::log10(kMaxGain) * 100.0) / 100.0;
+    const double db =
+        ParseReal("--gain-db", *gainDb, -std::numeric_limits<double>::infinity(), maxDb);
+    overrides.gain = std::pow(10.0, db / 20.0);
+  }
+  return overrides;
+}
+
+CSettingsRecord MakeSettings(const CPluginLibrary& plugin, const SettingsOverrides& overrides) {
+  CSettingsRecord record = plugin.DefaultSettings();
+  if (overrides.center) record->cutOffFreq = *overrides.center;
+  if (overrides.bandwidth) record->bandWidth = *overrides.bandwidth;
+  if (overrides.gain) record->dryOut = *overrides.gain;
+  return record;
+}
+
+}  // namespace cli

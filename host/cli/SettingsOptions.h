@@ -1,0 +1,38 @@
+// The options that choose the filter's settings, shared by every command that takes them:
+// --center, --bandwidth, --gain and --gain-db, over the library's defaults.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "host/cli/CommandLine.h"
+#include "host/cli/PluginLibrary.h"
+
+namespace cli {
+
+// The accepted ranges: the settings window's for the two frequencies; for the gain, what a
+// stored preset can hold (the gain is stored as gain x 32767 in 32 bits).
+constexpr long long kMinCenter = 30;
+constexpr long long kMaxCenter = 20000;
+constexpr long long kMinBandwidth = 1;
+constexpr long long kMaxBandwidth = 5000;
+constexpr double kMaxGain = 131072.0;
+
+std::vector<OptionSpec> SettingsOptionSpecs();
+
+// The lines of help that describe the settings options.
+const char* SettingsOptionsHelp();
+
+struct SettingsOverrides {
+  std::optional<int32_t> center;
+  std::optional<int32_t> bandwidth;
+  std::optional<double> gain;
+};
+
+// Reads and checks the settings options. Throws CUsageError.
+SettingsOverrides ReadSettingsOverrides(const CCommandLine& line);
+
+// A record with the library's defaults and the given options over them.
+CSettingsRecord MakeSettings(const CPluginLibrary& plugin, const SettingsOverrides& overrides);
+
+}  // namespace cli

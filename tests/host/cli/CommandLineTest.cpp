@@ -1,0 +1,89 @@
+// The pieces of the command line: options, numbers, text at the library's boundary and the
+// choice of the output's format.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "host/cli/CommandError.h"
+#include "host/cli/CommandLine.h"
+#include "host/cli/SoundFiles.h"
+#include "host/cli/Utf16.h"
+
+namespace cli {
+namespace {
+
+const std::vector<OptionSpec> kSpecs = {
+    {"center", 0, "HZ"}, {"quiet", 'q', nullptr}, {"jobs", 'j', "N"}};
+
+TEST(CommandLine, ReadsOptionsInEveryFormAndKeepsOperandsInOrder) {
+  const CCommandLine line({"a", "--center", "-5", "b", "-q", "--jobs=3", "--", "--center", "-q"},
+                          kSpecs);
+  EXPECT_EQ(line.Value("center"), "-5");  // a value may start with a minus sign
+  EXPECT_TRUE(line.Has("quiet"));
+  EXPECT_EQ(line.Value("jobs"), "3");
+  EXPECT_EQ(line.Operands(), (std::vector<std::string>{"a", "b", "--center", "-q"}));
+  EXPECT_EQ(CCommandLine({"-j", "2", "--jobs", "4"}, kSpecs).Value("jobs"), "4");  // last wins
+  EXPECT_EQ(CCommandLine({"-"}, kSpecs).Operands(), std::vector<std::string>{"-"});
+  EXPECT_FALSE(CCommandLine({}, kSpecs).Value("center").has_value());
+}
+
+TEST(CommandLine, NumbersMustBeWholeAndInRange) {
+  EXPECT_EQ(ParseWholeNumber("--x", "20000", 30, 20000), 20000);
+  EXPECT_EQ(ParseWholeNumber("--x", "30", 30, 20000), 30);
+  EXPECT_EQ(ParseWholeNumber("--x", "+45", 30, 20000), 45);
+  for (const char* bad : {"", " 45", "45 ", "4 5", "0x20", "45.0", "1e3"}) {
+    EXPECT_THROW(ParseWholeNumber("--x", bad, 30, 20000), CUsageError) << bad;
+  }
+  EXPECT_DOUBLE_EQ(ParseReal("--g", "0.5", 0, 2), 0.5);
+  EXPECT_DOUBLE_EQ(ParseReal("--g", "1e-1", 0, 2), 0.1);
+  EXPECT_EQ(ParseReal("--g", "-inf", -INFINITY, 2), -INFINITY);
+  for (const char* bad : {"", "nan", "0.5dB", "2.0001", "-0.5", "inf"}) {
+    EXPECT_THROW(ParseReal("--g", bad, 0, 2), CUsageError) << bad;
+  }
+}
+
+TEST(Utf16, RoundTripsTextOfEveryLength) {
+  const std::string texts[] = {"", "Band Reject Filter", "caf\xC3\xA9", "\xE2\x82\xAC 5",
+                               "\xF0\x9F\x8E\xB5 notes"};
+  for (const auto& text : texts) EXPECT_EQ(ToUtf8(ToUtf16(text).c_str()), text);
+  EXPECT_EQ(ToUtf16("\xF0\x9F\x8E\xB5").size(), 2u);  // a surrogate pair
+  EXPECT_EQ(ToUtf16("a\xFF"
+                    "b"),
+            (std::basic_string<PluginChar>{u'a', 0xFFFD, u'b'}));
+}
+
+TEST(OutputFormat, FollowsTheExtensionAndTheInputsSamples) {
+  const SampleFormatRequest fromInput{};
+  const SampleFormatRequest asFloat{SampleFormatRequest::Kind::Float, 0};
+  const SampleFormatRequest bits16{SampleFormatRequest::Kind::Bits, 16};
+  const struct {
+    const char* path;
+    int input;
+    SampleFormatRequest request;
+    int expected;
+  } cases[] = {
+      {"x.wav", SF_FORMAT_PCM_16, fromInput, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"x.WAV", SF_FORMAT_FLOAT, fromInput, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+      {"dir.v2/x.aiff", SF_FORMAT_PCM_24, fromInput, SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+      {"x.flac", SF_FORMAT_FLOAT, fromInput, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+      {"x.flac", SF_FORMAT_PCM_32, fromInput, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+      {"x.flac", SF_FORMAT_VORBIS, fromInput, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {"x.wav", SF_FORMAT_ULAW, fromInput, SF_FORMAT_WAV | SF_FORMAT_ULAW},
+      {"x.ogg", SF_FORMAT_PCM_16, fromInput, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+      {"x.opus", SF_FORMAT_PCM_16, fromInput, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+      {"x.mp3", SF_FORMAT_PCM_16, fromInput, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+      {"x.wav", SF_FORMAT_PCM_16, asFloat, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+      {"x.caf", SF_FORMAT_FLOAT, bits16, SF_FORMAT_CAF | SF_FORMAT_PCM_16},
+      {"x.w64", SF_FORMAT_DOUBLE, fromInput, SF_FORMAT_W64 | SF_FORMAT_DOUBLE},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseOutputFormat(c.path, c.input, 2, 44100, c.request), c.expected) << c.path;
+  }
+  EXPECT_THROW(ChooseOutputFormat("x", SF_FORMAT_PCM_16, 2, 44100, fromInput), CCommandError);
+  EXPECT_THROW(ChooseOutputFormat("x.v2/file", SF_FORMAT_PCM_16, 2, 44100, fromInput),
+               CCommandError);
+  EXPECT_THROW(ChooseOutputFormat("x.flac", SF_FORMAT_PCM_16, 2, 44100, asFloat), CCommandError);
+}
+
+}  // namespace
+}  // namespace cli

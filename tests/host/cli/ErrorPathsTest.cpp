@@ -1,0 +1,184 @@
+// What bandreject does with bad input: one line on standard error, a non-zero exit status, and
+// nothing left behind or lost.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "tests/host/cli/CliHarness.h"
+
+namespace clitest {
+namespace {
+
+struct ErrorCase {
+  std::vector<std::string> args;  // "@name" stands for that file in the scratch folder
+  int status;
+  const char* message;  // part of the one line on standard error
+};
+
+class ErrorPaths : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteSound(folder.Path("in.wav"),
+               {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, MakeSignal(2, 3000, 1)});
+    WriteSound(folder.Path("wide.wav"),
+               {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, MakeSignal(11, 100, 2)});
+    WriteText(folder.Path("text.wav"), "RIFF? no, just some text\n");
+    WriteText(folder.Path("plain.txt"), "hello\n");
+    mkdir(folder.Path("folder.wav").c_str(), 0777);
+    link(folder.Path("in.wav").c_str(), folder.Path("hardlink.wav").c_str());
+  }
+
+  std::vector<std::string> Expand(const std::vector<std::string>& args) const {
+    std::vector<std::string> result;
+    for (const auto& arg : args) {
+      result.push_back(arg.rfind('@', 0) == 0 ? folder.Path(arg.substr(1)) : arg);
+    }
+    return result;
+  }
+
+  CScratchFolder folder;
+};
+
+TEST_F(ErrorPaths, EachGetsOneLineAndAnExitStatusAndLeavesNothingBehind) {
+  const ErrorCase cases[] = {
+      // Files.
+      {{"process", "@missing.wav", "@out.wav"}, 1, "missing.wav: No such file or directory"},
+      {{"process", "@folder.wav", "@out.wav"}, 1, "folder.wav: is a directory"},
+      {{"process", "@text.wav", "@out.wav"}, 1, "text.wav: not an audio file"},
+      {{"process", "@wide.wav", "@out.wav"}, 1, "11 channels; the filter handles at most 10"},
+      {{"process", "@in.wav", "@out.xyz"}, 1, "unknown output format '.xyz'"},
+      {{"process", "@in.wav", "@noextension"}, 1, "unknown output format"},
+      {{"process", "@in.wav", "@nowhere/out.wav"}, 1, "cannot write"},
+      {{"process", "@in.wav", "@plain.txt/out.wav"}, 1, "cannot write"},
+      {{"process", "@in.wav", "@folder.wav"}, 1, "folder.wav: is a directory"},
+      {{"process", "--float", "@in.wav", "@out.flac"}, 1, "cannot hold 32-bit float samples"},
+      {{"process", "--bits", "16", "@in.wav", "@out.ogg"}, 1, "--float and --bits do not apply"},
+      {{"process", "--out-dir", "@nowhere", "@in.wav"}, 1, "nowhere: no such directory"},
+      {{"process", "--plugin", "@plain.txt", "@in.wav", "@out.wav"}, 1, "cannot load the plug-in"},
+      {{"info", "--plugin", "@missing.so"}, 1, "cannot load the plug-in"},
+      // The input is never overwritten.
+      {{"process", "@in.wav", "@in.wav"}, 2, "the output would overwrite the input"},
+      {{"process", "@in.wav", "@./in.wav"}, 2, "the output would overwrite the input"},
+      {{"process", "@in.wav", "@hardlink.wav"}, 2, "the output would overwrite the input"},
+      {{"process", "--out-dir", "@", "@in.wav"}, 2, "the output would overwrite the input"},
+      {{"process", "--out-dir", "@folder.wav", "@in.wav", "@./in.wav"},
+       2,
+       "would both be written to"},
+      // Options.
+      {{"process", "--center", "1k", "@in.wav", "@out.wav"},
+       2,
+       "--center: '1k' is not a whole number"},
+      {{"process", "--center", "29", "@in.wav", "@out.wav"},
+       2,
+       "--center: 29 is out of range (30 to 20000)"},
+      {{"process", "--center", "20001", "@in.wav", "@out.wav"}, 2, "out of range"},
+      {{"process", "--center", "99999999999999999999", "@in.wav", "@out.wav"}, 2, "out of range"},
+      {{"process", "--bandwidth", "0", "@in.wav", "@out.wav"},
+       2,
+       "--bandwidth: 0 is out of range (1 to 5000)"},
+      {{"process", "--bandwidth", "", "@in.wav", "@out.wav"}, 2, "is not a whole number"},
+      {{"process", "--bandwidth", "12.5", "@in.wav", "@out.wav"}, 2, "is not a whole number"},
+      {{"process", "--gain", "-0.1", "@in.wav", "@out.wav"}, 2, "--gain: -0.1 is out of range"},
+      {{"process", "--gain", "nan", "@in.wav", "@out.wav"}, 2, "--gain: 'nan' is not a number"},
+      {{"process", "--gain", "1x", "@in.wav", "@out.wav"}, 2, "is not a number"},
+      {{"process", "--gain-db", "loud", "@in.wav", "@out.wav"},
+       2,
+       "--gain-db: 'loud' is not a number"},
+      {{"process", "--gain-db", "200", "@in.wav", "@out.wav"}, 2, "out of range"},
+      {{"process", "--gain", "1", "--gain-db", "0", "@in.wav", "@out.wav"},
+       2,
+       "cannot be used together"},
+      {{"process", "--bits", "12", "@in.wav", "@out.wav"},
+       2,
+       "--bits: 12 is not one of 8, 16, 24 or 32"},
+      {{"process", "--float", "--bits", "16", "@in.wav", "@out.wav"}, 2, "cannot be used together"},
+      {{"process", "--jobs", "0", "--out-dir", "@folder.wav", "@in.wav"},
+       2,
+       "--jobs: 0 is out of range"},
+      {{"process", "--loud", "@in.wav", "@out.wav"}, 2, "unknown option --loud"},
+      {{"process", "-x", "@in.wav", "@out.wav"}, 2, "unknown option -x"},
+      {{"process", "@in.wav", "@out.wav", "--center"}, 2, "option --center needs a value (HZ)"},
+      {{"process", "--quiet=yes", "@in.wav", "@out.wav"}, 2, "option --quiet takes no value"},
+      {{"process", "@in.wav"}, 2, "missing OUTPUT"},
+      {{"process", "@in.wav", "@a.wav", "@b.wav"}, 2, "use --out-dir DIR for several"},
+      {{"process", "--out-dir", "@folder.wav"}, 2, "no INPUT given"},
+      {{"info", "extra"}, 2, "unexpected argument extra"},
+      {{"example"}, 2, "missing OUTPUT"},
+      {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> args = Expand(c.args);
+    std::string shown;
+    for (const auto& arg : c.args) shown += arg + " ";
+    SCOPED_TRACE(shown);
+    const std::vector<std::string> before = folder.List();
+    const RunResult run = RunBandreject(args, folder);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("bandreject", 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(folder.List(), before);  // no output, no temporary file
+    struct stat status {};
+    if (stat(folder.Path("folder.wav").c_str(), &status) == 0) {
+      EXPECT_TRUE(S_ISDIR(status.st_mode));
+    }
+  }
+}
+
+TEST_F(ErrorPaths, AFailedRunKeepsTheOutputThatWasThere) {
+  WriteText(folder.Path("out.wav"), "an earlier result");
+  const RunResult run =
+      RunBandreject({"process", folder.Path("text.wav"), folder.Path("out.wav")}, folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ReadText(folder.Path("out.wav")), "an earlier result");
+}
+
+TEST_F(ErrorPaths, ASuccessfulRunReplacesTheOutputWhole) {
+  WriteText(folder.Path("out.wav"), std::string(1 << 20, 'x'));  // longer than the result
+  const RunResult run =
+      RunBandreject({"process", folder.Path("in.wav"), folder.Path("out.wav")}, folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadSound(folder.Path("out.wav")).Frames(), 3000);
+}
+
+TEST(Help, EveryCommandHasItsOwnHelpOnStandardOutput) {
+  CScratchFolder folder;
+  const struct {
+    std::vector<std::string> args;
+    const char* usage;
+  } cases[] = {
+      {{"--help"}, "Usage: bandreject COMMAND"},
+      {{"-h"}, "Usage: bandreject COMMAND"},
+      {{"process", "--help"}, "Usage: bandreject process [OPTION]... INPUT OUTPUT"},
+      {{"process", "-h", "--center", "bad"}, "Usage: bandreject process"},
+      {{"info", "--help"}, "Usage: bandreject info"},
+      {{"example", "--help"}, "Usage: bandreject example"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.usage);
+    const RunResult run = RunBandreject(c.args, folder);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind(c.usage, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
+  const RunResult bare = RunBandreject({}, folder);
+  EXPECT_EQ(bare.status, 2);
+  EXPECT_EQ(bare.err.rfind("Usage: bandreject COMMAND", 0), 0u);
+}
+
+TEST(Info, PrintsWhatPlugInInfoReports) {
+  CScratchFolder folder;
+  const RunResult run = RunBandreject({"info"}, folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("name:     Band Reject Filter\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("vendor:   Quenlow\n"), std::string::npos);
+  EXPECT_NE(run.out.find("version:  5.0 (0x00050000)\n"), std::string::npos);
+  EXPECT_NE(run.out.find("kind:     2\n"), std::string::npos);
+  EXPECT_NE(run.out.find("libbandreject.so\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace clitest
