@@ -16,8 +16,7 @@ const char kHelp[] =
     "Print what the plug-in library reports through PlugInInfo: its name, vendor, interface\n"
     "version and kind, and the file it was loaded from.\n"
     "\n"
-    "      --plugin PATH     load the plug-in library from PATH (default: the one installed\n"
-    "                        beside this program)\n"
+    "%s"
     "  -h, --help            show this help and exit\n";
 
 }  // namespace
@@ -25,7 +24,7 @@ const char kHelp[] =
 int RunInfo(const Arguments& args) {
   const CCommandLine line(args, {{"plugin", 0, "PATH"}, {"help", 'h', nullptr}});
   if (line.Has("help")) {
-    std::fputs(kHelp, stdout);
+    std::printf(kHelp, PluginOptionHelp());
     return 0;
   }
   if (!line.Operands().empty()) throw CUsageError("unexpected argument " + line.Operands()[0]);

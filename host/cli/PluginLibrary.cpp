@@ -1,11 +1,23 @@
 #include "host/cli/PluginLibrary.h"
 
+#include <unistd.h>
+
 #include "host/cli/CommandError.h"
 
 namespace cli {
 
 std::string DefaultPluginPath() {
-  return platform::ExecutableDirectory() + "/" + platform::PluginLibraryFileName();
+  // In the build tree the library sits beside the program; installed, it is in ../lib.
+  const std::string folder = platform::ExecutableDirectory();
+  const std::string beside = folder + "/" + platform::PluginLibraryFileName();
+  const std::string installed = folder + "/../lib/" + platform::PluginLibraryFileName();
+  return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed
+                                                                                   : beside;
+}
+
+const char* PluginOptionHelp() {
+  return "      --plugin PATH     load the plug-in library from PATH (default: libbandreject.so\n"
+         "                        beside this program, or in ../lib beside its folder)\n";
 }
 
 std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& path) {

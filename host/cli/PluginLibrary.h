@@ -65,7 +65,11 @@ class CPluginLibrary {
   std::string path_;
 };
 
-// The default library file: the one installed beside the running program.
+// The default library file: the one beside the running program, or in the lib folder beside
+// its bin folder when installed.
 std::string DefaultPluginPath();
+
+// The help lines of the --plugin option.
+const char* PluginOptionHelp();
 
 }  // namespace cli

@@ -37,8 +37,7 @@ const char kHelp[] =
     "                        processor)\n"
     "  -q, --quiet           show no progress bar (it is shown only on a terminal)\n"
     "\n"
-    "      --plugin PATH     load the plug-in library from PATH (default: the one installed\n"
-    "                        beside this program)\n"
+    "%s"
     "  -h, --help            show this help and exit\n"
     "\n"
     "Exit status: 0 when every file was written, 1 when any failed, 2 for a mistake on the\n"
@@ -142,7 +141,7 @@ double TotalSeconds(const std::vector<FileTask>& tasks) {
 int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
   const CCommandLine line(args, ProcessOptions());
   if (line.Has("help")) {
-    std::printf(kHelp, SettingsOptionsHelp());
+    std::printf(kHelp, SettingsOptionsHelp(), PluginOptionHelp());
     return 0;
   }
   const SettingsOverrides overrides = ReadSettingsOverrides(line);

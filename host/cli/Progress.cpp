@@ -138,7 +138,9 @@ void CProgress::DrawLocked() {
         known ? std::min(1.0, static_cast<double>(task.done) / static_cast<double>(task.frames))
               : 0.0;
     const double left =
-        rate > 0 ? (static_cast<double>(task.frames - task.done) / task.sampleRate) / rate : -1;
+        rate > 0
+            ? std::max(0.0, static_cast<double>(task.frames - task.done) / task.sampleRate) / rate
+            : -1;
     text += BarLine(task.name, fraction, rate, left, known) + "\n";
     ++lines;
   }
@@ -147,7 +149,7 @@ void CProgress::DrawLocked() {
     const double rate = elapsed > 0 ? doneSeconds_ / elapsed : 0.0;
     const bool known = totalSeconds_ > 0;
     const double fraction = known ? std::min(1.0, doneSeconds_ / totalSeconds_) : 0.0;
-    const double left = rate > 0 ? (totalSeconds_ - doneSeconds_) / rate : -1;
+    const double left = rate > 0 ? std::max(0.0, totalSeconds_ - doneSeconds_) / rate : -1;
     const std::string label =
         "all: " + std::to_string(finished_) + " of " + std::to_string(fileCount_) + " files";
     text += BarLine(label, fraction, rate, left, known) + "\n";
