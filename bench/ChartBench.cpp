@@ -1,0 +1,56 @@
+// The response chart's work after each accepted change in the settings window: one
+// measurement, and one repaint of the chart at its size in the window.
+#include <benchmark/benchmark.h>
+
+#include "platform/RasterImage.h"
+#include "plugin/EffectChain.h"
+#include "ui/ChartWnd.h"
+#include "ui/ResponseMeasurement.h"
+
+namespace {
+
+// The chart's rectangle, 153 x 119 dialog units, at the usual dialog font.
+constexpr int kChartWidth = 230;
+constexpr int kChartHeight = 194;
+
+PluginSettings Defaults() {
+  PluginSettings settings{};
+  settings.dryOut = 32767.5 / 32767.0;
+  settings.cutOffFreq = 1000;
+  settings.bandWidth = 400;
+  return settings;
+}
+
+void BM_MeasureResponse(benchmark::State& state) {
+  const PluginSettings settings = Defaults();
+  PluginSettings chain{};
+  CreateEffectChain(&chain);
+  CGraphContainer graph;
+  for (auto _ : state) {
+    MeasureResponse(settings, chain, graph);
+    benchmark::DoNotOptimize(graph.response.GetAt(0));
+  }
+  DestroyEffectChain(&chain);
+  state.SetItemsProcessed(state.iterations() * 101 * 4000);
+}
+BENCHMARK(BM_MeasureResponse)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintChart(benchmark::State& state) {
+  const PluginSettings settings = Defaults();
+  PluginSettings chain{};
+  CreateEffectChain(&chain);
+  CGraphContainer graph;
+  MeasureResponse(settings, chain, graph);
+  DestroyEffectChain(&chain);
+  CChartWnd chart;
+  chart.AttachGraph(&graph);
+  CRasterImage window(kChartWidth, kChartHeight);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(chart.OnEraseBkgnd(window.Context(), kChartWidth, kChartHeight));
+  }
+}
+BENCHMARK(BM_RepaintChart)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

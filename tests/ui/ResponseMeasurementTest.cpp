@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "effects/BandRejectEffect.h"
+#include "plugin/EffectChain.h"
+#include "ui/ResponseMeasurement.h"
+
+namespace {
+
+PluginSettings Settings(double gain, int32_t centre = 1000, int32_t width = 400) {
+  PluginSettings settings{};
+  settings.dryOut = gain;
+  settings.volume2 = 1.0;
+  settings.cutOffFreq = centre;
+  settings.bandWidth = width;
+  return settings;
+}
+
+const double kDefaultGain = 32767.5 / 32767.0;
+
+// A dialog's private record with its chain.
+struct PrivateChain {
+  PrivateChain() : record{} { CreateEffectChain(&record); }
+  ~PrivateChain() { DestroyEffectChain(&record); }
+  PluginSettings record;
+};
+
+double FrequencyOf(const DPoint& point) { return std::pow(10.0, point.x - 1.0); }
+
+// The response points of a run on a fresh chain.
+std::vector<DPoint> Measure(const PluginSettings& settings) {
+  PrivateChain chain;
+  CGraphContainer graph;
+  MeasureResponse(settings, chain.record, graph);
+  std::vector<DPoint> points;
+  for (std::size_t i = 0; i < graph.response.GetCount(); ++i) points.push_back(graph.response[i]);
+  return points;
+}
+
+TEST(ResponseMeasurement, SweepsHundredAndOneTonesFromTwentyHertz) {
+  CGraphContainer graph;
+  for (int i = 0; i < 5; ++i) graph.response.Add(DPoint{9.0, 9.0, 9.0});
+  PrivateChain chain;
+  MeasureResponse(Settings(kDefaultGain), chain.record, graph);
+
+  const CPointArray& response = graph.response;
+  ASSERT_EQ(response.GetCount(), 101u);
+  EXPECT_EQ(response[0].x, std::log10(20.0) + 1.0);
+  for (std::size_t i = 0; i < response.GetCount(); ++i) {
+    EXPECT_EQ(response[i].z, 0.0) << i;
+    if (i > 0) {
+      EXPECT_NEAR(response[i].x - response[i - 1].x, 0.03, 1e-12) << i;
+    }
+  }
+  EXPECT_NEAR(FrequencyOf(response[100]), 20000.0, 1e-8);
+  EXPECT_EQ(graph.overlay.GetCount(), 0u);
+  EXPECT_EQ(graph.reserve.GetCount(), 0u);
+}
+
+TEST(ResponseMeasurement, DefaultsDipNextToTheCentreFrequency) {
+  const std::vector<DPoint> response = Measure(Settings(kDefaultGain));
+  std::size_t lowest = 0;
+  for (std::size_t i = 0; i < response.size(); ++i) {
+    const double f = FrequencyOf(response[i]);
+    if (f < 90.0 || f > 10000.0) {
+      EXPECT_NEAR(response[i].y, 0.0, 0.001) << f;
+    }
+    if (response[i].y < response[lowest].y) lowest = i;
+  }
+  // No tone falls on 1000 Hz: the lowest is the one at about 1025.7 Hz.
+  EXPECT_EQ(lowest, 57u);
+  EXPECT_NEAR(FrequencyOf(response[57]), 1025.7, 0.05);
+  EXPECT_NEAR(response[57].y, -3.6, 0.05);
+  EXPECT_NEAR(FrequencyOf(response[56]), 957.3, 0.05);
+  EXPECT_NEAR(response[56].y, -2.7, 0.05);
+  EXPECT_NEAR(FrequencyOf(response[58]), 1099.1, 0.05);
+  EXPECT_NEAR(response[58].y, -1.5, 0.05);
+}
+
+TEST(ResponseMeasurement, GainZeroLiesOnTheFloor) {
+  const std::vector<DPoint> response = Measure(Settings(0.0));
+  ASSERT_EQ(response.size(), 101u);
+  for (const DPoint& point : response) EXPECT_EQ(point.y, -20.0) << point.x;
+}
+
+TEST(ResponseMeasurement, GainMovesTheCurveDownByItsLevel) {
+  const double level = 4.0 * std::log10(0.5);  // about -1.204
+  for (const DPoint& point : Measure(Settings(0.5))) {
+    const double f = FrequencyOf(point);
+    if (f < 90.0 || f > 10000.0) {
+      EXPECT_NEAR(point.y, level, 0.001) << f;
+    }
+  }
+}
+
+TEST(ResponseMeasurement, CentreTooHighForTheRateLeavesTheTonesUnfiltered) {
+  // Above 44100 / 2.2 Hz the filter passes everything.
+  for (const DPoint& point : Measure(Settings(0.5, 20046, 400))) {
+    EXPECT_NEAR(point.y, 4.0 * std::log10(0.5), 0.001) << point.x;
+  }
+}
+
+TEST(ResponseMeasurement, RepeatsExactlyWhateverTheChainDidBefore) {
+  PrivateChain chain;
+  CGraphContainer first;
+  MeasureResponse(Settings(kDefaultGain), chain.record, first);
+  CGraphContainer other;
+  MeasureResponse(Settings(0.3, 5000, 4000), chain.record, other);
+  CGraphContainer again;
+  MeasureResponse(Settings(kDefaultGain), chain.record, again);
+  const std::vector<DPoint> fresh = Measure(Settings(kDefaultGain));
+
+  ASSERT_EQ(again.response.GetCount(), first.response.GetCount());
+  ASSERT_EQ(fresh.size(), first.response.GetCount());
+  for (std::size_t i = 0; i < first.response.GetCount(); ++i) {
+    EXPECT_EQ(again.response[i].y, first.response[i].y) << i;
+    EXPECT_EQ(fresh[i].y, first.response[i].y) << i;
+    EXPECT_EQ(again.response[i].x, first.response[i].x) << i;
+  }
+}
+
+TEST(ResponseMeasurement, OnlyReadsTheHostRecord) {
+  const PluginSettings settings = Settings(kDefaultGain, 1000, 25000);
+  PluginSettings copy = settings;
+  PrivateChain chain;
+  CGraphContainer graph;
+  MeasureResponse(copy, chain.record, graph);
+  EXPECT_EQ(std::memcmp(&copy, &settings, sizeof settings), 0);
+  // An over-wide bandwidth is lowered in the private filter only.
+  EXPECT_EQ(chain.record.bandRejectEffect->bandWidth, 18375);
+  EXPECT_EQ(copy.bandWidth, 25000);
+}
+
+}  // namespace

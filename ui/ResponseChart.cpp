@@ -1,0 +1,57 @@
+#include "ui/ResponseChart.h"
+
+#include <cmath>
+
+#include "platform/RasterImage.h"
+#include "plugin/EffectChain.h"
+#include "ui/ChartWnd.h"
+#include "ui/ResponseMeasurement.h"
+
+namespace {
+
+constexpr int kLargestSide = 32767;
+
+// A private record holding a chain of its own for the time of one measurement.
+class CPrivateChain {
+ public:
+  CPrivateChain() : record{} { CreateEffectChain(&record); }
+  ~CPrivateChain() { DestroyEffectChain(&record); }
+  CPrivateChain(const CPrivateChain&) = delete;
+  CPrivateChain& operator=(const CPrivateChain&) = delete;
+
+  PluginSettings record;
+};
+
+void Measure(const PluginSettings& settings, CGraphContainer& graph) {
+  CPrivateChain chain;
+  MeasureResponse(settings, chain.record, graph);
+}
+
+}  // namespace
+
+std::vector<ResponseLevel> MeasureResponseLevels(const PluginSettings& settings) {
+  CGraphContainer graph;
+  Measure(settings, graph);
+  std::vector<ResponseLevel> levels;
+  levels.reserve(graph.response.GetCount());
+  for (std::size_t i = 0; i < graph.response.GetCount(); ++i) {
+    const DPoint& point = graph.response[i];
+    levels.push_back(ResponseLevel{std::pow(10.0, point.x - 1.0), 5.0 * point.y});
+  }
+  return levels;
+}
+
+bool RenderResponseChart(const PluginSettings& settings, int width, int height,
+                         const std::string& pngPath, std::string& error) {
+  if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) {
+    error = "the chart's width and height must be 1 to 32767 pixels";
+    return false;
+  }
+  CGraphContainer graph;
+  Measure(settings, graph);
+  CChartWnd chart;
+  chart.AttachGraph(&graph);
+  CRasterImage image(width, height);
+  chart.OnEraseBkgnd(image.Context(), width, height);
+  return image.WritePng(pngPath, error);
+}

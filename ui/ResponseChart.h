@@ -1,0 +1,23 @@
+// The response chart of given settings without a window: the measured levels, and the chart
+// as the settings window draws it, saved as a PNG file. For hosts that draw the chart to a
+// file; each call measures on a private chain of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bandreject/records.h"
+
+struct ResponseLevel {
+  double frequency;  // Hz
+  double level;      // dB, the gain included
+};
+
+// The 101 measured points, in increasing frequency.
+std::vector<ResponseLevel> MeasureResponseLevels(const PluginSettings& settings);
+
+// Measures the response and writes the chart of width x height pixels to pngPath (UTF-8).
+// False, with a message in error, for a size outside 1 to 32767 or a file that cannot be
+// written.
+bool RenderResponseChart(const PluginSettings& settings, int width, int height,
+                         const std::string& pngPath, std::string& error);
