@@ -87,4 +87,31 @@ TEST(ChartPicture, CurveShowsItsDip) {
   EXPECT_TRUE(Near(lowestY, 159, 3)) << lowestY;
 }
 
+TEST(ChartPicture, ZoomedCurveStaysInsideThePlotArea) {
+  Shown s;
+  for (int k = 0; k <= 100; ++k) {
+    s.graph.response.Add(DPoint{2.30103 + 0.03 * k, k == 57 ? -3.6 : 0.0, 0});
+  }
+  // x 3 to 5 at 74 pixels, y -3 to -1 at 68: the flat part and the bottom of the dip lie
+  // outside, and only the flanks of the dip cross the plot area.
+  s.chart.xLow = 3;
+  s.chart.xHigh = 5;
+  s.chart.yLow = -3;
+  s.chart.yHigh = -1;
+  s.Show();
+  // Plot area (30, 35)-(177, 171), shown one pixel up and left; a pixel of slack for the
+  // stretch of the recorded picture on Windows.
+  int shown = 0;
+  for (int y = 0; y < 194; ++y) {
+    for (int x : s.ColumnsInRow(y, kCurve)) {
+      ++shown;
+      EXPECT_GE(x, 28) << y;
+      EXPECT_LE(x, 177) << y;
+      EXPECT_GE(y, 33) << x;
+      EXPECT_LE(y, 170) << x;
+    }
+  }
+  EXPECT_GT(shown, 40);
+}
+
 }  // namespace
