@@ -12,7 +12,7 @@ class CHalfBuilt {
 
 // Out of the optimiser's sight, so that the call goes through the object's table; the classes
 // have external linkage so that their hierarchy is not known to be closed.
-[[gnu::noipa]] void CallSlot(CHalfBuilt* object) { object->Slot(); }
+[[gnu::noinline]] void CallSlot(CHalfBuilt* object) { object->Slot(); }
 
 class CWhole : public CHalfBuilt {
  public:
