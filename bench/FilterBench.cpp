@@ -80,7 +80,8 @@ void BM_Filter(benchmark::State& state, Signal signal) {
 }
 
 // One kernel set forced, over noise: the paths side by side on one machine. Arguments: the
-// set's index (0 is the straightforward loop) and the channel count.
+// set's index (0 is the straightforward loop), the channel count, and 1 to apply the gain in
+// the same pass.
 void BM_Kernels(benchmark::State& state) {
   const auto setIndex = static_cast<std::size_t>(state.range(0));
   if (setIndex >= BandRejectKernelSetCount()) {
@@ -98,14 +99,9 @@ void BM_Kernels(benchmark::State& state) {
   filter.SetFormat(&format);
   double inputHistory[4 * CEffectBWBandReject::kMaxChannels] = {};
   double outputHistory[4 * CEffectBWBandReject::kMaxChannels] = {};
-  const BandRejectRun run{pointers.data(),
-                          channelCount,
-                          static_cast<uint32_t>(kFrames),
-                          filter.coefficients(),
-                          inputHistory,
-                          outputHistory,
-                          false,
-                          0.0};
+  const BandRejectRun run{pointers.data(),       channelCount, static_cast<uint32_t>(kFrames),
+                          filter.coefficients(), inputHistory, outputHistory,
+                          state.range(2) != 0,   0.8};
   for (auto _ : state) {
     state.PauseTiming();
     channels = pristine;
@@ -113,7 +109,7 @@ void BM_Kernels(benchmark::State& state) {
     RunBandRejectKernels(set, run);
     benchmark::ClobberMemory();
   }
-  state.SetLabel(set.name);
+  state.SetLabel(std::string(set.name) + (run.scaled ? " with gain" : ""));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrames));
 }
 
@@ -181,7 +177,9 @@ BENCHMARK_CAPTURE(BM_Filter, silence_after_tone, Signal::SilenceAfterTone)
     ->Arg(2)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Kernels)->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kernels)
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ProcessStream, noise, Signal::Noise)
     ->Arg(1)
     ->Arg(2)
