@@ -97,23 +97,26 @@ void CChartWnd::Paint(CDrawingSurface& surface, int width, int height) {
     yScale = ScaleStep(h - kHeightReserve, yHigh - yLow);
     DrawScales(surface, width, height, xLow, xHigh, yLow, yHigh);
 
-    const double axisY = h - kAxisBottom;
-    surface.SetClipRect(PixelRect{kAxisLeft, static_cast<int32_t>(axisY - (yHigh - yLow) * yScale),
-                                  static_cast<int32_t>((xHigh - xLow) * xScale + 29),
-                                  h - kAxisBottom});
+    // A client area too small for the range has no plot area; the curve is left out.
+    if (xScale > 0 && yScale > 0) {
+      const double axisY = h - kAxisBottom;
+      surface.SetClipRect(
+          PixelRect{kAxisLeft, static_cast<int32_t>(axisY - (yHigh - yLow) * yScale),
+                    static_cast<int32_t>((xHigh - xLow) * xScale + 29), h - kAxisBottom});
 
-    // Each coordinate is the whole units' offset plus the fraction, in exactly this order:
-    // it decides which pixel a value on a boundary falls to.
-    const auto map = [&](const DPoint& point) {
-      const double ix = std::trunc(point.x);
-      const double iy = std::trunc(point.y);
-      const double sx = (point.x - ix) * 10 * (xScale / 10) + ((ix - xLow) * xScale + kAxisLeft);
-      const double sy = (axisY - (iy - yLow) * yScale) - (point.y - iy) * 10 * (yScale / 10);
-      return PixelPoint{static_cast<int32_t>(sx), static_cast<int32_t>(sy)};
-    };
-    surface.SetPen(kCurvePen);
-    surface.MoveTo(map(response[0]));
-    for (std::size_t i = 1; i < count; ++i) surface.LineTo(map(response[i]));
+      // Each coordinate is the whole units' offset plus the fraction, in exactly this order:
+      // it decides which pixel a value on a boundary falls to.
+      const auto map = [&](const DPoint& point) {
+        const double ix = std::trunc(point.x);
+        const double iy = std::trunc(point.y);
+        const double sx = (point.x - ix) * 10 * (xScale / 10) + ((ix - xLow) * xScale + kAxisLeft);
+        const double sy = (axisY - (iy - yLow) * yScale) - (point.y - iy) * 10 * (yScale / 10);
+        return PixelPoint{static_cast<int32_t>(sx), static_cast<int32_t>(sy)};
+      };
+      surface.SetPen(kCurvePen);
+      surface.MoveTo(map(response[0]));
+      for (std::size_t i = 1; i < count; ++i) surface.LineTo(map(response[i]));
+    }
   }
 
   if (selecting) {

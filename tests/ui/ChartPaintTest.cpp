@@ -372,7 +372,7 @@ TEST(ChartPaint, SelectionRectangleIsDrawnWhileSelecting) {
   EXPECT_EQ(*s.rectangles[1].clip, s.clips.at(0));
 }
 
-TEST(ChartPaint, AClientAreaTooSmallForTheRangeGetsNoTicks) {
+TEST(ChartPaint, AClientAreaTooSmallForTheRangeGetsNoTicksAndNoCurve) {
   Chart c;
   c.Add(2.5, -1.5);
   c.Add(5.5, -0.5);
@@ -381,7 +381,14 @@ TEST(ChartPaint, AClientAreaTooSmallForTheRangeGetsNoTicks) {
   EXPECT_EQ(c.chart.yScale, -9.0);
   EXPECT_TRUE(s.LinesWith(kGrid).empty());
   EXPECT_TRUE(s.BoxTexts(kTickFont).empty());
-  EXPECT_EQ(s.LinesWith(kCurve).size(), 1u);
+  EXPECT_TRUE(s.LinesWith(kCurve).empty());
+  EXPECT_TRUE(s.clips.empty());
+  // A scale of 0 likewise.
+  const CRecordingSurface& zero = c.Paint(82 + 3, 58 + 1);
+  EXPECT_EQ(c.chart.xScale, 0.0);
+  EXPECT_EQ(c.chart.yScale, 0.0);
+  EXPECT_TRUE(zero.LinesWith(kGrid).empty());
+  EXPECT_TRUE(zero.LinesWith(kCurve).empty());
 }
 
 }  // namespace

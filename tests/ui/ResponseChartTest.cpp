@@ -64,14 +64,22 @@ TEST(ResponseChart, DefaultsAsAPngFile) {
 }
 
 TEST(ResponseChart, SizeAsAsked) {
-  const std::string path = "response_chart_400x300.png";
-  std::string error;
-  ASSERT_TRUE(RenderResponseChart(Defaults(), 400, 300, path, error)) << error;
-  PngPicture picture;
-  ASSERT_TRUE(ReadPng(path, picture, error)) << error;
-  EXPECT_EQ(picture.width, 400);
-  EXPECT_EQ(picture.height, 300);
-  EXPECT_GT(Count(picture, kCurve), 300);
+  // Sizes too small for the plot get the frame and no scales, without failing.
+  const struct {
+    int width, height;
+    bool curveShown;
+  } sizes[] = {{400, 300, true}, {100, 80, true}, {31, 17, false}, {1, 1, false}};
+  for (const auto& size : sizes) {
+    const std::string path =
+        "response_chart_" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
+    std::string error;
+    ASSERT_TRUE(RenderResponseChart(Defaults(), size.width, size.height, path, error)) << error;
+    PngPicture picture;
+    ASSERT_TRUE(ReadPng(path, picture, error)) << error;
+    EXPECT_EQ(picture.width, size.width);
+    EXPECT_EQ(picture.height, size.height);
+    EXPECT_EQ(Count(picture, kCurve) > 0, size.curveShown) << path;
+  }
 }
 
 TEST(ResponseChart, ReportsWhatItCannotDo) {
