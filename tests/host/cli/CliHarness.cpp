@@ -39,7 +39,7 @@ std::vector<std::string> CScratchFolder::List() const {
   return names;
 }
 
-RunResult RunBandreject(const std::vector<std::string>& args, const CScratchFolder& folder) {
+int StartBandreject(const std::vector<std::string>& args, const CScratchFolder& folder) {
   const std::string program = platform::ExecutableDirectory() + "/bandreject";
   const std::string outPath = folder.Path(".stdout"), errPath = folder.Path(".stderr");
   std::vector<char*> argv;
@@ -55,15 +55,23 @@ RunResult RunBandreject(const std::vector<std::string>& args, const CScratchFold
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  return child;
+}
+
+RunResult FinishBandreject(int pid, const CScratchFolder& folder) {
   RunResult result;
   int status = 0;
-  waitpid(child, &status, 0);
+  waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadText(outPath);
-  result.err = ReadText(errPath);
-  unlink(outPath.c_str());
-  unlink(errPath.c_str());
+  result.out = ReadText(folder.Path(".stdout"));
+  result.err = ReadText(folder.Path(".stderr"));
+  unlink(folder.Path(".stdout").c_str());
+  unlink(folder.Path(".stderr").c_str());
   return result;
+}
+
+RunResult RunBandreject(const std::vector<std::string>& args, const CScratchFolder& folder) {
+  return FinishBandreject(StartBandreject(args, folder), folder);
 }
 
 Channels MakeSignal(int channelCount, int64_t frames, uint32_t seed) {

@@ -65,3 +65,13 @@ void WriteText(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
 
 }  // namespace clitest
+
+namespace clitest {
+
+// Starts the bandreject program without waiting for it; its output goes to the folder's
+// .stdout and .stderr files.
+int StartBandreject(const std::vector<std::string>& args, const CScratchFolder& folder);
+// Waits for a program StartBandreject started.
+RunResult FinishBandreject(int pid, const CScratchFolder& folder);
+
+}  // namespace clitest

@@ -1,10 +1,12 @@
 // What bandreject does with bad input: one line on standard error, a non-zero exit status, and
 // nothing left behind or lost.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include "tests/host/cli/CliHarness.h"
 
@@ -178,6 +180,66 @@ TEST(Info, PrintsWhatPlugInInfoReports) {
   EXPECT_NE(run.out.find("version:  5.0 (0x00050000)\n"), std::string::npos);
   EXPECT_NE(run.out.find("kind:     2\n"), std::string::npos);
   EXPECT_NE(run.out.find("libbandreject.so\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace clitest
+
+namespace clitest {
+namespace {
+
+// The header of a WAV file of 32-bit float stereo at 44100 Hz that claims dataBytes of data.
+std::string FloatWavHeader(uint32_t dataBytes) {
+  std::string header;
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) header.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto put16 = [&](uint16_t v) {
+    header.push_back(static_cast<char>(v));
+    header.push_back(static_cast<char>(v >> 8));
+  };
+  header += "RIFF";
+  put32(36 + dataBytes);
+  header += "WAVEfmt ";
+  put32(16);
+  put16(3);  // IEEE float
+  put16(2);
+  put32(44100);
+  put32(44100 * 8);
+  put16(8);
+  put16(32);
+  header += "data";
+  put32(dataBytes);
+  return header;
+}
+
+TEST(Interrupt, StopsCleanlyAndLeavesNoPartialOutput) {
+  CScratchFolder folder;
+  // A pipe as input holds the program mid-file for as long as the test wants.
+  ASSERT_EQ(mkfifo(folder.Path("in.wav").c_str(), 0600), 0);
+  WriteText(folder.Path("out.wav"), "an earlier result");
+  const int pid =
+      StartBandreject({"process", folder.Path("in.wav"), folder.Path("out.wav")}, folder);
+  const int pipe = open(folder.Path("in.wav").c_str(), O_WRONLY);
+  ASSERT_GE(pipe, 0);
+  const std::string chunk(8 * 100000, '\0');  // 100000 frames of silence
+  const std::string header = FloatWavHeader(100000000);
+  ASSERT_EQ(write(pipe, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+  ASSERT_EQ(write(pipe, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+  usleep(200000);  // the program has taken what there is and waits for more
+  kill(pid, SIGINT);
+  usleep(100000);
+  // More input lets a read that went on waiting return, so the program sees the stop; one that
+  // has stopped already has closed the pipe.
+  const auto previous = signal(SIGPIPE, SIG_IGN);
+  (void)!write(pipe, chunk.data(), chunk.size());
+  signal(SIGPIPE, previous);
+  close(pipe);
+  const RunResult run = FinishBandreject(pid, folder);
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.err, "bandreject: interrupted\n");
+  EXPECT_EQ(ReadText(folder.Path("out.wav")), "an earlier result");
+  EXPECT_EQ(folder.List(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 
 }  // namespace
