@@ -107,6 +107,17 @@ TEST_F(ErrorPaths, EachGetsOneLineAndAnExitStatusAndLeavesNothingBehind) {
       {{"process", "@in.wav", "@a.wav", "@b.wav"}, 2, "use --out-dir DIR for several"},
       {{"process", "--out-dir", "@folder.wav"}, 2, "no INPUT given"},
       {{"info", "extra"}, 2, "unexpected argument extra"},
+      {{"response"}, 2, "say what to make: --png FILE or --csv"},
+      {{"response", "--png", ""}, 2, "--png needs a file name"},
+      {{"response", "--csv", "extra"}, 2, "unexpected argument extra"},
+      {{"response", "--csv", "--size", "10x10"}, 2, "--size goes with --png"},
+      {{"response", "--png", "@c.png", "--size", "640"}, 2, "--size: '640' is not WIDTHxHEIGHT"},
+      {{"response", "--png", "@c.png", "--size", "0x10"}, 2, "--size width: 0 is out of range"},
+      {{"response", "--png", "@c.png", "--size", "10x40000"}, 2, "--size height: 40000 is out"},
+      {{"response", "--png", "@c.png", "--size", "wxh"}, 2, "is not a whole number"},
+      {{"response", "--csv", "--center", "10"}, 2, "--center: 10 is out of range"},
+      {{"response", "--png", "@nowhere/c.png"}, 1, "cannot write"},
+      {{"response", "--png", "@folder.wav"}, 1, "folder.wav: is a directory"},
       {{"example"}, 2, "missing OUTPUT"},
       {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
   };
@@ -157,6 +168,7 @@ TEST(Help, EveryCommandHasItsOwnHelpOnStandardOutput) {
       {{"process", "--help"}, "Usage: bandreject process [OPTION]... INPUT OUTPUT"},
       {{"process", "-h", "--center", "bad"}, "Usage: bandreject process"},
       {{"info", "--help"}, "Usage: bandreject info"},
+      {{"response", "--help"}, "Usage: bandreject response"},
       {{"example", "--help"}, "Usage: bandreject example"},
   };
   for (const auto& c : cases) {
