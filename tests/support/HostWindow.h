@@ -1,0 +1,51 @@
+// A host's side of the window system in tests: a top-level window to put settings windows in,
+// its message loop, and the message boxes shown meanwhile, seen and closed at once.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/WindowSystem.h"
+
+struct PostedCommand {
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+class CHostWindow {
+ public:
+  CHostWindow(int width = 640, int height = 300);
+  ~CHostWindow();
+  CHostWindow(const CHostWindow&) = delete;
+  CHostWindow& operator=(const CHostWindow&) = delete;
+
+  HWND Handle() const { return window_; }
+  void Destroy();
+
+  // Runs the message loop until nothing is left to do, painting included; returns the
+  // WM_COMMAND messages that were posted to this window, oldest first.
+  std::vector<PostedCommand> Pump();
+
+ private:
+  HWND window_;
+};
+
+struct ShownMessageBox {
+  std::u16string text;
+  bool exclamation;  // shown with the exclamation icon
+};
+
+// While it exists, every message box of this thread is recorded and closed with OK.
+class CMessageBoxWatch {
+ public:
+  CMessageBoxWatch();
+  ~CMessageBoxWatch();
+  CMessageBoxWatch(const CMessageBoxWatch&) = delete;
+  CMessageBoxWatch& operator=(const CMessageBoxWatch&) = delete;
+
+  // The boxes shown since the last call.
+  std::vector<ShownMessageBox> Take();
+};
+
+std::u16string ToU16(const platform::WindowText& text);
+platform::WindowText FromU16(const std::u16string& text);

@@ -1,0 +1,40 @@
+#include "tests/support/HostWindow.h"
+
+#include "platform/linux/MemoryWindows.h"
+
+CHostWindow::CHostWindow(int width, int height)
+    : window_(platform::memory::CreateTopLevelWindow(width, height)) {}
+
+CHostWindow::~CHostWindow() { Destroy(); }
+
+void CHostWindow::Destroy() {
+  if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
+}
+
+std::vector<PostedCommand> CHostWindow::Pump() {
+  std::vector<PostedCommand> commands;
+  platform::memory::PostedMessage message;
+  while (platform::memory::PeekPostedMessage(message)) {
+    if (message.window == window_ && message.message == WM_COMMAND)
+      commands.push_back({message.wParam, message.lParam});
+    else
+      platform::SendToWindow(message.window, message.message, message.wParam, message.lParam);
+  }
+  platform::memory::PaintInvalidWindows();
+  return commands;
+}
+
+CMessageBoxWatch::CMessageBoxWatch() { platform::memory::ClearShownMessageBoxes(); }
+
+CMessageBoxWatch::~CMessageBoxWatch() { platform::memory::ClearShownMessageBoxes(); }
+
+std::vector<ShownMessageBox> CMessageBoxWatch::Take() {
+  std::vector<ShownMessageBox> boxes;
+  for (const auto& box : platform::memory::ShownMessageBoxes())
+    boxes.push_back({ToU16(box.text), (box.flags & 0xF0) == MB_ICONEXCLAMATION});
+  platform::memory::ClearShownMessageBoxes();
+  return boxes;
+}
+
+std::u16string ToU16(const platform::WindowText& text) { return text; }
+platform::WindowText FromU16(const std::u16string& text) { return text; }

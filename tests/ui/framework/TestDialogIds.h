@@ -1,0 +1,7 @@
+#ifndef TEST_DIALOG_IDS_H
+#define TEST_DIALOG_IDS_H
+#define IDD_TEST_DIALOG 100
+#define IDC_TEST_SLIDER 101
+#define IDC_TEST_EDIT 102
+#define IDC_TEST_TEXT 103
+#endif
