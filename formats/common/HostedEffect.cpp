@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "effects/BandRejectKernels.h"
+
 namespace {
 
 // Runs longer than this go through the chain in pieces, since a StreamBuffer counts in int32;
@@ -30,8 +32,8 @@ CHostedEffect::CHostedEffect(uint32_t channels, uint32_t sampleRate)
       appliedWidth_(bandReject_.bandWidth) {
   format_.nChannels = static_cast<uint16_t>(channels_);
   format_.nSamplesPerSec = sampleRate;
-  // The stream path's chain: the filter runs first, the gain after it.
-  volume_.SetNext(&bandReject_);
+  // The kernels are chosen on first use, behind an initialisation guard: here, not in Run.
+  SelectedBandRejectKernels();
   volume_.Prepare();
   volume_.SetFormat(&format_);
   bandReject_.SetFormat(&format_);
@@ -86,7 +88,8 @@ void CHostedEffect::Run(uint32_t frames) {
     block.channelsEnd = channels + channels_;
     block.channelsCapacityEnd = block.channelsEnd;
     block.sampleCount = static_cast<int32_t>(length);
-    volume_.Process(block);
+    // The stream path's pass: the filter, then the gain.
+    bandReject_.ProcessBlockThenGain(block, volume_);
     done += length;
   }
 }

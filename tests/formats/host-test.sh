@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs the plug-ins in real hosts from Debian and checks what the hosts make of them.
-#   host-test.sh lv2apply CHANNELS RATE CENTER WIDTH DRY    output equals the stream path's
+#   host-test.sh lv2apply CHANNELS RATE CENTER WIDTH DRY    output equals the command-line host's
 #   host-test.sh sox CHANNELS RATE CENTER WIDTH DRY         SoX's ladspa effect, likewise
 #   host-test.sh applyplugin CHANNELS RATE CENTER WIDTH DRY ladspa-sdk's host, 16-bit files
 #   host-test.sh analyseplugin                              ports, ranges and hints as declared
 #   host-test.sh sord_validate                              the bundle's data against the LV2 schemas
-# The caller sets LV2_PATH and LADSPA_PATH to the build tree's plug-in folders, COMPARE to the
-# compare_with_stream tool and LV2_SCHEMAS to the folder of the installed LV2 specification;
+# The caller sets LV2_PATH and LADSPA_PATH to the build tree's plug-in folders, BANDREJECT to
+# the command-line host, COMPARE to the compare_audio tool and LV2_SCHEMAS to the folder of the installed LV2 specification;
 # HOST_PRELOAD, if set, is preloaded into each host (the sanitizers' run times).
 set -euo pipefail
 
@@ -25,6 +25,13 @@ make_input() {
     synth 1 whitenoise vol 0.5
 }
 
+# The command-line host's output for the input: the stream path of the library.
+reference() {
+  local center=$1 width=$2 dry=$3
+  "$BANDREJECT" process -q --center "$center" --bandwidth "$width" --gain "$dry" --float \
+    "$work/in.wav" "$work/reference.wav"
+}
+
 ladspa_label() { [ "$1" = 1 ] && echo bandreject_mono || echo bandreject_stereo; }
 
 case "$1" in
@@ -35,7 +42,8 @@ case "$1" in
     [ "$channels" = 2 ] && uri=urn:bandreject:lv2:stereo
     host lv2apply -c center "$center" -c width "$width" -c dry "$dry" \
       -i "$work/in.wav" -o "$work/out.wav" "$uri"
-    "$COMPARE" "$work/in.wav" "$work/out.wav" "$center" "$width" "$dry" 0
+    reference "$center" "$width" "$dry"
+    "$COMPARE" "$work/out.wav" "$work/reference.wav" 0
     ;;
   sox)
     channels=$2 rate=$3 center=$4 width=$5 dry=$6
@@ -43,15 +51,17 @@ case "$1" in
     # SoX carries samples as 32-bit integers between its effects: equal to a few parts in 1e8.
     host sox "$work/in.wav" -b 32 -e floating-point "$work/out.wav" \
       ladspa bandreject_ladspa "$(ladspa_label "$channels")" "$center" "$width" "$dry"
-    "$COMPARE" "$work/in.wav" "$work/out.wav" "$center" "$width" "$dry" 1e-7
+    reference "$center" "$width" "$dry"
+    "$COMPARE" "$work/out.wav" "$work/reference.wav" 1e-7
     ;;
   applyplugin)
     channels=$2 rate=$3 center=$4 width=$5 dry=$6
     make_input "$channels" "$rate" 16
     host applyplugin "$work/in.wav" "$work/out.wav" bandreject_ladspa.so \
       "$(ladspa_label "$channels")" "$center" "$width" "$dry" >/dev/null
-    # The host rounds its output to 16 bits: within 1.5 steps of the stream path's.
-    "$COMPARE" "$work/in.wav" "$work/out.wav" "$center" "$width" "$dry" 4.6e-5
+    # The host rounds its output to 16 bits: within 1.5 steps of the float reference.
+    reference "$center" "$width" "$dry"
+    "$COMPARE" "$work/out.wav" "$work/reference.wav" 4.6e-5
     ;;
   analyseplugin)
     host analyseplugin bandreject_ladspa >"$work/report"
