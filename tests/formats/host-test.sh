@@ -3,7 +3,8 @@
 #   host-test.sh lv2apply CHANNELS RATE CENTER WIDTH DRY    output equals the command-line host's
 #   host-test.sh sox CHANNELS RATE CENTER WIDTH DRY         SoX's ladspa effect, likewise
 #   host-test.sh applyplugin CHANNELS RATE CENTER WIDTH DRY ladspa-sdk's host, 16-bit files
-#   host-test.sh analyseplugin                              ports, ranges and hints as declared
+#   host-test.sh analyseplugin                              LADSPA ports, ranges and hints
+#   host-test.sh lv2info                                    LV2 ports, ranges and properties
 #   host-test.sh sord_validate                              the bundle's data against the LV2 schemas
 # The caller sets LV2_PATH and LADSPA_PATH to the build tree's plug-in folders, BANDREJECT to
 # the command-line host, COMPARE to the compare_audio tool and LV2_SCHEMAS to the folder of the installed LV2 specification;
@@ -80,6 +81,31 @@ case "$1" in
     # SoX finds the plug-in and fills every control from its defaults.
     make_input 1 44100 32
     host sox "$work/in.wav" "$work/out.wav" ladspa bandreject_ladspa bandreject_mono
+    ;;
+  lv2info)
+    # port_has PORT TEXT...: the lines of port PORT in lv2info's report include every TEXT.
+    port_has() {
+      local port=$1
+      shift
+      awk -v p="Port $port:" '$0 ~ "^\tPort " { on = ($1 " " $2 == p) } on' \
+        "$work/report" >"$work/port"
+      for text in "$@"; do
+        grep -qF -- "$text" "$work/port" || { echo "port $port lacks: $text"; exit 1; }
+      done
+    }
+    for kind in mono stereo; do
+      host lv2info "urn:bandreject:lv2:$kind" >"$work/report"
+      cat "$work/report"
+      grep -qF 'Optional Features: http://lv2plug.in/ns/lv2core#hardRTCapable' "$work/report"
+      port_has 0 'Symbol:      center' 'Name:        Center Freq' 'Minimum:     30.000000' \
+        'Maximum:     20000.000000' 'Default:     1000.000000' 'port-props#logarithmic' \
+        'lv2core#integer'
+      port_has 1 'Symbol:      width' 'Name:        Band Width' 'Minimum:     1.000000' \
+        'Maximum:     5000.000000' 'Default:     400.000000' 'lv2core#integer'
+      port_has 2 'Symbol:      dry' 'Name:        Dry Out' 'Minimum:     0.000000' \
+        'Maximum:     1.000000' 'Default:     1.000000'
+    done
+    port_has 6 'lv2core#AudioPort' 'lv2core#OutputPort' 'Symbol:      out_r'
     ;;
   sord_validate)
     bundle=$(echo "$LV2_PATH" | cut -d: -f1)/bandreject.lv2
