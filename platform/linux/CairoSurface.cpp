@@ -27,12 +27,16 @@ void CCairoSurface::SetFont(const SurfaceFont& font) {
   // Unknown faces resolve, through fontconfig, to its default sans-serif face.
   cairo_select_font_face(cr, font.face.c_str(), CAIRO_FONT_SLANT_NORMAL,
                          font.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, 1.0);
-  cairo_font_extents_t unit;
-  cairo_font_extents(cr, &unit);
+  // Measured at a large size: hinted metrics of tiny sizes are rounded to whole pixels.
+  constexpr double kProbe = 100.0;
+  cairo_set_font_size(cr, kProbe);
+  cairo_font_extents_t probe;
+  cairo_font_extents(cr, &probe);
   // A negative height is the em size; a positive one the cell (ascent + descent).
   double size = font.height < 0 ? -font.height : font.height;
-  if (font.height > 0 && unit.ascent + unit.descent > 0) size /= unit.ascent + unit.descent;
+  if (font.height > 0 && probe.ascent + probe.descent > 0) {
+    size *= kProbe / (probe.ascent + probe.descent);
+  }
   if (size == 0) size = 13;
   cairo_matrix_t matrix;
   cairo_matrix_init_scale(&matrix, size, size);
@@ -40,7 +44,7 @@ void CCairoSurface::SetFont(const SurfaceFont& font) {
     // The average character width is taken as the advance of "x".
     cairo_text_extents_t x;
     cairo_text_extents(cr, "x", &x);
-    if (x.x_advance > 0) matrix.xx = font.width / x.x_advance;
+    if (x.x_advance > 0) matrix.xx = font.width * kProbe / x.x_advance;
   }
   cairo_set_font_matrix(cr, &matrix);
 }
@@ -112,7 +116,7 @@ void CCairoSurface::DrawTextAt(PixelPoint point, const std::string& text) {
 }
 
 void CCairoSurface::DrawTextInBox(const std::string& text, const PixelRect& box, uint32_t format) {
-  const double width = std::ceil(TextWidth(text));
+  const double width = TextWidth(text);
   double left = box.left;
   if ((format & kTextCenter) != 0) {
     left = box.left + std::floor((box.right - box.left - width) / 2);
@@ -148,11 +152,12 @@ void CCairoSurface::FillPixels(int32_t left, int32_t top, int32_t right, int32_t
 void CCairoSurface::Text(double left, double top, const std::string& text) {
   cairo_font_extents_t font;
   cairo_font_extents(cr, &font);
-  const double ascent = std::ceil(font.ascent);
-  const double cell = ascent + std::ceil(font.descent);
+  // Hinted metrics are whole pixels, give or take a rounding error.
+  const double ascent = std::round(font.ascent);
+  const double cell = ascent + std::round(font.descent);
   // Opaque background: the text's cell is white first.
   SetColor(SurfaceColor{255, 255, 255});
-  cairo_rectangle(cr, left, top, std::ceil(TextWidth(text)), cell);
+  cairo_rectangle(cr, left, top, TextWidth(text), cell);
   cairo_fill(cr);
   SetColor(SurfaceColor{0, 0, 0});
   cairo_move_to(cr, left, top + ascent);
@@ -163,5 +168,5 @@ void CCairoSurface::Text(double left, double top, const std::string& text) {
 double CCairoSurface::TextWidth(const std::string& text) {
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);
-  return extents.x_advance;
+  return std::round(extents.x_advance);
 }
