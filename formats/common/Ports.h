@@ -1,6 +1,6 @@
 // The ports that the LV2 and LADSPA plug-ins share: three controls, then the audio inputs and
 // outputs. Both formats number their ports in this order; the LV2 data in formats/lv2 repeats
-// the table for hosts that read no code.
+// the table, with the port symbols center, width and dry, for hosts that read no code.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,6 @@ namespace ports {
 enum Control : uint32_t { kCenterFreq = 0, kBandWidth = 1, kDryOut = 2, kControlCount = 3 };
 
 struct ControlSpec {
-  const char* symbol;
   const char* name;
   float minimum;
   float maximum;
@@ -20,9 +19,9 @@ struct ControlSpec {
 };
 
 inline constexpr ControlSpec kControls[kControlCount] = {
-    {"center", "Center Freq", 30.0f, 20000.0f, 1000.0f, true, true},
-    {"width", "Band Width", 1.0f, 5000.0f, 400.0f, false, true},
-    {"dry", "Dry Out", 0.0f, 1.0f, 1.0f, false, false},
+    {"Center Freq", 30.0f, 20000.0f, 1000.0f, true, true},
+    {"Band Width", 1.0f, 5000.0f, 400.0f, false, true},
+    {"Dry Out", 0.0f, 1.0f, 1.0f, false, false},
 };
 
 // Audio ports follow the controls: every input, then every output.
