@@ -1,0 +1,46 @@
+// INI files ("private profiles") as the value store uses them: one value per key in a section.
+//
+// Windows: the system's private-profile functions. Linux: our own reader and writer of UTF-8
+// files with the same rules: section and key names compared without their surrounding blanks
+// (inside the brackets too) and without regard to the case of A-Z,
+// the first section and the first key that match win, blanks around names and values ignored,
+// a value in matching quotes read without them; writing updates the key's line in place (or
+// adds the key at the end of its section, or the section at the end of the file), keeps every
+// other line as it was, and replaces the file atomically. Safe on any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "bandreject/records.h"
+
+namespace platform {
+
+// The key's integer: optional sign, decimal digits (or 0x hexadecimal, 0b binary), up to the
+// first other character, from at most the first 29 characters; defaultValue when the key is
+// missing or empty.
+int32_t ReadProfileInt(const PluginChar* section, const PluginChar* key, int32_t defaultValue,
+                       const PluginChar* fileName);
+
+// Copies the key's text, or defaultText (trailing blanks dropped) when it is missing, into
+// buffer of capacity characters, truncated to capacity - 1 and always terminated when capacity
+// is not 0. Returns the number of characters copied, the terminator excluded.
+uint32_t ReadProfileText(const PluginChar* section, const PluginChar* key,
+                         const PluginChar* defaultText, PluginChar* buffer, uint32_t capacity,
+                         const PluginChar* fileName);
+
+// Decodes the key's struct text (two hexadecimal digits per byte, then a checksum byte: the sum
+// of the bytes modulo 256; anything after it is ignored) into size bytes. False, with data
+// untouched, when the key is missing, is too short or has a bad digit, or the checksum does not
+// match.
+bool ReadProfileBytes(const PluginChar* section, const PluginChar* key, void* data, uint32_t size,
+                      const PluginChar* fileName);
+
+// Sets the key's text. False when the file cannot be written.
+bool WriteProfileText(const PluginChar* section, const PluginChar* key, const PluginChar* value,
+                      const PluginChar* fileName);
+
+// Sets the key's text to the struct form of size bytes of data.
+bool WriteProfileBytes(const PluginChar* section, const PluginChar* key, const void* data,
+                       uint32_t size, const PluginChar* fileName);
+
+}  // namespace platform

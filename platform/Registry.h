@@ -1,0 +1,48 @@
+// The registry as the value store uses it: open or create a key below an open key (such as a
+// predefined root), read and write typed values with their bytes, close the key.
+//
+// Results are the platform's error codes, 0 for success (kRegistryNotFound, ...). Windows: the
+// system registry. Linux: a hive kept in one file (BANDREJECT_REGISTRY names it; by default
+// bandreject/registry under $XDG_CONFIG_HOME or ~/.config), names compared without regard to
+// the case of A-Z, every change written atomically under a lock shared with other processes. A
+// hive file that cannot be parsed is left as it is: opening and creating keys then fail with
+// kRegistryCorrupt. Safe on any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "bandreject/bandreject.h"
+
+namespace platform {
+
+constexpr int32_t kRegistrySuccess = 0;
+constexpr int32_t kRegistryNotFound = 2;           // ERROR_FILE_NOT_FOUND
+constexpr int32_t kRegistryAccessDenied = 5;       // ERROR_ACCESS_DENIED
+constexpr int32_t kRegistryInvalidHandle = 6;      // ERROR_INVALID_HANDLE
+constexpr int32_t kRegistryInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
+constexpr int32_t kRegistryMoreData = 234;         // ERROR_MORE_DATA
+constexpr int32_t kRegistryCorrupt = 1009;         // ERROR_BADDB
+constexpr int32_t kRegistryKeyDeleted = 1018;      // ERROR_KEY_DELETED
+
+constexpr uint32_t kRegistryTypeNone = 0;   // REG_NONE
+constexpr uint32_t kRegistryTypeDword = 4;  // REG_DWORD
+
+// Opens root\subKey for reading (a null or empty subKey opens root itself again).
+int32_t OpenRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key);
+
+// Opens root\subKey for writing, creating it and the keys above it when missing.
+int32_t CreateRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key);
+
+// Reads the value called name (null or empty: the key's default value). On entry *size is the
+// capacity of data; the bytes are copied only when they fit, and *size becomes the value's
+// size (kRegistryMoreData when they do not fit, data untouched). type may be null.
+int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, void* data,
+                           uint32_t* size);
+
+// Stores size bytes of data as the value called name, with the given type.
+int32_t SetRegistryValue(HKEY key, const PluginChar* name, uint32_t type, const void* data,
+                         uint32_t size);
+
+int32_t CloseRegistryKey(HKEY key);
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#include "platform/linux/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+bool ReadAll(int fd, std::string& contents) {
+  contents.clear();
+  char chunk[65536];
+  for (;;) {
+    const ssize_t count = read(fd, chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    if (count == 0) return true;
+    contents.append(chunk, static_cast<std::size_t>(count));
+  }
+}
+
+bool WriteAll(int fd, const std::string& contents) {
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t count = write(fd, contents.data() + done, contents.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    done += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+class CFileDescriptor {
+ public:
+  explicit CFileDescriptor(int fd) : fd_(fd) {}
+  ~CFileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  CFileDescriptor(const CFileDescriptor&) = delete;
+  CFileDescriptor& operator=(const CFileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens path and locks it, making sure the lock is on the file that path names now: another
+// writer may have renamed a new file over it while this one waited. Every retry means another
+// writer has finished, so the loop ends.
+int OpenLocked(const std::string& path) {
+  for (;;) {
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    int locked;
+    do {
+      locked = flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat opened;
+    struct stat named;
+    if (locked == 0 && fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+      return fd;
+    }
+    close(fd);
+    if (locked != 0) return -1;
+  }
+}
+
+}  // namespace
+
+FileReadResult ReadWholeFile(const std::string& path, std::string& contents) {
+  contents.clear();
+  CFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return errno == ENOENT ? FileReadResult::kMissing : FileReadResult::kFailed;
+  return ReadAll(file.get(), contents) ? FileReadResult::kRead : FileReadResult::kFailed;
+}
+
+bool RewriteFileAtomically(const std::string& path,
+                           const std::function<bool(std::string& contents)>& edit) {
+  CFileDescriptor locked(OpenLocked(path));
+  if (locked.get() < 0) return false;
+  std::string contents;
+  if (!ReadAll(locked.get(), contents)) return false;
+  if (!edit(contents)) return false;
+
+  std::string temporary = path + ".XXXXXX";
+  CFileDescriptor output(mkstemp(temporary.data()));
+  if (output.get() < 0) return false;
+  struct stat original;
+  const bool written = fstat(locked.get(), &original) == 0 &&
+                       fchmod(output.get(), original.st_mode & 07777) == 0 &&
+                       WriteAll(output.get(), contents) && fsync(output.get()) == 0 &&
+                       rename(temporary.c_str(), path.c_str()) == 0;
+  if (!written) unlink(temporary.c_str());
+  return written;
+}
+
+}  // namespace platform

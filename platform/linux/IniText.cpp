@@ -1,0 +1,139 @@
+#include "platform/linux/IniText.h"
+
+#include "platform/linux/RegistryHive.h"
+#include "platform/linux/Utf.h"
+
+namespace platform {
+namespace {
+
+constexpr std::size_t npos = std::string::npos;
+
+bool IsBlank(char16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool HasLineBreak(std::u16string_view text) {
+  return text.find(u'\n') != std::u16string_view::npos ||
+         text.find(u'\r') != std::u16string_view::npos;
+}
+
+bool Matches(std::u16string_view a, std::u16string_view b) {
+  return HiveNamesMatch(std::u16string(a), std::u16string(b));
+}
+
+}  // namespace
+
+std::u16string_view TrimBlanks(std::u16string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+CIniText::CIniText(std::string text) : text_(std::move(text)) {
+  if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) start_ = 3;
+  SplitLines();
+}
+
+void CIniText::SplitLines() {
+  lines_.clear();
+  std::size_t begin = start_;
+  while (begin < text_.size()) {
+    std::size_t next = text_.find('\n', begin);
+    next = next == npos ? text_.size() : next + 1;
+    std::size_t end = next;
+    if (end > begin && text_[end - 1] == '\n') --end;
+    if (end > begin && text_[end - 1] == '\r') --end;
+    lines_.push_back(CLine{begin, end, next});
+    begin = next;
+  }
+}
+
+CIniText::CParsedLine CIniText::ParseLine(const CLine& line) const {
+  const std::u16string decoded =
+      FromUtf8(std::string_view(text_).substr(line.begin, line.end - line.begin));
+  const std::u16string_view trimmed = TrimBlanks(decoded);
+  if (trimmed.empty()) return {LineKind::kBlank, {}, {}};
+  if (trimmed.front() == u'[') {
+    // The name runs to the last "]", without the blanks inside the brackets.
+    const std::size_t close = trimmed.rfind(u']');
+    if (close != std::u16string_view::npos && close > 0) {
+      return {LineKind::kSection, std::u16string(TrimBlanks(trimmed.substr(1, close - 1))), {}};
+    }
+  }
+  const std::size_t equals = trimmed.find(u'=');
+  if (equals == std::u16string_view::npos) return {LineKind::kKey, std::u16string(trimmed), {}};
+  return {LineKind::kKey, std::u16string(TrimBlanks(trimmed.substr(0, equals))),
+          std::u16string(TrimBlanks(trimmed.substr(equals + 1)))};
+}
+
+void CIniText::Locate(std::u16string_view section, std::u16string_view key,
+                      std::size_t& sectionLine, std::size_t& lastLine, std::size_t& keyLine) const {
+  sectionLine = lastLine = keyLine = npos;
+  section = TrimBlanks(section);
+  key = TrimBlanks(key);
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const CParsedLine parsed = ParseLine(lines_[i]);
+    if (parsed.kind == LineKind::kSection) {
+      if (sectionLine != npos) return;  // only the first section of that name counts
+      if (Matches(parsed.name, section)) sectionLine = lastLine = i;
+      continue;
+    }
+    if (sectionLine == npos || parsed.kind == LineKind::kBlank) continue;
+    lastLine = i;
+    if (keyLine == npos && Matches(parsed.name, key)) keyLine = i;
+  }
+}
+
+bool CIniText::Find(std::u16string_view section, std::u16string_view key,
+                    std::u16string& value) const {
+  std::size_t sectionLine, lastLine, keyLine;
+  Locate(section, key, sectionLine, lastLine, keyLine);
+  if (keyLine == npos) return false;
+  value = ParseLine(lines_[keyLine]).value;
+  return true;
+}
+
+std::string CIniText::LineBreak() const {
+  const std::size_t feed = text_.find('\n', start_);
+  return feed != npos && feed > start_ && text_[feed - 1] == '\r' ? "\r\n" : "\n";
+}
+
+bool CIniText::Set(std::u16string_view section, std::u16string_view key,
+                   std::u16string_view value) {
+  section = TrimBlanks(section);
+  key = TrimBlanks(key);
+  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || key.empty() ||
+      key.find(u'=') != std::u16string_view::npos || key.front() == u'[' ||
+      section.find(u']') != std::u16string_view::npos) {
+    return false;
+  }
+  const std::string valueText = ToUtf8(value);
+  const std::string lineBreak = LineBreak();
+  std::size_t sectionLine, lastLine, keyLine;
+  Locate(section, key, sectionLine, lastLine, keyLine);
+
+  if (keyLine != npos) {
+    // The key's own spelling and everything before its "=" stay.
+    const CLine& line = lines_[keyLine];
+    const std::size_t equals = text_.find('=', line.begin);
+    std::string replacement = equals != npos && equals < line.end
+                                  ? text_.substr(line.begin, equals + 1 - line.begin)
+                                  : text_.substr(line.begin, line.end - line.begin) + "=";
+    text_.replace(line.begin, line.end - line.begin, replacement + valueText);
+  } else if (sectionLine != npos) {
+    const CLine& last = lines_[lastLine];
+    std::string insertion = ToUtf8(key) + "=" + valueText + lineBreak;
+    if (last.next == last.end) insertion.insert(0, lineBreak);  // the file's last line, unended
+    text_.insert(last.next, insertion);
+  } else {
+    std::string appended;
+    if (text_.size() > start_) {
+      if (text_.back() != '\n') appended += lineBreak;
+      appended += lineBreak;
+    }
+    appended += "[" + ToUtf8(section) + "]" + lineBreak + ToUtf8(key) + "=" + valueText + lineBreak;
+    text_ += appended;
+  }
+  SplitLines();
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,228 @@
+// The registry of the Linux build: a hive in one file, read whole for every query and rewritten
+// atomically for every change, so that other processes see each change at once.
+#include "platform/Registry.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/linux/AtomicFile.h"
+#include "platform/linux/RegistryHive.h"
+#include "platform/linux/Utf.h"
+
+namespace platform {
+namespace {
+
+constexpr int32_t kBadPathName = 161;  // ERROR_BAD_PATHNAME
+constexpr uintptr_t kFirstRoot = 0x80000000u;
+
+struct COpenKey {
+  uint32_t root = 0;
+  std::vector<std::u16string> path;
+  bool writable = false;
+};
+
+// Open keys by handle. Handles are small numbers that never repeat within a process, so a
+// stale or made-up handle is refused instead of followed.
+class CHandleTable {
+ public:
+  HKEY Add(COpenKey key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    next_ += 4;
+    keys_.emplace(next_, std::move(key));
+    return reinterpret_cast<HKEY>(next_);
+  }
+
+  bool Find(HKEY handle, COpenKey& key) {
+    const auto value = reinterpret_cast<uintptr_t>(handle);
+    if (value >= kFirstRoot && value < kFirstRoot + CRegistryHive::kRootCount) {
+      key = COpenKey{static_cast<uint32_t>(value - kFirstRoot), {}, true};
+      return true;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = keys_.find(value);
+    if (found == keys_.end()) return false;
+    key = found->second;
+    return true;
+  }
+
+  bool Remove(HKEY handle) {
+    const auto value = reinterpret_cast<uintptr_t>(handle);
+    if (value >= kFirstRoot && value < kFirstRoot + CRegistryHive::kRootCount) return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return keys_.erase(value) == 1;
+  }
+
+ private:
+  std::mutex mutex_;
+  uintptr_t next_ = 0x100;
+  std::unordered_map<uintptr_t, COpenKey> keys_;
+};
+
+CHandleTable& Handles() {
+  static CHandleTable table;
+  return table;
+}
+
+std::string HivePath() {
+  const char* configured = std::getenv("BANDREJECT_REGISTRY");
+  if (configured != nullptr && *configured != 0) return configured;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && *config == '/') return std::string(config) + "/bandreject/registry";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != 0) return std::string(home) + "/.config/bandreject/registry";
+  return std::string();
+}
+
+// Creates the folders above path that do not exist yet.
+void MakeParentFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0777);
+  }
+}
+
+// Reads the hive as it is now; a missing file is an empty hive.
+int32_t LoadHive(CRegistryHive& hive) {
+  const std::string path = HivePath();
+  if (path.empty()) return kRegistryAccessDenied;
+  std::string text;
+  switch (ReadWholeFile(path, text)) {
+    case FileReadResult::kMissing:
+      return kRegistrySuccess;
+    case FileReadResult::kFailed:
+      return kRegistryAccessDenied;
+    case FileReadResult::kRead:
+      break;
+  }
+  return hive.Parse(text) ? kRegistrySuccess : kRegistryCorrupt;
+}
+
+// Applies change to the hive under the writers' lock; change returns a status and whether it
+// changed anything. A hive that does not parse is never rewritten.
+template <typename Change>
+int32_t ChangeHive(Change change) {
+  const std::string path = HivePath();
+  if (path.empty()) return kRegistryAccessDenied;
+  MakeParentFolders(path);
+  int32_t status = kRegistrySuccess;
+  bool edited = false;
+  bool changed = false;
+  const bool written = RewriteFileAtomically(path, [&](std::string& text) {
+    edited = true;
+    CRegistryHive hive;
+    if (!hive.Parse(text)) {
+      status = kRegistryCorrupt;
+      return false;
+    }
+    status = change(hive, changed);
+    if (status != kRegistrySuccess || !changed) return false;
+    text = hive.Format();
+    return true;
+  });
+  if (!edited) return kRegistryAccessDenied;  // the file could not be opened or locked
+  if (status != kRegistrySuccess || !changed) return status;
+  return written ? kRegistrySuccess : kRegistryAccessDenied;
+}
+
+// Splits a sub-key path at its backslashes; trailing and doubled ones are ignored.
+bool SplitPath(const PluginChar* subKey, std::vector<std::u16string>& path) {
+  const std::u16string_view text = View(subKey);
+  if (!text.empty() && text.front() == u'\\') return false;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(u'\\', start);
+    if (end == std::u16string_view::npos) end = text.size();
+    if (end > start) path.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
+}
+
+int32_t Resolve(HKEY parent, const PluginChar* subKey, COpenKey& key) {
+  if (key = COpenKey{}; !Handles().Find(parent, key)) return kRegistryInvalidHandle;
+  std::vector<std::u16string> below;
+  if (!SplitPath(subKey, below)) return kBadPathName;
+  for (std::u16string& component : below) key.path.push_back(std::move(component));
+  return kRegistrySuccess;
+}
+
+}  // namespace
+
+int32_t OpenRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key) {
+  if (key == nullptr) return kRegistryInvalidParameter;
+  COpenKey target;
+  int32_t status = Resolve(root, subKey, target);
+  if (status != kRegistrySuccess) return status;
+  CRegistryHive hive;
+  status = LoadHive(hive);
+  if (status != kRegistrySuccess) return status;
+  if (!hive.HasKey(target.root, target.path)) return kRegistryNotFound;
+  target.writable = false;
+  *key = Handles().Add(std::move(target));
+  return kRegistrySuccess;
+}
+
+int32_t CreateRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key) {
+  if (key == nullptr) return kRegistryInvalidParameter;
+  COpenKey target;
+  int32_t status = Resolve(root, subKey, target);
+  if (status != kRegistrySuccess) return status;
+  CRegistryHive hive;
+  status = LoadHive(hive);
+  if (status != kRegistrySuccess) return status;
+  if (!hive.HasKey(target.root, target.path)) {
+    status = ChangeHive([&](CRegistryHive& current, bool& changed) {
+      changed = current.AddKey(target.root, target.path);
+      return kRegistrySuccess;
+    });
+    if (status != kRegistrySuccess) return status;
+  }
+  target.writable = true;
+  *key = Handles().Add(std::move(target));
+  return kRegistrySuccess;
+}
+
+int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, void* data,
+                           uint32_t* size) {
+  COpenKey open;
+  if (!Handles().Find(key, open)) return kRegistryInvalidHandle;
+  if (size == nullptr && data != nullptr) return kRegistryInvalidParameter;
+  CRegistryHive hive;
+  const int32_t status = LoadHive(hive);
+  if (status != kRegistrySuccess) return status;
+  if (!hive.HasKey(open.root, open.path)) return kRegistryKeyDeleted;
+  const CHiveValue* value = hive.FindValue(open.root, open.path, std::u16string(View(name)));
+  if (value == nullptr) return kRegistryNotFound;
+  if (type != nullptr) *type = value->type;
+  if (size == nullptr) return kRegistrySuccess;
+  const auto length = static_cast<uint32_t>(value->data.size());
+  const uint32_t capacity = *size;
+  *size = length;
+  if (data == nullptr) return kRegistrySuccess;
+  if (length > capacity) return kRegistryMoreData;
+  value->data.copy(static_cast<char*>(data), length);
+  return kRegistrySuccess;
+}
+
+int32_t SetRegistryValue(HKEY key, const PluginChar* name, uint32_t type, const void* data,
+                         uint32_t size) {
+  COpenKey open;
+  if (!Handles().Find(key, open)) return kRegistryInvalidHandle;
+  if (!open.writable) return kRegistryAccessDenied;
+  if (data == nullptr && size != 0) return kRegistryInvalidParameter;
+  const std::string bytes(static_cast<const char*>(data), data != nullptr ? size : 0);
+  const std::u16string valueName(View(name));
+  return ChangeHive([&](CRegistryHive& hive, bool& changed) {
+    changed = hive.SetValue(open.root, open.path, valueName, type, bytes);
+    return changed ? kRegistrySuccess : kRegistryKeyDeleted;
+  });
+}
+
+int32_t CloseRegistryKey(HKEY key) {
+  return Handles().Remove(key) ? kRegistrySuccess : kRegistryInvalidHandle;
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#include "platform/Registry.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace platform {
+
+int32_t OpenRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key) {
+  return RegOpenKeyExW(root, subKey, 0, KEY_READ, key);
+}
+
+int32_t CreateRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key) {
+  return RegCreateKeyExW(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key,
+                         nullptr);
+}
+
+int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, void* data,
+                           uint32_t* size) {
+  // Into a buffer of our own: the system may leave the caller's bytes changed when they do not
+  // fit, and the contract here is that they stay untouched.
+  std::vector<BYTE> buffer(*size + 1u);
+  DWORD length = *size;
+  DWORD valueType = 0;
+  LONG status = RegQueryValueExW(key, name, nullptr, &valueType, buffer.data(), &length);
+  if (status == ERROR_SUCCESS && length > *size) status = ERROR_MORE_DATA;
+  if (status == ERROR_SUCCESS) {
+    for (DWORD i = 0; i < length; ++i) static_cast<BYTE*>(data)[i] = buffer[i];
+    if (type != nullptr) *type = valueType;
+  }
+  if (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) *size = length;
+  return status;
+}
+
+int32_t SetRegistryValue(HKEY key, const PluginChar* name, uint32_t type, const void* data,
+                         uint32_t size) {
+  return RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
+}
+
+int32_t CloseRegistryKey(HKEY key) { return RegCloseKey(key); }
+
+}  // namespace platform

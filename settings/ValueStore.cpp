@@ -1,0 +1,286 @@
+#include "settings/ValueStore.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+#include "platform/ProfileFile.h"
+#include "platform/Registry.h"
+#include "settings/NumberText.h"
+
+namespace {
+
+// Working buffers, terminator included.
+constexpr std::size_t kTypesCapacity = 1024;
+constexpr std::size_t kIniStringCapacity = 1024;
+// A FLOAT or DOUBLE text is parsed from at most this many characters.
+constexpr std::size_t kNumberTextLength = 99;
+
+enum class Keyword { kInteger, kFloat, kDouble, kString, kLss, kNone };
+
+Keyword Classify(const PluginChar* token) {
+  struct Entry {
+    const PluginChar* text;
+    Keyword keyword;
+  };
+  static const Entry kKeywords[] = {
+      {BANDREJECT_TEXT("UINT"), Keyword::kInteger},  {BANDREJECT_TEXT("DWORD"), Keyword::kInteger},
+      {BANDREJECT_TEXT("INT"), Keyword::kInteger},   {BANDREJECT_TEXT("FLOAT"), Keyword::kFloat},
+      {BANDREJECT_TEXT("DOUBLE"), Keyword::kDouble}, {BANDREJECT_TEXT("STRING"), Keyword::kString},
+      {BANDREJECT_TEXT("LSS"), Keyword::kLss},
+  };
+  for (const Entry& entry : kKeywords) {
+    if (settings::NamesMatch(token, entry.text)) return entry.keyword;
+  }
+  return Keyword::kNone;
+}
+
+// Calls visit(keyword, name, pointer) once per token of types.
+template <typename Visit>
+void WalkTypes(const PluginChar* types, const PluginChar* const* names, va_list arguments,
+               Visit visit) {
+  PluginChar buffer[kTypesCapacity];
+  std::size_t length = 0;
+  while (length < kTypesCapacity - 1 && types[length] != 0) ++length;
+  std::memcpy(buffer, types, length * sizeof(PluginChar));
+  buffer[length] = 0;
+
+  PluginChar* token = buffer;
+  std::size_t index = 0;
+  while (*token != 0) {
+    PluginChar* blank = token;
+    while (*blank != 0 && *blank != ' ') ++blank;
+    const bool more = *blank == ' ';
+    *blank = 0;
+    void* pointer = va_arg(arguments, void*);
+    visit(Classify(token), names[index++], pointer);
+    if (!more) break;
+    token = blank + 1;
+  }
+}
+
+WideString Prefixed(const char* prefix, const PluginChar* name) {
+  WideString result;
+  for (; *prefix != 0; ++prefix) result.push_back(static_cast<PluginChar>(*prefix));
+  return result + name;
+}
+
+// A byte count read from storage; a negative one counts as no bytes.
+uint8_t* NewLssBytes(int32_t& size) {
+  if (size < 0) size = 0;
+  return new uint8_t[static_cast<std::size_t>(size)]();
+}
+
+// ---- XML backend
+
+void ReadXml(enXml* element, Keyword keyword, const PluginChar* name, void* pointer) {
+  switch (keyword) {
+    case Keyword::kInteger:
+      element->GetValueInt(name, *static_cast<int32_t*>(pointer));
+      break;
+    case Keyword::kFloat:
+      element->GetValueFloat(name, *static_cast<float*>(pointer));
+      break;
+    case Keyword::kDouble:
+      element->GetValueDouble(name, *static_cast<double*>(pointer));
+      break;
+    case Keyword::kString:
+      element->GetValueString(name, *static_cast<WideString*>(pointer));
+      break;
+    case Keyword::kLss: {
+      auto* value = static_cast<LssValue*>(pointer);
+      int32_t size = 0;
+      if (!element->GetValueInt(Prefixed("SIZE_LSS_", name).c_str(), size)) {
+        *value = LssValue{0, nullptr};
+        break;
+      }
+      value->data = NewLssBytes(size);
+      value->size = size;
+      element->GetValueBytes(Prefixed("DATA_LSS_", name).c_str(), value->data,
+                             static_cast<std::size_t>(size));
+      break;
+    }
+    case Keyword::kNone:
+      break;
+  }
+}
+
+void WriteXml(enXml* element, Keyword keyword, const PluginChar* name, void* pointer) {
+  switch (keyword) {
+    case Keyword::kInteger:
+      element->SetValueInt(name, *static_cast<int32_t*>(pointer));
+      break;
+    case Keyword::kFloat:
+      element->SetValueFloat(name, *static_cast<float*>(pointer));
+      break;
+    case Keyword::kDouble:
+      element->SetValueDouble(name, *static_cast<double*>(pointer));
+      break;
+    case Keyword::kString:
+      element->SetValueString(name, *static_cast<WideString*>(pointer));
+      break;
+    case Keyword::kLss: {
+      const auto* value = static_cast<const LssValue*>(pointer);
+      element->SetValueInt(Prefixed("SIZE_LSS_", name).c_str(), value->size);
+      element->SetValueBytes(Prefixed("DATA_LSS_", name).c_str(), value->data,
+                             value->size > 0 ? static_cast<std::size_t>(value->size) : 0);
+      break;
+    }
+    case Keyword::kNone:
+      break;
+  }
+}
+
+// ---- INI backend
+
+template <typename Number>
+Number ReadIniNumber(const PluginChar* section, const PluginChar* name, const PluginChar* file,
+                     Number current) {
+  // A missing key reads the default text, so the value comes back at six significant digits.
+  const WideString defaultText = settings::FormatDouble(static_cast<double>(current));
+  PluginChar text[kIniStringCapacity];
+  platform::ReadProfileText(section, name, defaultText.c_str(), text, kIniStringCapacity, file);
+  return static_cast<Number>(settings::ParseDouble(text, kNumberTextLength));
+}
+
+void ReadIni(const PluginChar* file, const PluginChar* section, Keyword keyword,
+             const PluginChar* name, void* pointer) {
+  switch (keyword) {
+    case Keyword::kInteger: {
+      auto* value = static_cast<int32_t*>(pointer);
+      *value = platform::ReadProfileInt(section, name, *value, file);
+      break;
+    }
+    case Keyword::kFloat: {
+      auto* value = static_cast<float*>(pointer);
+      *value = ReadIniNumber(section, name, file, *value);
+      break;
+    }
+    case Keyword::kDouble: {
+      auto* value = static_cast<double*>(pointer);
+      *value = ReadIniNumber(section, name, file, *value);
+      break;
+    }
+    case Keyword::kString: {
+      PluginChar text[kIniStringCapacity];
+      platform::ReadProfileText(section, name, BANDREJECT_TEXT(""), text, kIniStringCapacity, file);
+      *static_cast<WideString*>(pointer) = text;
+      break;
+    }
+    case Keyword::kLss: {
+      auto* value = static_cast<LssValue*>(pointer);
+      int32_t size =
+          platform::ReadProfileInt(section, Prefixed("SIZE_LSS_", name).c_str(), 0, file);
+      value->data = NewLssBytes(size);
+      value->size = size;
+      platform::ReadProfileBytes(section, Prefixed("DATA_LSS_", name).c_str(), value->data,
+                                 static_cast<uint32_t>(size), file);
+      break;
+    }
+    case Keyword::kNone:
+      break;
+  }
+}
+
+void WriteIni(const PluginChar* file, const PluginChar* section, Keyword keyword,
+              const PluginChar* name, void* pointer) {
+  switch (keyword) {
+    case Keyword::kInteger:
+      platform::WriteProfileText(
+          section, name, settings::FormatInt(*static_cast<int32_t*>(pointer)).c_str(), file);
+      break;
+    case Keyword::kFloat:
+      platform::WriteProfileText(
+          section, name, settings::FormatDouble(*static_cast<float*>(pointer)).c_str(), file);
+      break;
+    case Keyword::kDouble:
+      platform::WriteProfileText(
+          section, name, settings::FormatDouble(*static_cast<double*>(pointer)).c_str(), file);
+      break;
+    case Keyword::kString:
+      // Written whole, however long: cutting it to a fixed buffer would lose the rest.
+      platform::WriteProfileText(section, name, static_cast<WideString*>(pointer)->c_str(), file);
+      break;
+    case Keyword::kLss: {
+      const auto* value = static_cast<const LssValue*>(pointer);
+      const uint32_t size = value->size > 0 ? static_cast<uint32_t>(value->size) : 0;
+      platform::WriteProfileText(section, Prefixed("SIZE_LSS_", name).c_str(),
+                                 settings::FormatInt(value->size).c_str(), file);
+      platform::WriteProfileBytes(section, Prefixed("DATA_LSS_", name).c_str(), value->data, size,
+                                  file);
+      break;
+    }
+    case Keyword::kNone:
+      break;
+  }
+}
+
+// ---- Registry backend: the integer keywords only.
+
+int32_t ReadRegistry(HKEY rootKey, const PluginChar* section, const PluginChar* types,
+                     const PluginChar* const* names, va_list arguments) {
+  HKEY key = nullptr;
+  const int32_t status = platform::OpenRegistryKey(rootKey, section, &key);
+  if (status != platform::kRegistrySuccess) return status;
+  WalkTypes(types, names, arguments, [&](Keyword keyword, const PluginChar* name, void* pointer) {
+    if (keyword != Keyword::kInteger) return;
+    // Up to 4 bytes of any type land in the variable; a longer value leaves it alone.
+    uint32_t size = sizeof(int32_t);
+    platform::QueryRegistryValue(key, name, nullptr, pointer, &size);
+  });
+  return platform::CloseRegistryKey(key);
+}
+
+int32_t WriteRegistry(HKEY rootKey, const PluginChar* section, const PluginChar* types,
+                      const PluginChar* const* names, va_list arguments) {
+  HKEY key = nullptr;
+  if (platform::CreateRegistryKey(rootKey, section, &key) != platform::kRegistrySuccess) return 0;
+  WalkTypes(types, names, arguments, [&](Keyword keyword, const PluginChar* name, void* pointer) {
+    if (keyword != Keyword::kInteger) return;
+    platform::SetRegistryValue(key, name, platform::kRegistryTypeNone, pointer, sizeof(int32_t));
+  });
+  platform::CloseRegistryKey(key);
+  return 1;
+}
+
+}  // namespace
+
+int32_t ReadValues(const PluginChar* fileName, const PluginChar* section, HKEY rootKey,
+                   enXml* element, const PluginChar* const* names, const PluginChar* types, ...) {
+  va_list arguments;
+  va_start(arguments, types);
+  int32_t status = 0;
+  if (element != nullptr) {
+    WalkTypes(types, names, arguments, [&](Keyword keyword, const PluginChar* name, void* p) {
+      ReadXml(element, keyword, name, p);
+    });
+  } else if (rootKey != nullptr) {
+    status = ReadRegistry(rootKey, section, types, names, arguments);
+  } else if (fileName != nullptr) {
+    WalkTypes(types, names, arguments, [&](Keyword keyword, const PluginChar* name, void* p) {
+      ReadIni(fileName, section, keyword, name, p);
+    });
+  }
+  va_end(arguments);
+  return status;
+}
+
+int32_t WriteValues(const PluginChar* fileName, const PluginChar* section, HKEY rootKey,
+                    enXml* element, const PluginChar* const* names, const PluginChar* types, ...) {
+  va_list arguments;
+  va_start(arguments, types);
+  int32_t result = 1;
+  if (element != nullptr) {
+    WalkTypes(types, names, arguments, [&](Keyword keyword, const PluginChar* name, void* p) {
+      WriteXml(element, keyword, name, p);
+    });
+  } else if (rootKey != nullptr) {
+    result = WriteRegistry(rootKey, section, types, names, arguments);
+  } else if (fileName != nullptr) {
+    WalkTypes(types, names, arguments, [&](Keyword keyword, const PluginChar* name, void* p) {
+      WriteIni(fileName, section, keyword, name, p);
+    });
+  }
+  va_end(arguments);
+  return result;
+}

@@ -1,0 +1,115 @@
+// The Linux INI writer: edits touch one line and keep every other byte of the file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ProfileFile.h"
+#include "platform/linux/IniText.h"
+#include "tests/support/Scratch.h"
+
+namespace {
+
+using platform::CIniText;
+
+std::string Edited(const std::string& text, const char16_t* section, const char16_t* key,
+                   const char16_t* value) {
+  CIniText ini(text);
+  EXPECT_TRUE(ini.Set(section, key, value));
+  return ini.Text();
+}
+
+TEST(IniText, EditsKeepEveryOtherLineAsItWas) {
+  const struct {
+    const char* before;
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+    const char* after;
+  } cases[] = {
+      // In place: the key's spelling and everything up to "=" stay.
+      {"; top\n[S]\n  dryout = 5\n\n; keep\n[T]\nx=1\n", u"s", u"DryOut", u"7",
+       "; top\n[S]\n  dryout =7\n\n; keep\n[T]\nx=1\n"},
+      // Added after the section's last line, before the blank line that ends it.
+      {"[S]\na=1\n; note\n\n[T]\n", u"S", u"b", u"2", "[S]\na=1\n; note\nb=2\n\n[T]\n"},
+      // The section appended after a blank line; a last line without its break gets one.
+      {"[S]\na=1", u"New", u"k", u"v", "[S]\na=1\n\n[New]\nk=v\n"},
+      {"", u"New", u"k", u"v", "[New]\nk=v\n"},
+      {"[S]", u"S", u"k", u"v", "[S]\nk=v\n"},
+      // The file's line breaks are kept and used.
+      {"[S]\r\na=1\r\n", u"S", u"b", u"2", "[S]\r\na=1\r\nb=2\r\n"},
+      {"[S]\r\na=1\r\n", u"S", u"a", u"3", "[S]\r\na=3\r\n"},
+      // A key line without "=" gets one.
+      {"[S]\nflag\n", u"S", u"flag", u"1", "[S]\nflag=1\n"},
+      // Bytes that are not UTF-8 elsewhere survive; a byte-order mark too.
+      {"\xEF\xBB\xBF[S]\nbad=\xFF\xFE\n", u"S", u"a", u"\u00E9",
+       "\xEF\xBB\xBF[S]\nbad=\xFF\xFE\na=\xC3\xA9\n"},
+      // Only the first section of the name is edited.
+      {"[S]\na=1\n[S]\nb=1\n", u"S", u"b", u"2", "[S]\na=1\nb=2\n[S]\nb=1\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Edited(c.before, c.section, c.key, c.value), c.after) << c.before;
+}
+
+TEST(IniText, RefusesTextThatWouldBreakTheLines) {
+  const struct {
+    const char16_t* section;
+    const char16_t* key;
+    const char16_t* value;
+  } cases[] = {{u"S", u"k", u"a\nb"}, {u"S", u"k", u"a\rb"}, {u"S\n[T]", u"k", u"v"},
+               {u"S", u"k\nx", u"v"}, {u"S", u"a=b", u"v"},  {u"S", u"[T]", u"v"},
+               {u"S]", u"k", u"v"},   {u"S", u"  ", u"v"}};
+  for (const auto& c : cases) {
+    CIniText ini("[S]\nk=1\n");
+    EXPECT_FALSE(ini.Set(c.section, c.key, c.value));
+    EXPECT_EQ(ini.Text(), "[S]\nk=1\n");
+  }
+}
+
+TEST(IniText, ReadsUtf8) {
+  CIniText ini(
+      "[Gr\xC3\xBC\xC3\x9F"
+      "e]\nk=\xE2\x82\xAC 5\n");
+  std::u16string value;
+  EXPECT_TRUE(ini.Find(u"Gr\u00FC\u00DFe", u"K", value));
+  EXPECT_EQ(value, u"\u20AC 5");
+}
+
+TEST(ProfileFileLinux, WritersInOtherProcessesLoseNothing) {
+  CScratch scratch;
+  const TestWideString file = scratch.File("shared.ini");
+  constexpr int kProcesses = 4;
+  constexpr int kKeys = 25;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool ok = true;
+      for (int k = 0; k < kKeys; ++k) {
+        const TestWideString key =
+            Wide(("p" + std::to_string(p) + "k" + std::to_string(k)).c_str());
+        ok = platform::WriteProfileText(u"S", key.c_str(), u"1", file.c_str()) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int found = 0;
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int k = 0; k < kKeys; ++k) {
+      const TestWideString key = Wide(("p" + std::to_string(p) + "k" + std::to_string(k)).c_str());
+      found += platform::ReadProfileInt(u"S", key.c_str(), 0, file.c_str());
+    }
+  }
+  EXPECT_EQ(found, kProcesses * kKeys);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The Linux registry hive: its file form, what it refuses to parse, and that a damaged hive or
+// two writers at once lose nothing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "platform/linux/RegistryHive.h"
+#include "tests/support/Scratch.h"
+
+namespace {
+
+using namespace platform;
+
+TEST(RegistryHive, FormatsAndParsesAnyNameAndBytes) {
+  CRegistryHive hive;
+  const std::vector<std::u16string> path = {u"Software", u"we\"ird \u00E9\xD800"};
+  hive.AddKey(1, path);
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+  EXPECT_TRUE(hive.SetValue(1, path, u"", 3, bytes));
+  EXPECT_TRUE(hive.SetValue(1, path, u"Tab\there", 0, ""));
+  EXPECT_TRUE(hive.SetValue(1, path, u"back\\slash", 0, "y"));
+  EXPECT_TRUE(hive.SetValue(0, {}, u"AtRoot", 4294967295u, "x"));
+  const std::string text = hive.Format();
+
+  CRegistryHive parsed;
+  ASSERT_TRUE(parsed.Parse(text)) << text;
+  EXPECT_EQ(parsed.Format(), text);
+  ASSERT_NE(parsed.FindValue(1, path, u""), nullptr);
+  EXPECT_EQ(parsed.FindValue(1, path, u"")->data, bytes);
+  EXPECT_EQ(parsed.FindValue(1, path, u"TAB\tHERE")->type, 0u);
+  EXPECT_EQ(parsed.FindValue(0, {}, u"atroot")->type, 4294967295u);
+  EXPECT_EQ(parsed.FindValue(1, path, u"BACK\\SLASH")->data, "y");
+  EXPECT_TRUE(parsed.HasKey(1, {u"SOFTWARE"}));
+  EXPECT_NE(text.find("key HKEY_CURRENT_USER \"Software\" \"we\\\"ird \\u00e9\\ud800\""),
+            std::string::npos)
+      << text;
+}
+
+TEST(RegistryHive, RefusesAnythingOutOfForm) {
+  const std::string header = "bandreject-registry 1\n";
+  const std::string key = "key HKEY_CURRENT_USER \"a\"\n";
+  const char* const bodies[] = {
+      "key HKEY_CURRENT_USER \"a\"",                                 // no final line feed
+      "value \"v\" 0 00\n",                                          // a value before any key
+      "key HKEY_NOWHERE \"a\"\n",                                    // unknown root
+      "key HKEY_CURRENT_USER \"a\n",                                 // open quote
+      "key HKEY_CURRENT_USER \"a\\x\"\n",                            // unknown escape
+      "key HKEY_CURRENT_USER \"a\\u12\"\n",                          // short escape
+      "key HKEY_CURRENT_USER \"\"\n",                                // empty component
+      "key HKEY_CURRENT_USER \"a\\\\b\"\n",                          // backslash inside a component
+      "key HKEY_CURRENT_USER  \"a\"\n",                              // doubled blank
+      "key HKEY_CURRENT_USER \"a\" \n",                              // trailing blank
+      "key HKEY_CURRENT_USER \"a\"\nkey HKEY_CURRENT_USER \"A\"\n",  // the same key twice
+      "key HKEY_CURRENT_USER \"\x01\"\n",                            // control character
+      "key HKEY_CURRENT_USER \"\xC3\xA9\"\n",                        // raw non-ASCII
+      "key HKEY_CURRENT_USER \"a\"\nvalue \"v\" 0 0\n",              // odd hex
+      "key HKEY_CURRENT_USER \"a\"\nvalue \"v\" 0 zz\n",             // not hex
+      "key HKEY_CURRENT_USER \"a\"\nvalue \"v\" 4294967296 -\n",     // type too large
+      "key HKEY_CURRENT_USER \"a\"\nvalue \"v\" -1 -\n",             // negative type
+      "key HKEY_CURRENT_USER \"a\"\nvalue \"v\" 0\n",                // no data
+      "key HKEY_CURRENT_USER \"a\"\nvalue \"v\" 0 - x\n",            // extra field
+      "key HKEY_CURRENT_USER \"a\"\nvalue \"v\" 0 -\nvalue \"V\" 0 -\n",  // the same value twice
+      "key HKEY_CURRENT_USER \"a\"\n\n",                                  // empty line
+      "something else\n",
+  };
+  for (const char* body : bodies) {
+    CRegistryHive hive;
+    EXPECT_FALSE(hive.Parse(header + body)) << body;
+    EXPECT_FALSE(hive.HasKey(1, {u"a"})) << body;
+  }
+  CRegistryHive hive;
+  EXPECT_FALSE(hive.Parse("bandreject-registry 2\n" + key));
+  EXPECT_FALSE(hive.Parse(key));
+  EXPECT_TRUE(hive.Parse(header + key + "value \"v\" 0 -\n"));
+  EXPECT_TRUE(hive.Parse(""));
+}
+
+class RegistryFile : public ::testing::Test {
+ protected:
+  CScratch scratch;
+
+  int32_t Store(const std::u16string& name, uint32_t value) {
+    HKEY key = nullptr;
+    const int32_t status = CreateRegistryKey(scratch.Root(), scratch.Key(), &key);
+    if (status != kRegistrySuccess) return status;
+    const int32_t set = SetRegistryValue(key, name.c_str(), kRegistryTypeNone, &value, 4);
+    CloseRegistryKey(key);
+    return set;
+  }
+
+  bool Has(const std::u16string& name) {
+    HKEY key = nullptr;
+    if (OpenRegistryKey(scratch.Root(), scratch.Key(), &key) != kRegistrySuccess) return false;
+    uint32_t value = 0;
+    uint32_t size = 4;
+    const int32_t status = QueryRegistryValue(key, name.c_str(), nullptr, &value, &size);
+    CloseRegistryKey(key);
+    return status == kRegistrySuccess;
+  }
+};
+
+TEST_F(RegistryFile, ADamagedHiveIsNeverOverwritten) {
+  ASSERT_EQ(Store(u"v", 1), kRegistrySuccess);
+  const std::string damaged = scratch.Read("registry") + "value cut sh";
+  scratch.Write("registry", damaged);
+  HKEY key = nullptr;
+  EXPECT_EQ(OpenRegistryKey(scratch.Root(), scratch.Key(), &key), kRegistryCorrupt);
+  EXPECT_EQ(OpenRegistryKey(scratch.Root(), nullptr, &key), kRegistryCorrupt);
+  EXPECT_EQ(CreateRegistryKey(scratch.Root(), scratch.Key(), &key), kRegistryCorrupt);
+  EXPECT_EQ(Store(u"w", 2), kRegistryCorrupt);
+  EXPECT_EQ(scratch.Read("registry"), damaged);
+}
+
+TEST_F(RegistryFile, AnUnreadableHiveFailsLikeAMissingKey) {
+  std::filesystem::create_directory(scratch.Path("registry"));  // a folder, not a file
+  HKEY key = nullptr;
+  EXPECT_NE(OpenRegistryKey(scratch.Root(), scratch.Key(), &key), kRegistrySuccess);
+  EXPECT_NE(Store(u"v", 1), kRegistrySuccess);
+}
+
+TEST_F(RegistryFile, TheHiveLocationIsASettingWithADefaultUnderTheConfigFolder) {
+  const std::filesystem::path config = scratch.Path("config");
+  unsetenv("BANDREJECT_REGISTRY");
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  EXPECT_EQ(Store(u"v", 1), kRegistrySuccess);
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_TRUE(std::filesystem::exists(config / "bandreject" / "registry"));
+}
+
+TEST_F(RegistryFile, ChangesLeaveNoTemporaryFilesBehind) {
+  for (uint32_t i = 0; i < 5; ++i) ASSERT_EQ(Store(u"v" + std::u16string(1, u'a' + i), i), 0);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.Path(""))) {
+    files.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, std::vector<std::string>{"registry"});
+}
+
+TEST_F(RegistryFile, WritersInOtherProcessesAndThreadsLoseNothing) {
+  constexpr int kProcesses = 4;
+  constexpr int kThreads = 3;
+  constexpr int kValues = 15;
+  auto name = [](int process, int thread, int value) {
+    const std::string text =
+        "p" + std::to_string(process) + "t" + std::to_string(thread) + "v" + std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+  };
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::vector<std::thread> threads;
+      bool ok = true;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          for (int v = 0; v < kValues; ++v) {
+            const int32_t status = Store(name(p, t, v), static_cast<uint32_t>(v));
+            if (status != kRegistrySuccess) {
+              std::fprintf(stderr, "store failed: %d\n", status);
+              ok = false;
+            }
+          }
+        });
+      }
+      for (auto& thread : threads) thread.join();
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int found = 0;
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int t = 0; t < kThreads; ++t) {
+      for (int v = 0; v < kValues; ++v) found += Has(name(p, t, v)) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(found, kProcesses * kThreads * kValues);
+}
+
+}  // namespace
