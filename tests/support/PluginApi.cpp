@@ -25,6 +25,11 @@ PluginApi::PluginApi() {
   OpenStream = Export<OpenStreamProc>("OpenStream");
   ProcessStream = Export<ProcessStreamProc>("ProcessStream");
   CloseStream = Export<CloseStreamProc>("CloseStream");
+  Initialize = Export<InitializeProc>("Initialize");
+  InitializeXml = Export<InitializeXmlProc>("InitializeXml");
+  LoadPreset = Export<LoadPresetProc>("LoadPreset");
+  SavePreset = Export<SavePresetProc>("SavePreset");
+  SavePresetXml = Export<SavePresetXmlProc>("SavePresetXml");
 }
 
 void* PluginApi::Lookup(const char* name) const {

@@ -25,6 +25,11 @@ class PluginApi {
   OpenStreamProc OpenStream;
   ProcessStreamProc ProcessStream;
   CloseStreamProc CloseStream;
+  InitializeProc Initialize;
+  InitializeXmlProc InitializeXml;
+  LoadPresetProc LoadPreset;
+  SavePresetProc SavePreset;
+  SavePresetXmlProc SavePresetXml;
 
  private:
   PluginApi();
