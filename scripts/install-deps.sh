@@ -20,6 +20,6 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   g++-mingw-w64-i686 binutils-mingw-w64-i686 \
   wine wine32:i386 xvfb xauth \
   libsndfile1-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libexpat1-dev \
-  sox \
+  sox time \
   lv2-dev lilv-utils sordi ladspa-sdk \
   >/dev/null
