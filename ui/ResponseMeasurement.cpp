@@ -4,7 +4,9 @@
 
 #include "effects/BandRejectEffect.h"
 #include "effects/VolumeEffect.h"
+#include "plugin/EffectChain.h"
 #include "plugin/OwnedStreamBuffer.h"
+#include "ui/ToneSine.h"
 
 namespace {
 
@@ -16,7 +18,6 @@ constexpr double kFirstFrequency = 20.0;
 constexpr double kSweepEnd = 21000.0;
 // Keeps the logarithm of silence finite: y = -20 (-100 dB) at the floor.
 constexpr double kPeakFloor = 1e-5;
-constexpr double kPi = 3.141592653589793;
 
 }  // namespace
 
@@ -41,11 +42,9 @@ void MeasureResponse(const PluginSettings& settings, PluginSettings& chain,
   double f = kFirstFrequency;
   do {
     // Every tone starts at phase 0; the filter goes on from where the last tone left it.
-    for (int32_t i = 0; i < kToneSamples; ++i) {
-      samples[i] = static_cast<float>(
-          std::sin(((static_cast<double>(i) * f) * 2.0 * kPi) / static_cast<double>(kSampleRate)));
-    }
-    chain.volumeEffect->Process(buffer.record);
+    FillToneSine(samples, kToneSamples, f, static_cast<double>(kSampleRate));
+    // The chain's filter and gain, in one pass.
+    RunEffectChain(&chain, buffer.record);
 
     double peak = 0.0;
     for (int32_t i = kSettledFrom; i < kToneSamples; ++i) {

@@ -1,0 +1,10 @@
+// The tones four samples at a time; this file alone is compiled for AVX (without FMA).
+#include "ui/ToneSine.h"
+#include "ui/ToneSineLanes.h"
+
+namespace {
+typedef double Doubles4 __attribute__((vector_size(32)));
+typedef float Floats4 __attribute__((vector_size(16)));
+}  // namespace
+
+ToneSineFill ToneSineAvx() { return tone_sine::FillTone<Doubles4, Floats4, 4>; }
