@@ -1,8 +1,9 @@
-// The response chart: the view state that painting and mouse navigation share, and painting.
+// The response chart: the view state that painting and mouse navigation share, painting, and
+// the chart's window with its mouse navigation (ChartWndMessages.cpp).
 //
-// The chart knows nothing of windows: the window that shows it passes its client size and
-// drawing context to OnEraseBkgnd. Everything runs on the settings window's user-interface
-// thread.
+// Painting needs no window: OnEraseBkgnd takes a client size and a drawing context, which the
+// window's erase-background step passes it. Everything runs on the settings window's
+// user-interface thread.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +11,17 @@
 #include "platform/BufferedPicture.h"
 #include "platform/DrawingSurface.h"
 #include "ui/GraphData.h"
+#include "ui/framework/Wnd.h"
 
-class CChartWnd {
+// As a window: painted in its erase-background step, and zoomed with the mouse. A left-button
+// drag to the right inside the plot area selects a rectangle, whose whole units become the
+// view when the button is released; a click or a drag that does not end to the right of its
+// start fits the view to the data again; releasing the right button abandons a selection.
+class CChartWnd : public CWnd {
  public:
   CChartWnd() = default;
-  // Deletes the last picture.
-  virtual ~CChartWnd() = default;
-  CChartWnd(const CChartWnd&) = delete;
-  CChartWnd& operator=(const CChartWnd&) = delete;
+  // Deletes the last picture, then destroys the window if there is one.
+  ~CChartWnd() override = default;
 
   // The data to draw; not owned. Set before the first painting.
   void AttachGraph(CGraphContainer* data) { graph = data; }
@@ -51,7 +55,29 @@ class CChartWnd {
   PixelPoint selEnd;
   bool selecting = false;
 
+ protected:
+  const MessageMap* GetMessageMap() const override { return &kMessageMap; }
+
  private:
+  // The plot area's right edge, less the vertical axis's x, and its top edge, for the view's
+  // range and scales in a client area of the given height.
+  struct PlotLimits {
+    double right;
+    double top;
+  };
+  PlotLimits PlotArea(int height) const;
+  // Turns the finished selection into the view: the whole units it covers.
+  void ApplySelection();
+
+  bool OnEraseBkgndMessage(const WindowMessage& message, LRESULT& result);
+  bool OnLButtonDown(const WindowMessage& message, LRESULT& result);
+  bool OnMouseMove(const WindowMessage& message, LRESULT& result);
+  bool OnLButtonUp(const WindowMessage& message, LRESULT& result);
+  bool OnRButtonUp(const WindowMessage& message, LRESULT& result);
+
+  static const MessageMapEntry kMessageEntries[];
+  static const MessageMap kMessageMap;
+
   void FitViewToData();
   // Ticks, grid lines and tick labels of both axes for the whole-unit range given.
   void DrawScales(CDrawingSurface& surface, int width, int height, int32_t xFirst, int32_t xLast,

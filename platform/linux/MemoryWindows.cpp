@@ -10,6 +10,8 @@
 #include <memory>
 #include <unordered_set>
 
+#include "platform/RasterImage.h"
+
 struct PlatformWindow {
   PlatformWindow* parent = nullptr;
   std::vector<PlatformWindow*> children;  // in creation order
@@ -29,6 +31,8 @@ struct PlatformWindow {
   // Edit.
   std::size_t selectionStart = 0;
   std::size_t selectionEnd = 0;
+  // What the window shows, made at its first painting; the device context of its painting.
+  std::unique_ptr<CRasterImage> pixels;
 };
 
 namespace platform {
@@ -166,16 +170,34 @@ LRESULT DefaultMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       }
       return 1;
     case WM_PAINT:
+      window->invalid = false;
       if (window->erase) {
         window->erase = false;
-        SendToWindow(window, WM_ERASEBKGND, 0, 0);
+        const WindowRect client = GetClientRect(window);
+        if (!window->pixels) {
+          window->pixels =
+              std::make_unique<CRasterImage>(std::max(client.right, 1), std::max(client.bottom, 1));
+        }
+        SendToWindow(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(window->pixels->Context()), 0);
       }
-      window->invalid = false;
       return 0;
   }
   if (ClassIs(window, kTrackbarClass)) return TrackbarMessage(window, message, wParam, lParam);
   if (ClassIs(window, kEditClass)) return EditMessage(window, message, wParam, lParam);
   return 0;
+}
+
+// A window that is shown on screen: it and all its ancestors are visible.
+bool Shown(HWND window) {
+  for (; window != nullptr; window = window->parent)
+    if ((window->style & WS_VISIBLE) == 0) return false;
+  return true;
+}
+
+// What a window that appears needs: itself and its children painted afresh.
+void InvalidateTree(HWND window) {
+  window->invalid = window->erase = true;
+  for (HWND child : window->children) InvalidateTree(child);
 }
 
 void Destroy(HWND window) {
@@ -305,7 +327,7 @@ void ShowWindow(HWND window, bool show) {
   if (!Live(window)) return;
   if (show) {
     window->style |= WS_VISIBLE;
-    window->invalid = window->erase = true;
+    InvalidateTree(window);
   } else {
     window->style &= ~WS_VISIBLE;
   }
@@ -319,7 +341,7 @@ void InvalidateWindow(HWND window, bool erase) {
 
 void RedrawWindowNow(HWND window) {
   InvalidateWindow(window, true);
-  SendToWindow(window, WM_PAINT, 0, 0);
+  if (Shown(window)) SendToWindow(window, WM_PAINT, 0, 0);
 }
 
 HWND SetFocus(HWND window) {
@@ -367,7 +389,7 @@ void PaintInvalidWindows() {
   // Painting may invalidate again; each window is painted once per call.
   std::vector<HWND> invalid;
   for (HWND window : System().live)
-    if (window->invalid) invalid.push_back(window);
+    if (window->invalid && Shown(window)) invalid.push_back(window);
   for (HWND window : invalid)
     if (Live(window)) SendToWindow(window, WM_PAINT, 0, 0);
 }
@@ -377,6 +399,10 @@ const std::vector<ShownMessageBox>& ShownMessageBoxes() { return System().messag
 void ClearShownMessageBoxes() { System().messageBoxes.clear(); }
 
 std::size_t LiveWindowCount() { return System().live.size(); }
+
+const CRasterImage* WindowPixels(HWND window) {
+  return Live(window) ? window->pixels.get() : nullptr;
+}
 
 }  // namespace memory
 }  // namespace platform

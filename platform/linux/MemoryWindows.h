@@ -8,6 +8,8 @@
 
 #include "platform/WindowSystem.h"
 
+class CRasterImage;
+
 namespace platform::memory {
 
 // The dialog font's base units: pixels per 4 horizontal and per 8 vertical dialog units. These
@@ -35,8 +37,8 @@ HWND CreateTopLevelWindow(int width, int height);
 // Takes the oldest posted message off the queue; false when the queue is empty.
 bool PeekPostedMessage(PostedMessage& message);
 
-// Paints every window marked for repainting (WM_PAINT, with WM_ERASEBKGND first where
-// erasing was asked), as the platform does once a thread's queue is empty.
+// Paints every shown window marked for repainting (WM_PAINT, whose default handling sends
+// WM_ERASEBKGND where erasing was asked), as the platform does once a thread's queue is empty.
 void PaintInvalidWindows();
 
 // Every message box shown so far, oldest first; each one counts as closed with OK at once.
@@ -45,5 +47,9 @@ void ClearShownMessageBoxes();
 
 // Windows not yet destroyed.
 std::size_t LiveWindowCount();
+
+// What the window has painted so far (its erase-background steps draw on it), or null before
+// its first painting with erasing.
+const CRasterImage* WindowPixels(HWND window);
 
 }  // namespace platform::memory

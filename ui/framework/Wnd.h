@@ -25,7 +25,7 @@ class CWnd : protected platform::IWindowTarget {
   void ShowWindow(bool show) { platform::ShowWindow(window_, show); }
   void Invalidate(bool erase) { platform::InvalidateWindow(window_, erase); }
   platform::WindowRect GetClientRect() const { return platform::GetClientRect(window_); }
-  LRESULT SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
+  LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam) const {
     return platform::SendToWindow(window_, message, wParam, lParam);
   }
 
