@@ -232,8 +232,18 @@ TEST(Interrupt, StopsCleanlyAndLeavesNoPartialOutput) {
   WriteText(folder.Path("out.wav"), "an earlier result");
   const int pid =
       StartBandreject({"process", folder.Path("in.wav"), folder.Path("out.wav")}, folder);
-  const int pipe = open(folder.Path("in.wav").c_str(), O_WRONLY);
-  ASSERT_GE(pipe, 0);
+  // Opening the writing end waits for the program to open the reading end; a program that
+  // ended early never does, so keep asking without blocking.
+  int pipe = -1;
+  for (int tries = 0; pipe < 0 && tries < 1000; ++tries) {
+    pipe = open(folder.Path("in.wav").c_str(), O_WRONLY | O_NONBLOCK);
+    if (pipe < 0) usleep(10000);
+  }
+  if (pipe < 0) {
+    kill(pid, SIGKILL);
+    FAIL() << "the program never opened its input: " << FinishBandreject(pid, folder).err;
+  }
+  fcntl(pipe, F_SETFL, fcntl(pipe, F_GETFL) & ~O_NONBLOCK);
   const std::string chunk(8 * 100000, '\0');  // 100000 frames of silence
   const std::string header = FloatWavHeader(100000000);
   ASSERT_EQ(write(pipe, header.data(), header.size()), static_cast<ssize_t>(header.size()));
