@@ -70,13 +70,42 @@ int OpenLocked(const std::string& path) {
   }
 }
 
+CFileIdentity IdentityOf(const struct stat& status) {
+  CFileIdentity identity;
+  identity.device = status.st_dev;
+  identity.inode = status.st_ino;
+  identity.size = static_cast<unsigned long long>(status.st_size);
+  identity.modifiedSeconds = status.st_mtim.tv_sec;
+  identity.modifiedNanoseconds = status.st_mtim.tv_nsec;
+  return identity;
+}
+
 }  // namespace
 
-FileReadResult ReadWholeFile(const std::string& path, std::string& contents) {
+bool CFileIdentity::operator==(const CFileIdentity& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modifiedSeconds == other.modifiedSeconds &&
+         modifiedNanoseconds == other.modifiedNanoseconds;
+}
+
+FileReadResult ReadWholeFile(const std::string& path, std::string& contents,
+                             CFileIdentity* identity) {
   contents.clear();
   CFileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) return errno == ENOENT ? FileReadResult::kMissing : FileReadResult::kFailed;
+  struct stat status;
+  if (identity != nullptr) {
+    if (fstat(file.get(), &status) != 0) return FileReadResult::kFailed;
+    *identity = IdentityOf(status);
+  }
   return ReadAll(file.get(), contents) ? FileReadResult::kRead : FileReadResult::kFailed;
+}
+
+bool IdentifyFile(const std::string& path, CFileIdentity& identity) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return false;
+  identity = IdentityOf(status);
+  return true;
 }
 
 bool RewriteFileAtomically(const std::string& path,

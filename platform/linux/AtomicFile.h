@@ -8,8 +8,20 @@ namespace platform {
 
 enum class FileReadResult { kRead, kMissing, kFailed };
 
-// Reads the whole file at path (UTF-8) into contents.
-FileReadResult ReadWholeFile(const std::string& path, std::string& contents);
+// Which file a path names, and its state: every rewrite below puts a new file in place, so a
+// file with the same identity still has the contents read before.
+struct CFileIdentity {
+  unsigned long long device = 0, inode = 0, size = 0;
+  long long modifiedSeconds = 0, modifiedNanoseconds = 0;
+  bool operator==(const CFileIdentity& other) const;
+};
+
+// Reads the whole file at path (UTF-8) into contents; identity, when given, is the file read.
+FileReadResult ReadWholeFile(const std::string& path, std::string& contents,
+                             CFileIdentity* identity = nullptr);
+
+// The identity of the file at path now; false when there is none.
+bool IdentifyFile(const std::string& path, CFileIdentity& identity);
 
 // Rewrites the file at path under an exclusive lock that every writer through this function
 // takes, so two writers, in this process or others, never lose each other's changes. edit gets

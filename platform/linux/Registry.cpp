@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -84,20 +85,60 @@ void MakeParentFolders(const std::string& path) {
   }
 }
 
+// The hive last parsed, kept while its file stays the same: a preset load queries the hive
+// five times.
+class CParsedHiveCache {
+ public:
+  std::shared_ptr<const CRegistryHive> Find(const std::string& path,
+                                            const CFileIdentity& identity) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (hive_ == nullptr || path != path_ || !(identity == identity_)) return nullptr;
+    return hive_;
+  }
+  void Keep(const std::string& path, const CFileIdentity& identity,
+            std::shared_ptr<const CRegistryHive> hive) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    path_ = path;
+    identity_ = identity;
+    hive_ = std::move(hive);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string path_;
+  CFileIdentity identity_;
+  std::shared_ptr<const CRegistryHive> hive_;
+};
+
+CParsedHiveCache& ParsedHives() {
+  static CParsedHiveCache cache;
+  return cache;
+}
+
 // Reads the hive as it is now; a missing file is an empty hive.
-int32_t LoadHive(CRegistryHive& hive) {
+int32_t LoadHive(std::shared_ptr<const CRegistryHive>& hive) {
   const std::string path = HivePath();
   if (path.empty()) return kRegistryAccessDenied;
+  CFileIdentity identity;
+  if (IdentifyFile(path, identity)) {
+    hive = ParsedHives().Find(path, identity);
+    if (hive != nullptr) return kRegistrySuccess;
+  }
   std::string text;
-  switch (ReadWholeFile(path, text)) {
+  switch (ReadWholeFile(path, text, &identity)) {
     case FileReadResult::kMissing:
+      hive = std::make_shared<CRegistryHive>();
       return kRegistrySuccess;
     case FileReadResult::kFailed:
       return kRegistryAccessDenied;
     case FileReadResult::kRead:
       break;
   }
-  return hive.Parse(text) ? kRegistrySuccess : kRegistryCorrupt;
+  auto parsed = std::make_shared<CRegistryHive>();
+  if (!parsed->Parse(text)) return kRegistryCorrupt;
+  ParsedHives().Keep(path, identity, parsed);
+  hive = std::move(parsed);
+  return kRegistrySuccess;
 }
 
 // Applies change to the hive under the writers' lock; change returns a status and whether it
@@ -156,10 +197,10 @@ int32_t OpenRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key) {
   COpenKey target;
   int32_t status = Resolve(root, subKey, target);
   if (status != kRegistrySuccess) return status;
-  CRegistryHive hive;
+  std::shared_ptr<const CRegistryHive> hive;
   status = LoadHive(hive);
   if (status != kRegistrySuccess) return status;
-  if (!hive.HasKey(target.root, target.path)) return kRegistryNotFound;
+  if (!hive->HasKey(target.root, target.path)) return kRegistryNotFound;
   target.writable = false;
   *key = Handles().Add(std::move(target));
   return kRegistrySuccess;
@@ -170,10 +211,10 @@ int32_t CreateRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key) {
   COpenKey target;
   int32_t status = Resolve(root, subKey, target);
   if (status != kRegistrySuccess) return status;
-  CRegistryHive hive;
+  std::shared_ptr<const CRegistryHive> hive;
   status = LoadHive(hive);
   if (status != kRegistrySuccess) return status;
-  if (!hive.HasKey(target.root, target.path)) {
+  if (!hive->HasKey(target.root, target.path)) {
     status = ChangeHive([&](CRegistryHive& current, bool& changed) {
       changed = current.AddKey(target.root, target.path);
       return kRegistrySuccess;
@@ -190,11 +231,11 @@ int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, voi
   COpenKey open;
   if (!Handles().Find(key, open)) return kRegistryInvalidHandle;
   if (size == nullptr && data != nullptr) return kRegistryInvalidParameter;
-  CRegistryHive hive;
+  std::shared_ptr<const CRegistryHive> hive;
   const int32_t status = LoadHive(hive);
   if (status != kRegistrySuccess) return status;
-  if (!hive.HasKey(open.root, open.path)) return kRegistryKeyDeleted;
-  const CHiveValue* value = hive.FindValue(open.root, open.path, std::u16string(View(name)));
+  if (!hive->HasKey(open.root, open.path)) return kRegistryKeyDeleted;
+  const CHiveValue* value = hive->FindValue(open.root, open.path, std::u16string(View(name)));
   if (value == nullptr) return kRegistryNotFound;
   if (type != nullptr) *type = value->type;
   if (size == nullptr) return kRegistrySuccess;

@@ -1,6 +1,7 @@
 #include "platform/linux/RegistryHive.h"
 
 #include <cstddef>
+#include <unordered_set>
 
 namespace platform {
 namespace {
@@ -118,6 +119,19 @@ bool ParseData(const std::string& word, std::string& data) {
   return true;
 }
 
+// A key's root and path, or a value's name, in one form for every spelling: A-Z folded to
+// lower case, components joined by backslashes (which no component holds).
+std::u16string Folded(uint32_t root, const std::vector<std::u16string>& path) {
+  std::u16string folded(1, static_cast<char16_t>(u'0' + root));
+  for (const std::u16string& component : path) {
+    folded.push_back(u'\\');
+    for (const char16_t c : component) {
+      folded.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c);
+    }
+  }
+  return folded;
+}
+
 bool PathsMatch(const std::vector<std::u16string>& a, const std::vector<std::u16string>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -143,6 +157,9 @@ bool CRegistryHive::Parse(const std::string& text) {
   keys_.clear();
   if (text.empty()) return true;
   std::vector<CHiveKey> keys;
+  // Seen so far, to refuse a key or a value that appears twice without a quadratic search.
+  std::unordered_set<std::u16string> keysSeen;
+  std::unordered_set<std::u16string> valuesSeen;
   std::size_t start = 0;
   bool headerSeen = false;
   while (start < text.size()) {
@@ -175,9 +192,8 @@ bool CRegistryHive::Parse(const std::string& text) {
         }
         key.path.push_back(std::move(component));
       }
-      for (const CHiveKey& other : keys) {
-        if (other.root == key.root && PathsMatch(other.path, key.path)) return false;
-      }
+      if (!keysSeen.insert(Folded(key.root, key.path)).second) return false;
+      valuesSeen.clear();
       keys.push_back(std::move(key));
     } else if (word == "value") {
       if (keys.empty()) return false;
@@ -188,9 +204,7 @@ bool CRegistryHive::Parse(const std::string& text) {
           !reader.Word(data) || !ParseData(data, value.data) || !reader.AtEnd()) {
         return false;
       }
-      for (const CHiveValue& other : keys.back().values) {
-        if (HiveNamesMatch(other.name, value.name)) return false;
-      }
+      if (!valuesSeen.insert(Folded(0, {value.name})).second) return false;
       keys.back().values.push_back(std::move(value));
     } else {
       return false;

@@ -119,6 +119,27 @@ TEST_F(RegistryFile, ADamagedHiveIsNeverOverwritten) {
   EXPECT_EQ(scratch.Read("registry"), damaged);
 }
 
+TEST_F(RegistryFile, ChangesMadeElsewhereAreSeenAtOnce) {
+  ASSERT_EQ(Store(u"v", 1), kRegistrySuccess);
+  auto read = [&] {
+    HKEY key = nullptr;
+    uint32_t value = 0;
+    uint32_t size = 4;
+    if (OpenRegistryKey(scratch.Root(), scratch.Key(), &key) != kRegistrySuccess) return 0u;
+    QueryRegistryValue(key, u"v", nullptr, &value, &size);
+    CloseRegistryKey(key);
+    return value;
+  };
+  EXPECT_EQ(read(), 1u);
+  // Rewritten in place, as an editor might: same file, same size, other bytes.
+  std::string text = scratch.Read("registry");
+  text.replace(text.find("01000000"), 8, "02000000");
+  scratch.Write("registry", text);
+  EXPECT_EQ(read(), 2u);
+  ASSERT_EQ(Store(u"v", 3), kRegistrySuccess);
+  EXPECT_EQ(read(), 3u);
+}
+
 TEST_F(RegistryFile, AnUnreadableHiveFailsLikeAMissingKey) {
   std::filesystem::create_directory(scratch.Path("registry"));  // a folder, not a file
   HKEY key = nullptr;
