@@ -14,6 +14,7 @@ using Arguments = std::vector<std::string>;
 int RunProcess(const Arguments& args, const std::atomic<bool>& stop);
 int RunInfo(const Arguments& args);
 int RunResponse(const Arguments& args);
+int RunPreset(const Arguments& args);
 int RunExample(const Arguments& args);
 
 }  // namespace cli

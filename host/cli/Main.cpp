@@ -17,6 +17,7 @@ const char kHelp[] =
     "Commands:\n"
     "  process    filter audio files\n"
     "  response   draw the frequency response of settings to a PNG, or print it as CSV\n"
+    "  preset     show or save the four stored values of a preset\n"
     "  info       print what the plug-in library reports about itself\n"
     "  example    write the built-in example, a voice-like sound with a 1 kHz whistle\n"
     "\n"
@@ -46,6 +47,7 @@ int Run(const std::string& command, const cli::Arguments& args) {
   if (command == "process") return cli::RunProcess(args, stopRequested);
   if (command == "response") return cli::RunResponse(args);
   if (command == "info") return cli::RunInfo(args);
+  if (command == "preset") return cli::RunPreset(args);
   if (command == "example") return cli::RunExample(args);
   throw cli::CUsageError("unknown command '" + command + "'");
 }
@@ -69,8 +71,8 @@ int main(int argc, char** argv) {
   }
   InstallStopHandler();
   const cli::Arguments args(argv + 2, argv + argc);
-  const bool known =
-      command == "process" || command == "response" || command == "info" || command == "example";
+  const bool known = command == "process" || command == "response" || command == "preset" ||
+                     command == "info" || command == "example";
   try {
     const int status = Run(command, args);
     if (stopRequested.load()) {

@@ -48,6 +48,15 @@ int COutputFile::TakeDescriptor() {
   return descriptor;
 }
 
+void COutputFile::Write(const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(descriptor_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw CCommandError("cannot write " + target_ + ": " + std::strerror(errno));
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 void COutputFile::Commit() {
   if (descriptor_ >= 0) {
     close(descriptor_);

@@ -17,6 +17,8 @@ class COutputFile {
 
   // The open descriptor of the temporary file; whoever takes it closes it.
   int TakeDescriptor();
+  // Writes bytes to the temporary file. Throws CCommandError naming the target when it cannot.
+  void Write(const std::string& bytes);
   // The temporary file's name, for writers that open the file themselves.
   const std::string& TemporaryPath() const { return temporary_; }
   // Renames the temporary file to the target. Throws CCommandError when it cannot.

@@ -37,6 +37,11 @@ CPluginLibrary::CPluginLibrary(std::unique_ptr<platform::CDynamicLibrary> librar
   Bind(OpenStream, "OpenStream");
   Bind(ProcessStream, "ProcessStream");
   Bind(CloseStream, "CloseStream");
+  Bind(Initialize, "Initialize");
+  Bind(InitializeXml, "InitializeXml");
+  Bind(LoadPreset, "LoadPreset");
+  Bind(SavePreset, "SavePreset");
+  Bind(SavePresetXml, "SavePresetXml");
 }
 
 template <typename Proc>
@@ -45,15 +50,6 @@ void CPluginLibrary::Bind(Proc& proc, const char* name) {
   if (proc == nullptr) {
     throw CCommandError(path_ + " is not the band-reject plug-in: it does not export " + name);
   }
-}
-
-CSettingsRecord CPluginLibrary::DefaultSettings() const {
-  // The library's own defaults: stored gains of 32767 load as (32767 + 0.5) / 32767.
-  PluginSettings image{};
-  image.dryOut = image.volume2 = 32767.5 / 32767.0;
-  image.cutOffFreq = 1000;
-  image.bandWidth = 400;
-  return Copy(image);
 }
 
 CSettingsRecord CPluginLibrary::Copy(const PluginSettings& source) const {

@@ -43,8 +43,6 @@ class CPluginLibrary {
 
   const std::string& Path() const { return path_; }
 
-  // A new record with the library's defaults.
-  CSettingsRecord DefaultSettings() const;
   // A new record holding the same values as source (no effects).
   CSettingsRecord Copy(const PluginSettings& source) const;
 
@@ -55,6 +53,11 @@ class CPluginLibrary {
   OpenStreamProc OpenStream = nullptr;
   ProcessStreamProc ProcessStream = nullptr;
   CloseStreamProc CloseStream = nullptr;
+  InitializeProc Initialize = nullptr;
+  InitializeXmlProc InitializeXml = nullptr;
+  LoadPresetProc LoadPreset = nullptr;
+  SavePresetProc SavePreset = nullptr;
+  SavePresetXmlProc SavePresetXml = nullptr;
 
  private:
   CPluginLibrary(std::unique_ptr<platform::CDynamicLibrary> library, std::string path);

@@ -9,6 +9,7 @@
 #include "host/cli/CommandError.h"
 #include "host/cli/Commands.h"
 #include "host/cli/FileProcessor.h"
+#include "host/cli/PresetStore.h"
 #include "host/cli/SettingsOptions.h"
 #include "host/cli/ThreadPool.h"
 
@@ -29,6 +30,8 @@ const char kHelp[] =
     "\n"
     "%s"
     "\n"
+    "%s"
+    "\n"
     "Output:\n"
     "      --float           store 32-bit float samples\n"
     "      --bits N          store N-bit integer samples: 8, 16, 24 or 32\n"
@@ -45,10 +48,13 @@ const char kHelp[] =
     "\n"
     "Examples:\n"
     "  bandreject process --center 1000 --bandwidth 200 take1.wav take1-clean.wav\n"
-    "  bandreject process --center 50 --bandwidth 10 --out-dir clean/ -j 4 *.flac\n";
+    "  bandreject process --center 50 --bandwidth 10 --out-dir clean/ -j 4 *.flac\n"
+    "  bandreject process --preset notches.ini --section Hum --gain 0.9 in.wav out.wav\n";
 
 std::vector<OptionSpec> ProcessOptions() {
   std::vector<OptionSpec> specs = SettingsOptionSpecs();
+  const std::vector<OptionSpec> place = PresetPlaceOptionSpecs();
+  specs.insert(specs.end(), place.begin(), place.end());
   specs.insert(specs.end(), {{"float", 0, nullptr},
                              {"bits", 0, "N"},
                              {"out-dir", 0, "DIR"},
@@ -141,9 +147,10 @@ double TotalSeconds(const std::vector<FileTask>& tasks) {
 int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
   const CCommandLine line(args, ProcessOptions());
   if (line.Has("help")) {
-    std::printf(kHelp, SettingsOptionsHelp(), PluginOptionHelp());
+    std::printf(kHelp, SettingsOptionsHelp(), PresetPlaceHelp(), PluginOptionHelp());
     return 0;
   }
+  const PresetPlace place = ReadPresetPlace(line);
   const SettingsOverrides overrides = ReadSettingsOverrides(line);
   const SampleFormatRequest format = ReadSampleFormat(line);
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
@@ -153,7 +160,8 @@ int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
   const std::vector<FileTask> tasks = PlanTasks(line, format);
 
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
-  const CSettingsRecord settings = MakeSettings(*plugin, overrides);
+  const CSettingsRecord settings = LoadPresetRecord(*plugin, place);
+  ApplyOverrides(overrides, *settings.get());
 
   const bool showProgress = !line.Has("quiet") && CProgress::TerminalAvailable();
   CProgress progress(showProgress, tasks.size(),

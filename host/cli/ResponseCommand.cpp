@@ -5,6 +5,7 @@
 #include "host/cli/CommandError.h"
 #include "host/cli/Commands.h"
 #include "host/cli/OutputFile.h"
+#include "host/cli/PresetStore.h"
 #include "host/cli/SettingsOptions.h"
 #include "ui/ResponseChart.h"
 
@@ -17,11 +18,13 @@ constexpr int kDefaultHeight = 480;
 constexpr long long kLargestSide = 32767;
 
 const char kHelp[] =
-    "Usage: bandreject response [SETTING]... --png FILE [--size WxH]\n"
-    "  or:  bandreject response [SETTING]... --csv\n"
+    "Usage: bandreject response [SETTING]... [PRESET] --png FILE [--size WxH]\n"
+    "  or:  bandreject response [SETTING]... [PRESET] --csv\n"
     "Measure the frequency response of the settings as the settings window does: 101 sine\n"
     "tones from 20 Hz to 20 kHz, 0.03 decade apart, through the filter and the gain at\n"
     "44100 Hz. Draw it as the window's chart into a PNG file, or print the points.\n"
+    "\n"
+    "%s"
     "\n"
     "%s"
     "\n"
@@ -58,6 +61,8 @@ void WriteChart(const PluginSettings& settings, const std::string& path, int wid
 
 int RunResponse(const Arguments& args) {
   std::vector<OptionSpec> specs = SettingsOptionSpecs();
+  const std::vector<OptionSpec> place = PresetPlaceOptionSpecs();
+  specs.insert(specs.end(), place.begin(), place.end());
   specs.insert(specs.end(), {{"png", 0, "FILE"},
                              {"size", 0, "WxH"},
                              {"csv", 0, nullptr},
@@ -65,7 +70,7 @@ int RunResponse(const Arguments& args) {
                              {"help", 'h', nullptr}});
   const CCommandLine line(args, specs);
   if (line.Has("help")) {
-    std::printf(kHelp, SettingsOptionsHelp(), PluginOptionHelp());
+    std::printf(kHelp, SettingsOptionsHelp(), PresetPlaceHelp(), PluginOptionHelp());
     return 0;
   }
   if (!line.Operands().empty()) throw CUsageError("unexpected argument " + line.Operands()[0]);
@@ -77,9 +82,11 @@ int RunResponse(const Arguments& args) {
     if (!png) throw CUsageError("--size goes with --png");
     ReadSize(*size, width, height);
   }
+  const PresetPlace where = ReadPresetPlace(line);
   const SettingsOverrides overrides = ReadSettingsOverrides(line);
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
-  const CSettingsRecord settings = MakeSettings(*plugin, overrides);
+  const CSettingsRecord settings = LoadPresetRecord(*plugin, where);
+  ApplyOverrides(overrides, *settings.get());
 
   if (png) WriteChart(*settings.get(), *png, width, height);
   if (line.Has("csv")) {

@@ -12,7 +12,8 @@ std::vector<OptionSpec> SettingsOptionSpecs() {
 }
 
 const char* SettingsOptionsHelp() {
-  return "Settings (default: the plug-in's own, a 1000 Hz notch 400 Hz wide, gain 1.0000153):\n"
+  return "Settings, over the preset's (default: the plug-in's own, a 1000 Hz notch 400 Hz wide,\n"
+         "gain 1.0000153):\n"
          "      --center HZ       centre frequency of the notch, a whole number, 30 to 20000\n"
          "      --bandwidth HZ    width of the notch, a whole number, 1 to 5000\n"
          "      --gain LINEAR     output gain as a factor, 0 to 131072\n"
@@ -42,12 +43,10 @@ SettingsOverrides ReadSettingsOverrides(const CCommandLine& line) {
   return overrides;
 }
 
-CSettingsRecord MakeSettings(const CPluginLibrary& plugin, const SettingsOverrides& overrides) {
-  CSettingsRecord record = plugin.DefaultSettings();
-  if (overrides.center) record->cutOffFreq = *overrides.center;
-  if (overrides.bandwidth) record->bandWidth = *overrides.bandwidth;
-  if (overrides.gain) record->dryOut = *overrides.gain;
-  return record;
+void ApplyOverrides(const SettingsOverrides& overrides, PluginSettings& record) {
+  if (overrides.center) record.cutOffFreq = *overrides.center;
+  if (overrides.bandwidth) record.bandWidth = *overrides.bandwidth;
+  if (overrides.gain) record.dryOut = *overrides.gain;
 }
 
 }  // namespace cli

@@ -1,5 +1,5 @@
 // The options that choose the filter's settings, shared by every command that takes them:
-// --center, --bandwidth, --gain and --gain-db, over the library's defaults.
+// --center, --bandwidth, --gain and --gain-db, over a preset or the library's defaults.
 #pragma once
 
 #include <optional>
@@ -32,7 +32,7 @@ struct SettingsOverrides {
 // Reads and checks the settings options. Throws CUsageError.
 SettingsOverrides ReadSettingsOverrides(const CCommandLine& line);
 
-// A record with the library's defaults and the given options over them.
-CSettingsRecord MakeSettings(const CPluginLibrary& plugin, const SettingsOverrides& overrides);
+// Writes the options given into record, over what it holds.
+void ApplyOverrides(const SettingsOverrides& overrides, PluginSettings& record);
 
 }  // namespace cli

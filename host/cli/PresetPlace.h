@@ -1,0 +1,35 @@
+// Where a preset lives, as the options name it: a section of an INI file (--preset FILE.ini
+// --section NAME), an element of an XML file (--preset FILE.xml [--element PATH]) or a
+// registry key (--registry-key ROOT\KEY). None of them: the library's defaults.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bandreject/bandreject.h"
+#include "host/cli/CommandLine.h"
+
+namespace cli {
+
+struct PresetPlace {
+  enum class Kind { Defaults, IniFile, XmlFile, Registry };
+  Kind kind = Kind::Defaults;
+  std::string file;     // IniFile, XmlFile
+  std::string section;  // IniFile
+  // XmlFile: names of the elements from the root's children down, separated by '/'; empty for
+  // the root itself.
+  std::string element;
+  HKEY root = nullptr;  // Registry
+  std::string key;      // Registry: the key below root
+
+  // The place as a user names it, for messages.
+  std::string Describe() const;
+};
+
+std::vector<OptionSpec> PresetPlaceOptionSpecs();
+const char* PresetPlaceHelp();
+
+// Reads the place options. Throws CUsageError on a combination that names no one place.
+PresetPlace ReadPresetPlace(const CCommandLine& line);
+
+}  // namespace cli

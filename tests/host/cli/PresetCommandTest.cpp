@@ -1,0 +1,154 @@
+// Presets through bandreject: saved and shown by the library's own exports, and used by
+// process and response, with explicit options over them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "tests/host/cli/CliHarness.h"
+
+namespace clitest {
+namespace {
+
+// The registry of the Linux build lives in the file BANDREJECT_REGISTRY names: one per test.
+class Presets : public testing::Test {
+ protected:
+  void SetUp() override { setenv("BANDREJECT_REGISTRY", folder.Path("registry").c_str(), 1); }
+  void TearDown() override { unsetenv("BANDREJECT_REGISTRY"); }
+
+  RunResult Run(const std::vector<std::string>& args) { return RunBandreject(args, folder); }
+
+  CScratchFolder folder;
+};
+
+// What `preset show` prints for the four stored values.
+std::string Shown(uint32_t dryOut, uint32_t volume2, uint32_t center, uint32_t bandwidth) {
+  return "DryOut      " + std::to_string(dryOut) + "\nVolume2     " + std::to_string(volume2) +
+         "\nCutOffFreq  " + std::to_string(center) + "\nBandWidth   " + std::to_string(bandwidth) +
+         "\n";
+}
+
+TEST_F(Presets, SaveThenShowInEveryPlace) {
+  const std::vector<std::vector<std::string>> places = {
+      {"--preset", folder.Path("notches.ini"), "--section", "Hum"},
+      {"--registry-key", "HKEY_CURRENT_USER\\Software\\Notches\\Hum"},
+      {"--registry-key", "hkcu\\Software\\Notches\\Hum"},  // the same key
+      {"--preset", folder.Path("notches.xml"), "--element", "Presets/Hum"},
+      {"--preset", folder.Path("root.xml")},  // the root element holds the values
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.back());
+    std::vector<std::string> save = {"preset",      "save", "--center", "60",
+                                     "--bandwidth", "8",    "--gain",   "0.5"};
+    save.insert(save.end(), place.begin(), place.end());
+    RunResult run = Run(save);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+
+    std::vector<std::string> show = {"preset", "show"};
+    show.insert(show.end(), place.begin(), place.end());
+    run = Run(show);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // A gain of 0.5 is stored truncated: 0.5 x 32767 = 16383.5 -> 16383.
+    EXPECT_EQ(run.out.substr(0, run.out.find('#')), Shown(16383, 32767, 60, 8));
+
+    // Saving again keeps what is stored and changes what is given.
+    save = {"preset", "save", "--center", "70"};
+    save.insert(save.end(), place.begin(), place.end());
+    ASSERT_EQ(Run(save).status, 0);
+    run = Run(show);
+    EXPECT_EQ(run.out.substr(0, run.out.find('#')), Shown(16383, 32767, 70, 8));
+  }
+  EXPECT_NE(ReadText(folder.Path("notches.ini")).find("[Hum]"), std::string::npos);
+  const std::string xml = ReadText(folder.Path("notches.xml"));
+  EXPECT_NE(xml.find("<BandReject>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<CutOffFreq Value=\"70\"/>"), std::string::npos) << xml;
+}
+
+TEST_F(Presets, XmlSaveKeepsTheRestOfTheDocument) {
+  WriteText(
+      folder.Path("session.xml"),
+      "<?xml version=\"1.0\"?>\n<Session rate=\"48000\">\n  <Tracks><Track n=\"1\"/></Tracks>\n"
+      "  <Effects><Notch><CutOffFreq Value=\"60\"/></Notch></Effects>\n</Session>\n");
+  // Element names match in any case, as the library's do.
+  RunResult run =
+      Run({"preset", "show", "--preset", folder.Path("session.xml"), "--element", "effects/NOTCH"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('#')), Shown(32767, 32767, 60, 400));
+
+  run = Run({"preset", "save", "--bandwidth", "8", "--preset", folder.Path("session.xml"),
+             "--element", "Effects/Notch"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string xml = ReadText(folder.Path("session.xml"));
+  EXPECT_NE(xml.find("<Session rate=\"48000\">"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<Track n=\"1\"/>"), std::string::npos) << xml;
+  run =
+      Run({"preset", "show", "--preset", folder.Path("session.xml"), "--element", "Effects/Notch"});
+  EXPECT_EQ(run.out.substr(0, run.out.find('#')), Shown(32767, 32767, 60, 8));
+  EXPECT_EQ(folder.List(), (std::vector<std::string>{"session.xml"}));
+}
+
+TEST_F(Presets, AnXmlFileThatDoesNotParseIsReportedAndKept) {
+  const std::string broken = "<Session><Notch></Session>";
+  WriteText(folder.Path("broken.xml"), broken);
+  for (const char* action : {"show", "save"}) {
+    const RunResult run = Run({"preset", action, "--preset", folder.Path("broken.xml")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("bandreject: " + folder.Path("broken.xml") + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(ReadText(folder.Path("broken.xml")), broken);
+  }
+  WriteText(folder.Path("good.xml"), "<Session/>");
+  const RunResult run =
+      Run({"preset", "show", "--preset", folder.Path("good.xml"), "--element", "Notch"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("good.xml has no element Notch"), std::string::npos) << run.err;
+}
+
+TEST_F(Presets, ShowOfTheDefaultsNeedsNoPlace) {
+  const RunResult run = Run({"preset", "show"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('#')), Shown(32767, 32767, 1000, 400));
+  EXPECT_NE(run.out.find("# gain 1.0000153 (+0.00 dB), centre 1000 Hz, bandwidth 400 Hz"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(Presets, ProcessAndResponseUseThePresetWithOptionsOverIt) {
+  WriteText(folder.Path("notches.ini"),
+            "[Other]\nCutOffFreq=5000\n\n[Hum]\nDryOut=16383\nCutOffFreq=60\nBandWidth=8\n");
+  WriteSound(folder.Path("in.wav"),
+             {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, MakeSignal(2, 30000, 4)});
+  const Channels input = ReadSound(folder.Path("in.wav")).channels;
+  const double presetGain = 16383.5 / 32767.0;  // exactly 0.5
+  const struct {
+    std::vector<std::string> options;
+    double gain;
+    int32_t center, bandwidth;
+  } cases[] = {
+      {{}, presetGain, 60, 8},
+      {{"--center", "100"}, presetGain, 100, 8},
+      {{"--gain", "2", "--bandwidth", "30"}, 2.0, 60, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.center);
+    std::vector<std::string> args = {"process", "--preset", folder.Path("notches.ini"), "--section",
+                                     "hum"};  // sections match in any case
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(folder.Path("in.wav"));
+    args.push_back(folder.Path("out.wav"));
+    const RunResult run = Run(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadSound(folder.Path("out.wav")).channels ==
+                FilterDirectly(input, 44100, c.gain, c.center, c.bandwidth));
+  }
+  const RunResult preset =
+      Run({"response", "--csv", "--preset", folder.Path("notches.ini"), "--section", "Hum"});
+  const RunResult options =
+      Run({"response", "--csv", "--gain", "0.5", "--center", "60", "--bandwidth", "8"});
+  ASSERT_EQ(preset.status, 0) << preset.err;
+  EXPECT_EQ(preset.out, options.out);
+}
+
+}  // namespace
+}  // namespace clitest
