@@ -2,11 +2,12 @@
 //
 // Windows: the system's private-profile functions. Linux: our own reader and writer of UTF-8
 // files with the same rules: section and key names compared without their surrounding blanks
-// (inside the brackets too) and without regard to the case of A-Z,
-// the first section and the first key that match win, blanks around names and values ignored,
-// a value in matching quotes read without them; writing updates the key's line in place (or
-// adds the key at the end of its section, or the section at the end of the file), keeps every
-// other line as it was, and replaces the file atomically. Safe on any thread.
+// (inside the brackets too) and without regard to the case of A-Z; the first section and the
+// first key that match win; blanks around values ignored; a value in matching quotes read
+// without them; a key without "=", and a section without a name, read as missing. Writing
+// updates the key's line in place (or adds the key at the end of its section, or the section
+// at the end of the file), keeps every other line as it was, and replaces the file atomically.
+// Safe on any thread.
 #pragma once
 
 #include <cstdint>

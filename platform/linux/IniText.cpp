@@ -50,18 +50,21 @@ CIniText::CParsedLine CIniText::ParseLine(const CLine& line) const {
   const std::u16string decoded =
       FromUtf8(std::string_view(text_).substr(line.begin, line.end - line.begin));
   const std::u16string_view trimmed = TrimBlanks(decoded);
-  if (trimmed.empty()) return {LineKind::kBlank, {}, {}};
+  if (trimmed.empty()) return {LineKind::kBlank, {}, {}, false};
   if (trimmed.front() == u'[') {
     // The name runs to the last "]", without the blanks inside the brackets.
     const std::size_t close = trimmed.rfind(u']');
     if (close != std::u16string_view::npos && close > 0) {
-      return {LineKind::kSection, std::u16string(TrimBlanks(trimmed.substr(1, close - 1))), {}};
+      return {
+          LineKind::kSection, std::u16string(TrimBlanks(trimmed.substr(1, close - 1))), {}, false};
     }
   }
   const std::size_t equals = trimmed.find(u'=');
-  if (equals == std::u16string_view::npos) return {LineKind::kKey, std::u16string(trimmed), {}};
+  if (equals == std::u16string_view::npos) {
+    return {LineKind::kKey, std::u16string(trimmed), {}, false};
+  }
   return {LineKind::kKey, std::u16string(TrimBlanks(trimmed.substr(0, equals))),
-          std::u16string(TrimBlanks(trimmed.substr(equals + 1)))};
+          std::u16string(TrimBlanks(trimmed.substr(equals + 1))), true};
 }
 
 void CIniText::Locate(std::u16string_view section, std::u16string_view key,
@@ -73,7 +76,7 @@ void CIniText::Locate(std::u16string_view section, std::u16string_view key,
     const CParsedLine parsed = ParseLine(lines_[i]);
     if (parsed.kind == LineKind::kSection) {
       if (sectionLine != npos) return;  // only the first section of that name counts
-      if (Matches(parsed.name, section)) sectionLine = lastLine = i;
+      if (!section.empty() && Matches(parsed.name, section)) sectionLine = lastLine = i;
       continue;
     }
     if (sectionLine == npos || parsed.kind == LineKind::kBlank) continue;
@@ -87,8 +90,9 @@ bool CIniText::Find(std::u16string_view section, std::u16string_view key,
   std::size_t sectionLine, lastLine, keyLine;
   Locate(section, key, sectionLine, lastLine, keyLine);
   if (keyLine == npos) return false;
-  value = ParseLine(lines_[keyLine]).value;
-  return true;
+  const CParsedLine parsed = ParseLine(lines_[keyLine]);
+  value = parsed.value;
+  return parsed.hasValue;
 }
 
 std::string CIniText::LineBreak() const {
@@ -101,7 +105,7 @@ bool CIniText::Set(std::u16string_view section, std::u16string_view key,
   section = TrimBlanks(section);
   key = TrimBlanks(key);
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || key.empty() ||
-      key.find(u'=') != std::u16string_view::npos || key.front() == u'[' ||
+      section.empty() || key.find(u'=') != std::u16string_view::npos || key.front() == u'[' ||
       section.find(u']') != std::u16string_view::npos) {
     return false;
   }

@@ -15,15 +15,17 @@ class CIniText {
   // text: the file's bytes, UTF-8 (a byte-order mark is skipped).
   explicit CIniText(std::string text);
 
-  // The value of key in the first section named section, blanks around it removed; a key line
-  // without "=" has the empty value. Names are compared without their surrounding blanks and
-  // without regard to the case of A-Z; the first key that matches wins.
+  // The value of key in the first section named section, blanks around it removed. Names are
+  // compared without their surrounding blanks and without regard to the case of A-Z; the first
+  // key that matches wins, and when its line has no "=" the key counts as missing. A section
+  // without a name is never found.
   bool Find(std::u16string_view section, std::u16string_view key, std::u16string& value) const;
 
   // Sets key in section to value: the key's line is rewritten in place, or the key is added
   // after the last line of its section, or the section is appended at the end of the text.
   // False, changing nothing, for text that would break the file's lines: a line break in any
-  // of the three, an empty key, "=" in the key or a key starting with "[", "]" in the section.
+  // of the three, an empty key or section, "=" in the key or a key starting with "[", "]" in
+  // the section.
   bool Set(std::u16string_view section, std::u16string_view key, std::u16string_view value);
 
   const std::string& Text() const { return text_; }
@@ -39,6 +41,7 @@ class CIniText {
     LineKind kind;
     std::u16string name;
     std::u16string value;
+    bool hasValue;  // a key line with "="
   };
 
   void SplitLines();

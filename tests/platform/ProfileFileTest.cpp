@@ -78,14 +78,41 @@ TEST_F(ProfileFile, StringsAreCutToTheBufferAndDefaultsLoseTrailingBlanks) {
   EXPECT_EQ(String("S", "single"), Wide("one"));
 }
 
+TEST_F(ProfileFile, OddLinesReadAsWindowsReadsThem) {
+  Write(
+      "top=before any section\n[S]junk\n;k1=commented\nk1 = 5 ; not a comment\n"
+      "\tk2\t=\ttab\t\nflag\n[T\nk3=in T\n[]\nk4=unnamed\n[U]\n=no name\nk5==double\n");
+  const struct {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"S", "k1", "5 ; not a comment"},
+      {"S", ";k1", "commented"},
+      {"S", "flag", "<none>"},  // a key without "=" reads as missing
+      {"S", "[T", "<none>"},    // so does "[T", which opened no section:
+      {"S", "k3", "in T"},      // the lines after it are still in S
+      {"", "k4", "<none>"},     // a section without a name is never found
+      {"U", "k5", "=double"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(String(c.section, c.key), Wide(c.expected)) << c.section << "/" << c.key;
+  }
+  EXPECT_EQ(String("s", "K2"), Wide("tab"));
+  EXPECT_EQ(Int("S", "k1"), 5);
+  EXPECT_EQ(Int("S", "flag"), -99);
+}
+
 TEST_F(ProfileFile, MissingFileReadsDefaults) {
   EXPECT_EQ(Int("S", "k", 5), 5);
   EXPECT_EQ(String("S", "k", "d"), Wide("d"));
 }
 
 TEST_F(ProfileFile, WritesUpdateInPlaceAddKeysAndSections) {
-  Write("[A]\nx=1\n\n[B]\ny=2\n");
+  Write("[A]\nx=1\nflag\n\n[B]\ny=2\n");
   EXPECT_TRUE(Set("a", "X", "10"));
+  EXPECT_TRUE(Set("A", "FLAG", "on"));
+  EXPECT_EQ(String("A", "flag"), Wide("on"));
   EXPECT_TRUE(Set("A", "z", "3"));
   EXPECT_TRUE(Set("C", "w", "4"));
   EXPECT_EQ(Int("A", "x"), 10);

@@ -23,7 +23,7 @@ TEST_F(Registry, MissingKeysAreNotFoundAndCreatingMakesTheWholePath) {
   EXPECT_EQ(OpenRegistryKey(scratch.Root(), scratch.Key(), &key), kRegistryNotFound);
   ASSERT_EQ(CreateRegistryKey(scratch.Root(), Below("\\a\\b").c_str(), &key), kRegistrySuccess);
   EXPECT_EQ(CloseRegistryKey(key), kRegistrySuccess);
-  for (const char* path : {"", "\\a", "\\A\\B", "\\a\\b\\"}) {
+  for (const char* path : {"", "\\a", "\\A\\B", "\\a\\b\\", "\\a\\\\b"}) {
     EXPECT_EQ(OpenRegistryKey(scratch.Root(), Below(path).c_str(), &key), kRegistrySuccess) << path;
     CloseRegistryKey(key);
   }

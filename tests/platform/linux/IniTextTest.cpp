@@ -60,7 +60,7 @@ TEST(IniText, RefusesTextThatWouldBreakTheLines) {
     const char16_t* value;
   } cases[] = {{u"S", u"k", u"a\nb"}, {u"S", u"k", u"a\rb"}, {u"S\n[T]", u"k", u"v"},
                {u"S", u"k\nx", u"v"}, {u"S", u"a=b", u"v"},  {u"S", u"[T]", u"v"},
-               {u"S]", u"k", u"v"},   {u"S", u"  ", u"v"}};
+               {u"S]", u"k", u"v"},   {u"S", u"  ", u"v"},   {u" ", u"k", u"v"}};
   for (const auto& c : cases) {
     CIniText ini("[S]\nk=1\n");
     EXPECT_FALSE(ini.Set(c.section, c.key, c.value));
