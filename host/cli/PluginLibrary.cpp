@@ -21,7 +21,10 @@ const char* PluginOptionHelp() {
 }
 
 std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& path) {
-  const std::string file = path.empty() ? DefaultPluginPath() : path;
+  // A bare name is a file here, not a name for the loader to search for.
+  const std::string file = path.empty()                          ? DefaultPluginPath()
+                           : path.find('/') == std::string::npos ? "./" + path
+                                                                 : path;
   std::string error;
   auto library = platform::CDynamicLibrary::Open(file, error);
   if (!library) throw CCommandError("cannot load the plug-in: " + error);

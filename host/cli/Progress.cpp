@@ -68,6 +68,7 @@ int CProgress::Begin(const std::string& name, int64_t frames, int sampleRate) {
   task.start = Clock::now();
   task.active = true;
   tasks_.push_back(task);
+  wake_.notify_all();  // show the new file at once
   return static_cast<int>(tasks_.size() - 1);
 }
 
@@ -94,10 +95,11 @@ void CProgress::Message(const std::string& line) {
 
 void CProgress::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!stopping_) {
+  // At least once, however short the run.
+  do {
     DrawLocked();
     wake_.wait_for(lock, kRedrawInterval);
-  }
+  } while (!stopping_);
 }
 
 std::string CProgress::BarLine(const std::string& label, double fraction, double rate,
