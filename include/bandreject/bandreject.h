@@ -70,7 +70,9 @@ BANDREJECT_API int BANDREJECT_CALL OpenStream(PluginSettings* settings, const St
  * returns the samples delivered (also stored in buffer->processedCount). The filter's history
  * carries over between calls, channel by channel in the buffer's order; the channel count is
  * the buffer's, whatever the format said. Channels from the eleventh on pass through the notch
- * unfiltered (the gain still applies). A negative sampleCount processes no samples; the
+ * unfiltered (the gain still applies). A NaN or infinite sample stays in its channel's
+ * history: every later output of that channel is NaN until the next OpenStream (the other
+ * channels are not affected). A negative sampleCount processes no samples; the
  * callback is still called and its result returned. Without an open chain or without a
  * callback nothing is called or processed and the result is 0. */
 BANDREJECT_API int32_t BANDREJECT_CALL ProcessStream(StreamBuffer* buffer,
