@@ -35,7 +35,8 @@ int32_t CreateRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key);
 
 // Reads the value called name (null or empty: the key's default value). On entry *size is the
 // capacity of data; the bytes are copied only when they fit, and *size becomes the value's
-// size (kRegistryMoreData when they do not fit, data untouched). type may be null.
+// size (kRegistryMoreData when they do not fit, data untouched). With data null only the type
+// and size are read. type may be null, size may not.
 int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, void* data,
                            uint32_t* size);
 

@@ -230,7 +230,7 @@ int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, voi
                            uint32_t* size) {
   COpenKey open;
   if (!Handles().Find(key, open)) return kRegistryInvalidHandle;
-  if (size == nullptr && data != nullptr) return kRegistryInvalidParameter;
+  if (size == nullptr) return kRegistryInvalidParameter;
   std::shared_ptr<const CRegistryHive> hive;
   const int32_t status = LoadHive(hive);
   if (status != kRegistrySuccess) return status;
@@ -238,7 +238,6 @@ int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, voi
   const CHiveValue* value = hive->FindValue(open.root, open.path, std::u16string(View(name)));
   if (value == nullptr) return kRegistryNotFound;
   if (type != nullptr) *type = value->type;
-  if (size == nullptr) return kRegistrySuccess;
   const auto length = static_cast<uint32_t>(value->data.size());
   const uint32_t capacity = *size;
   *size = length;

@@ -17,9 +17,20 @@ int32_t CreateRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key) {
 
 int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, void* data,
                            uint32_t* size) {
-  // Into a buffer of our own: the system may leave the caller's bytes changed when they do not
-  // fit, and the contract here is that they stay untouched.
-  std::vector<BYTE> buffer(*size + 1u);
+  if (size == nullptr) return ERROR_INVALID_PARAMETER;
+  if (data == nullptr) {  // asks for the type and size only
+    DWORD valueType = 0;
+    DWORD length = 0;
+    const LONG status = RegQueryValueExW(key, name, nullptr, &valueType, nullptr, &length);
+    if (status == ERROR_SUCCESS) {
+      if (type != nullptr) *type = valueType;
+      *size = length;
+    }
+    return status;
+  }
+  // Into a buffer of our own, never empty: the system may change the caller's bytes when they
+  // do not fit, and the contract here is that they stay untouched.
+  std::vector<BYTE> buffer(*size > 0 ? *size : 1u);
   DWORD length = *size;
   DWORD valueType = 0;
   LONG status = RegQueryValueExW(key, name, nullptr, &valueType, buffer.data(), &length);

@@ -61,6 +61,12 @@ TEST_F(Registry, ValuesKeepTypeAndBytesAndNamesIgnoreCase) {
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(data[0], 0xEE);
 
+  size = 0;  // no buffer: type and size only
+  type = 99;
+  EXPECT_EQ(QueryRegistryValue(key, Wide("MIXED").c_str(), &type, nullptr, &size), 0);
+  EXPECT_EQ(type, kRegistryTypeNone);
+  EXPECT_EQ(size, 4u);
+
   size = sizeof data;
   EXPECT_EQ(QueryRegistryValue(key, Wide("Missing").c_str(), &type, data, &size),
             kRegistryNotFound);
