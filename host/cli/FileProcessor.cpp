@@ -134,12 +134,14 @@ class CProgressSlot {
   int slot_;
 };
 
-std::string FileName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
+
+std::string FileNameOf(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::size_t slash = trimmed.rfind('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
 
 void ProcessFile(const CPluginLibrary& plugin, PluginSettings* record, const FileTask& task,
                  CProgress& progress, const std::atomic<bool>& stop) {
@@ -156,7 +158,7 @@ void ProcessFile(const CPluginLibrary& plugin, PluginSettings* record, const Fil
 
   CInputStream input(reader, stop);
   CHostBuffer buffer(channels);
-  CProgressSlot slot(progress, reader, FileName(task.input));
+  CProgressSlot slot(progress, reader, FileNameOf(task.input));
   {
     plugin.SetStreamCallBack(&CInputStream::Deliver, &input, record);
     COpenStream stream(plugin, record, FloatFormat(channels, reader.SampleRate()));

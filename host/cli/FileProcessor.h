@@ -20,6 +20,9 @@ constexpr int kMaxChannels = 10;
 // Frames per ProcessStream call: several of the library's blocks, so a call spans blocks.
 constexpr int32_t kBufferFrames = 65536;
 
+// The last component of path, trailing slashes aside.
+std::string FileNameOf(const std::string& path);
+
 struct FileTask {
   std::string input;
   std::string output;

@@ -6,6 +6,10 @@
 
 namespace cli {
 
+namespace {
+
+// The default library file: the one beside the running program, or in the lib folder beside
+// its bin folder when installed.
 std::string DefaultPluginPath() {
   // In the build tree the library sits beside the program; installed, it is in ../lib.
   const std::string folder = platform::ExecutableDirectory();
@@ -14,6 +18,8 @@ std::string DefaultPluginPath() {
   return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed
                                                                                    : beside;
 }
+
+}  // namespace
 
 const char* PluginOptionHelp() {
   return "      --plugin PATH     load the plug-in library from PATH (default: libbandreject.so\n"

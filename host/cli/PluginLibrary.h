@@ -68,10 +68,6 @@ class CPluginLibrary {
   std::string path_;
 };
 
-// The default library file: the one beside the running program, or in the lib folder beside
-// its bin folder when installed.
-std::string DefaultPluginPath();
-
 // The help lines of the --plugin option.
 const char* PluginOptionHelp();
 

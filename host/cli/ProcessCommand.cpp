@@ -88,13 +88,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-std::string FileName(const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  const std::size_t slash = trimmed.rfind('/');
-  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-}
-
 std::vector<FileTask> PlanTasks(const CCommandLine& line, const SampleFormatRequest& format) {
   const auto& operands = line.Operands();
   std::vector<FileTask> tasks;
@@ -107,7 +100,7 @@ std::vector<FileTask> PlanTasks(const CCommandLine& line, const SampleFormatRequ
     const std::string folder = dir->back() == '/' ? *dir : *dir + "/";
     std::map<std::string, std::string> inputOf;
     for (const auto& input : operands) {
-      const std::string output = folder + FileName(input);
+      const std::string output = folder + FileNameOf(input);
       const auto [entry, added] = inputOf.emplace(output, input);
       if (!added) {
         throw CUsageError(entry->second + " and " + input + " would both be written to " + output);

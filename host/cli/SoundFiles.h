@@ -23,7 +23,6 @@ class CSoundReader {
   int Format() const { return info_.format; }
   // Frames in the file as its header says (may be approximate for compressed formats).
   int64_t Frames() const { return info_.frames; }
-  const std::string& Path() const { return path_; }
 
   // Reads up to frames interleaved frames; fewer at the end of the file or on an error.
   int64_t Read(float* interleaved, int64_t frames);
