@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,7 +41,8 @@ std::vector<std::string> CScratchFolder::List() const {
   return names;
 }
 
-int StartBandreject(const std::vector<std::string>& args, const CScratchFolder& folder) {
+int StartBandreject(const std::vector<std::string>& args, const CScratchFolder& folder,
+                    long fileSizeLimit) {
   const std::string program = platform::ExecutableDirectory() + "/bandreject";
   const std::string outPath = folder.Path(".stdout"), errPath = folder.Path(".stderr");
   std::vector<char*> argv;
@@ -52,6 +55,13 @@ int StartBandreject(const std::vector<std::string>& args, const CScratchFolder& 
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (fileSizeLimit > 0) {
+      // Writes beyond the limit then fail with EFBIG instead of ending the program.
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(fileSizeLimit);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execv(program.c_str(), argv.data());
     _exit(127);
   }

@@ -69,8 +69,10 @@ std::string ReadText(const std::string& path);
 namespace clitest {
 
 // Starts the bandreject program without waiting for it; its output goes to the folder's
-// .stdout and .stderr files.
-int StartBandreject(const std::vector<std::string>& args, const CScratchFolder& folder);
+// .stdout and .stderr files. A fileSizeLimit above 0 caps the size of every file it writes, as
+// a full disk would.
+int StartBandreject(const std::vector<std::string>& args, const CScratchFolder& folder,
+                    long fileSizeLimit = 0);
 // Waits for a program StartBandreject started.
 RunResult FinishBandreject(int pid, const CScratchFolder& folder);
 

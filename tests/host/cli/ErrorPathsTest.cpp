@@ -181,6 +181,24 @@ TEST_F(ErrorPaths, EachGetsOneLineAndAnExitStatusAndLeavesNothingBehind) {
   }
 }
 
+TEST_F(ErrorPaths, AnOutputThatFillsTheDiskIsReportedAndRemoved) {
+  WriteSound(folder.Path("long.wav"),
+             {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, MakeSignal(2, 200000, 3)});
+  WriteText(folder.Path("out.wav"), "an earlier result");
+  const std::vector<std::string> before = folder.List();
+  // Room for the header and some 60000 frames, not for all 200000.
+  const RunResult run = FinishBandreject(
+      StartBandreject({"process", folder.Path("long.wav"), folder.Path("out.wav")}, folder, 500000),
+      folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("bandreject: cannot write " + folder.Path("out.wav") + ": "),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(ReadText(folder.Path("out.wav")), "an earlier result");
+  EXPECT_EQ(folder.List(), before);
+}
+
 TEST_F(ErrorPaths, AFailedRunKeepsTheOutputThatWasThere) {
   WriteText(folder.Path("out.wav"), "an earlier result");
   const RunResult run =
