@@ -54,6 +54,35 @@ BandRejectRun Group(const BandRejectRun& run, std::size_t first, std::size_t cou
   return group;
 }
 
+// Runs a group narrower than the kernel: the spare lanes filter copies of the group's last
+// channel, with copies of its history, so they compute that channel's results again and store
+// the same values to the same place; their history goes to scratch arrays.
+void RunPadded(BandRejectKernel kernel, std::size_t lanes, const BandRejectRun& group) {
+  float* channels[8];
+  double inputHistory[4 * 8];
+  double outputHistory[4 * 8];
+  for (std::size_t j = 0; j < lanes; ++j) {
+    const std::size_t source = std::min(j, group.channelCount - 1);
+    channels[j] = group.channels[source];
+    for (std::size_t h = 0; h < 2; ++h) {
+      inputHistory[4 * j + h] = group.inputHistory[4 * source + h];
+      outputHistory[4 * j + h] = group.outputHistory[4 * source + h];
+    }
+  }
+  BandRejectRun padded = group;
+  padded.channels = channels;
+  padded.channelCount = lanes;
+  padded.inputHistory = inputHistory;
+  padded.outputHistory = outputHistory;
+  kernel(padded);
+  for (std::size_t j = 0; j < group.channelCount; ++j) {
+    for (std::size_t h = 0; h < 2; ++h) {
+      group.inputHistory[4 * j + h] = inputHistory[4 * j + h];
+      group.outputHistory[4 * j + h] = outputHistory[4 * j + h];
+    }
+  }
+}
+
 }  // namespace
 
 void FilterChannelsReference(const BandRejectRun& run) { FilterEachChannel<true>(run); }
@@ -96,24 +125,35 @@ bool ChannelsOverlap(float* const* channels, std::size_t channelCount, uint32_t 
 
 void RunBandRejectKernels(const BandRejectKernelSet& set, const BandRejectRun& run) {
   struct Width {
-    std::size_t channels;
+    std::size_t lanes;
     BandRejectKernel kernel;
   };
-  const Width widths[] = {{8, set.octet}, {4, set.quad}, {2, set.pair}};
+  // Narrowest first; a lone channel takes the straightforward loop, as fast as a pair.
+  Width widths[3];
+  std::size_t widthCount = 0;
+  for (const Width width : {Width{2, set.pair}, Width{4, set.quad}, Width{8, set.octet}}) {
+    if (width.kernel != nullptr) widths[widthCount++] = width;
+  }
+
   std::size_t first = 0;
   while (first < run.channelCount) {
     const std::size_t left = run.channelCount - first;
-    BandRejectRun group = Group(run, first, 1);
-    BandRejectKernel kernel = FilterChannelsReference;
-    for (const Width& width : widths) {
-      if (width.kernel == nullptr || width.channels > left) continue;
-      group = Group(run, first, width.channels);
-      kernel = ChannelsOverlap(group.channels, group.channelCount, group.sampleCount)
-                   ? FilterChannelsReference
-                   : width.kernel;
-      break;
+    // The narrowest kernel that takes every channel left, else the widest.
+    const Width* chosen = nullptr;
+    if (left > 1) {
+      for (std::size_t w = 0; w < widthCount && chosen == nullptr; ++w) {
+        if (widths[w].lanes >= left || w + 1 == widthCount) chosen = &widths[w];
+      }
     }
-    kernel(group);
-    first += group.channelCount;
+    const std::size_t count = chosen == nullptr ? 1 : std::min(left, chosen->lanes);
+    const BandRejectRun group = Group(run, first, count);
+    if (chosen == nullptr || ChannelsOverlap(group.channels, count, group.sampleCount)) {
+      FilterChannelsReference(group);
+    } else if (count == chosen->lanes) {
+      chosen->kernel(group);
+    } else {
+      RunPadded(*chosen->kernel, chosen->lanes, group);
+    }
+    first += count;
   }
 }

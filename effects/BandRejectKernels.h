@@ -31,8 +31,8 @@ struct BandRejectRun {
 
 using BandRejectKernel = void (*)(const BandRejectRun& run);
 
-// The kernels for groups of channels that a processor can run. A missing group size is made
-// of smaller groups; single channels always take the straightforward loop.
+// The kernels for groups of channels that a processor can run; null where a set has none of
+// that width.
 struct BandRejectKernelSet {
   const char* name;
   BandRejectKernel pair;
@@ -53,9 +53,10 @@ std::size_t BandRejectKernelSetCount();
 const BandRejectKernelSet& BandRejectKernelSetAt(std::size_t index);
 const BandRejectKernelSet& SelectedBandRejectKernels();
 
-// Runs the channels of `run` through the set's kernels in groups of 8, 4, 2 and 1 channels,
-// in channel order. A group whose sample arrays overlap takes the straightforward loop, which
-// filters one channel after the other.
+// Runs the channels of `run` through the set's kernels in groups, in channel order: each group
+// as many channels as the narrowest kernel that takes all that are left (its spare lanes
+// idle), or as the widest; a lone channel takes the straightforward loop. A group whose sample
+// arrays overlap takes the straightforward loop, which filters one channel after the other.
 void RunBandRejectKernels(const BandRejectKernelSet& set, const BandRejectRun& run);
 
 // True when two of the channels' first `sampleCount` samples share memory.

@@ -88,6 +88,12 @@ void FilterInBlocks(Channels& channels, const BandRejectKernelSet& set,
                               outputHistory, scaled, 0.3});
     done += count;
   }
+  // Only the channels' own elements of the history are written (spare lanes use scratch).
+  for (std::size_t i = 0; i < 40; ++i) {
+    if (i % 4 < 2 && i / 4 < channels.size()) continue;
+    EXPECT_EQ(inputHistory[i], 0.0) << set.name << ", element " << i;
+    EXPECT_EQ(outputHistory[i], 0.0) << set.name << ", element " << i;
+  }
 }
 
 BandRejectCoefficients CoefficientsFor(uint32_t sampleRate, int32_t centre, int32_t width) {
