@@ -14,14 +14,14 @@ constexpr uint32_t kMaxBlock = 16384;
 
 // The control's value inside its declared range; a value that is no number counts as the
 // default, so a faulty host cannot feed the filter a NaN or an unrepresentable frequency.
-double ControlValue(const float* port, const ports::ControlSpec& spec) {
-  const float value = port != nullptr ? *port : spec.defaultValue;
-  if (std::isnan(value)) return spec.defaultValue;
-  return std::clamp(value, spec.minimum, spec.maximum);
+double ControlValue(const float* port, const ports::ControlSpec& control) {
+  const float value = port != nullptr ? *port : control.defaultValue;
+  if (std::isnan(value)) return control.defaultValue;
+  return std::clamp(value, control.minimum, control.maximum);
 }
 
-int32_t WholeHertz(const float* port, const ports::ControlSpec& spec) {
-  return static_cast<int32_t>(ControlValue(port, spec) + 0.5);
+int32_t WholeHertz(const float* port, const ports::ControlSpec& control) {
+  return static_cast<int32_t>(ControlValue(port, control) + 0.5);
 }
 
 }  // namespace

@@ -11,16 +11,16 @@ namespace cli {
 
 namespace {
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const auto& spec : specs) {
-    if (name == spec.name) return &spec;
+const OptionSpec* FindLong(const std::vector<OptionSpec>& options, const std::string& name) {
+  for (const auto& option : options) {
+    if (name == option.name) return &option;
   }
   return nullptr;
 }
 
-const OptionSpec* FindAlias(const std::vector<OptionSpec>& specs, char alias) {
-  for (const auto& spec : specs) {
-    if (spec.alias != 0 && spec.alias == alias) return &spec;
+const OptionSpec* FindAlias(const std::vector<OptionSpec>& options, char alias) {
+  for (const auto& option : options) {
+    if (option.alias != 0 && option.alias == alias) return &option;
   }
   return nullptr;
 }
@@ -34,31 +34,31 @@ std::string Shown(double value) {
 }  // namespace
 
 CCommandLine::CCommandLine(const std::vector<std::string>& args,
-                           const std::vector<OptionSpec>& specs) {
+                           const std::vector<OptionSpec>& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--") {
       operands_.insert(operands_.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       return;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     std::optional<std::string> inlineValue;
     if (arg.rfind("--", 0) == 0) {
       const std::size_t equals = arg.find('=');
       const std::string name =
           arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      spec = FindLong(specs, name);
-      if (spec == nullptr) throw CUsageError("unknown option --" + name);
+      option = FindLong(options, name);
+      if (option == nullptr) throw CUsageError("unknown option --" + name);
       if (equals != std::string::npos) inlineValue = arg.substr(equals + 1);
     } else if (arg.size() == 2 && arg[0] == '-' && arg[1] != '-') {
-      spec = FindAlias(specs, arg[1]);
-      if (spec == nullptr) throw CUsageError("unknown option " + arg);
+      option = FindAlias(options, arg[1]);
+      if (option == nullptr) throw CUsageError("unknown option " + arg);
     } else {
       operands_.push_back(arg);
       continue;
     }
-    const std::string name = spec->name;
-    if (spec->valueName == nullptr) {
+    const std::string name = option->name;
+    if (option->valueName == nullptr) {
       if (inlineValue) throw CUsageError("option --" + name + " takes no value");
       values_[name] = "";
     } else if (inlineValue) {
@@ -66,7 +66,7 @@ CCommandLine::CCommandLine(const std::vector<std::string>& args,
     } else if (i + 1 < args.size()) {
       values_[name] = args[++i];
     } else {
-      throw CUsageError("option --" + name + " needs a value (" + spec->valueName + ")");
+      throw CUsageError("option --" + name + " needs a value (" + option->valueName + ")");
     }
   }
 }

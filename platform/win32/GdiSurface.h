@@ -36,7 +36,7 @@ class CGdiSurface : public CDrawingSurface {
   HGDIOBJ oldFont;
   // The objects made for this surface, each once, deleted at the end.
   struct Pen {
-    SurfacePen spec;
+    SurfacePen pen;
     HPEN handle;
   };
   struct Brush {
@@ -44,7 +44,7 @@ class CGdiSurface : public CDrawingSurface {
     HBRUSH handle;
   };
   struct Font {
-    SurfaceFont spec;
+    SurfaceFont font;
     HFONT handle;
   };
   std::vector<Pen> pens;

@@ -7,7 +7,7 @@
 #   host-test.sh lv2info                                    LV2 ports, ranges and properties
 #   host-test.sh sord_validate                              the bundle's data against the LV2 schemas
 # The caller sets LV2_PATH and LADSPA_PATH to the build tree's plug-in folders, BANDREJECT to
-# the command-line host, COMPARE to the compare_audio tool and LV2_SCHEMAS to the folder of the installed LV2 specification;
+# the command-line host, COMPARE to the compare_audio tool and LV2_SCHEMAS to the folder of the installed LV2 schema data;
 # HOST_PRELOAD, if set, is preloaded into each host (the sanitizers' run times).
 set -euo pipefail
 
@@ -110,8 +110,8 @@ case "$1" in
   sord_validate)
     bundle=$(echo "$LV2_PATH" | cut -d: -f1)/bandreject.lv2
     schemas=()
-    for spec in core units port-props schemas; do
-      schemas+=("$LV2_SCHEMAS/$spec.lv2"/*.ttl)
+    for schema in core units port-props schemas; do
+      schemas+=("$LV2_SCHEMAS/$schema.lv2"/*.ttl)
     done
     status=0
     sord_validate "${schemas[@]}" "$bundle"/*.ttl >"$work/report" 2>&1 || status=$?
