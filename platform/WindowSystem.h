@@ -102,6 +102,8 @@ WindowRect GetClientRect(HWND window);
 // Dialog units to pixels, with the dialog's font.
 WindowRect MapDialogRect(HWND dialog, const WindowRect& rect);
 void ShowWindow(HWND window, bool show);
+// Whether the window has the visible style (its parents may still be hidden).
+bool IsWindowVisible(HWND window);
 
 // Marks the whole client area for repainting, with or without erasing the background.
 void InvalidateWindow(HWND window, bool erase);

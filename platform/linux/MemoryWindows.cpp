@@ -225,7 +225,8 @@ void Destroy(HWND window) {
 }  // namespace
 
 HWND CreateDialogFromTemplate(const DialogTemplate& dialog, HWND parent, IWindowTarget* target) {
-  if (parent != nullptr && !Live(parent)) return nullptr;
+  // A child window needs a parent.
+  if ((dialog.style & WS_CHILD) != 0 && !Live(parent)) return nullptr;
   HWND window = NewWindow(parent, kDialogClass, WindowText(), 0, dialog.style, {});
   window->rect = MapDialogRect(window, {0, 0, dialog.cx, dialog.cy});
   HWND firstTabStop = nullptr;
@@ -332,6 +333,8 @@ void ShowWindow(HWND window, bool show) {
     window->style &= ~WS_VISIBLE;
   }
 }
+
+bool IsWindowVisible(HWND window) { return Live(window) && (window->style & WS_VISIBLE) != 0; }
 
 void InvalidateWindow(HWND window, bool erase) {
   if (!Live(window)) return;

@@ -149,6 +149,8 @@ WindowRect MapDialogRect(HWND dialog, const WindowRect& rect) {
 
 void ShowWindow(HWND window, bool show) { ::ShowWindow(window, show ? SW_SHOW : SW_HIDE); }
 
+bool IsWindowVisible(HWND window) { return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
 void InvalidateWindow(HWND window, bool erase) { ::InvalidateRect(window, nullptr, erase); }
 
 void RedrawWindowNow(HWND window) {

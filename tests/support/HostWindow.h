@@ -2,6 +2,7 @@
 // its message loop, and the message boxes shown meanwhile, seen and closed at once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,18 @@ class CMessageBoxWatch {
   // The boxes shown since the last call.
   std::vector<ShownMessageBox> Take();
 };
+
+// What a window shows on screen: width x height pixels, row by row, each 0xRRGGBB.
+struct WindowPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t Pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The window's client area as shown, children included. On Linux only what the window itself
+// painted (the in-memory controls draw nothing): empty before its first painting.
+WindowPicture CaptureWindow(HWND window);
 
 std::u16string ToU16(const platform::WindowText& text);
 platform::WindowText FromU16(const std::u16string& text);

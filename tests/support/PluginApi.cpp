@@ -25,6 +25,7 @@ PluginApi::PluginApi() {
   OpenStream = Export<OpenStreamProc>("OpenStream");
   ProcessStream = Export<ProcessStreamProc>("ProcessStream");
   CloseStream = Export<CloseStreamProc>("CloseStream");
+  CreateSettingsWindow = Export<CreateSettingsWindowProc>("CreateSettingsWindow");
   Initialize = Export<InitializeProc>("Initialize");
   InitializeXml = Export<InitializeXmlProc>("InitializeXml");
   LoadPreset = Export<LoadPresetProc>("LoadPreset");

@@ -25,6 +25,7 @@ class PluginApi {
   OpenStreamProc OpenStream;
   ProcessStreamProc ProcessStream;
   CloseStreamProc CloseStream;
+  CreateSettingsWindowProc CreateSettingsWindow;
   InitializeProc Initialize;
   InitializeXmlProc InitializeXml;
   LoadPresetProc LoadPreset;

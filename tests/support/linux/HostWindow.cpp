@@ -1,5 +1,6 @@
 #include "tests/support/HostWindow.h"
 
+#include "platform/RasterImage.h"
 #include "platform/linux/MemoryWindows.h"
 
 CHostWindow::CHostWindow(int width, int height)
@@ -38,3 +39,14 @@ std::vector<ShownMessageBox> CMessageBoxWatch::Take() {
 
 std::u16string ToU16(const platform::WindowText& text) { return text; }
 platform::WindowText FromU16(const std::u16string& text) { return text; }
+
+WindowPicture CaptureWindow(HWND window) {
+  WindowPicture picture;
+  const CRasterImage* pixels = platform::memory::WindowPixels(window);
+  if (pixels == nullptr) return picture;
+  picture.width = pixels->Width();
+  picture.height = pixels->Height();
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(pixels->Pixel(x, y));
+  return picture;
+}

@@ -105,3 +105,34 @@ std::u16string ToU16(const platform::WindowText& text) {
 platform::WindowText FromU16(const std::u16string& text) {
   return platform::WindowText(text.begin(), text.end());
 }
+
+WindowPicture CaptureWindow(HWND window) {
+  WindowPicture picture;
+  RECT client = {};
+  GetClientRect(window, &client);
+  picture.width = client.right;
+  picture.height = client.bottom;
+  if (picture.width <= 0 || picture.height <= 0) return picture;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(window);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, picture.width, picture.height, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* pixels = static_cast<const uint32_t*>(bits);
+  picture.pixels.assign(pixels, pixels + static_cast<std::size_t>(picture.width) * picture.height);
+  for (uint32_t& pixel : picture.pixels) pixel &= 0xFFFFFFu;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  return picture;
+}

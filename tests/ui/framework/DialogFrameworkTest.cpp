@@ -91,12 +91,23 @@ const MessageMap CTestDialog::kMap = {nullptr, kEntries, std::size(kEntries)};
 
 class DialogFramework : public testing::Test {
  protected:
+  // One host window for all: under Wine, destroying a shown top-level window takes seconds.
+  static void SetUpTestSuite() { host_ = new CHostWindow; }
+  static void TearDownTestSuite() {
+    delete host_;
+    host_ = nullptr;
+  }
+
   void SetUp() override {
-    dialog_ = new CTestDialog(host_.Handle(), destroyed_);
+    dialog_ = new CTestDialog(host_->Handle(), destroyed_);
     ASSERT_TRUE(dialog_->Create());
     window_ = dialog_->GetSafeHwnd();
     platform::ShowWindow(window_, true);
-    host_.Pump();
+    host_->Pump();
+  }
+  void TearDown() override {
+    if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
+    EXPECT_TRUE(destroyed_);
   }
 
   HWND Item(int id) const { return platform::GetDlgItem(window_, id); }
@@ -105,15 +116,17 @@ class DialogFramework : public testing::Test {
     platform::WriteWindowText(Item(id), FromU16(text));
   }
 
-  CHostWindow host_;
+  static CHostWindow* host_;
   CMessageBoxWatch boxes_;
   bool destroyed_ = false;
   CTestDialog* dialog_ = nullptr;
   HWND window_ = nullptr;
 };
 
+CHostWindow* DialogFramework::host_ = nullptr;
+
 TEST_F(DialogFramework, MadeFromTheTemplateAndRefreshedWithoutNotifyingItself) {
-  EXPECT_EQ(platform::GetParent(window_), host_.Handle());
+  EXPECT_EQ(platform::GetParent(window_), host_->Handle());
   // 120 by 60 dialog units with the dialog font's base units, 7 and 13 pixels, rounded.
   const platform::WindowRect client = platform::GetClientRect(window_);
   EXPECT_EQ(client.right, 210);
@@ -218,10 +231,15 @@ TEST_F(DialogFramework, RefreshShowsNoMessageWhateverTheValues) {
   EXPECT_EQ(dialog_->editChanges, 0);
 }
 
-TEST_F(DialogFramework, DestroyingTheHostDestroysTheDialogWhichDeletesItself) {
-  host_.Destroy();
-  EXPECT_TRUE(destroyed_);
-  EXPECT_FALSE(platform::IsWindow(window_));
+TEST(DialogFrameworkLifetime, DestroyingTheHostDestroysTheDialogWhichDeletesItself) {
+  CHostWindow host;
+  bool destroyed = false;
+  auto* dialog = new CTestDialog(host.Handle(), destroyed);
+  ASSERT_TRUE(dialog->Create());
+  HWND window = dialog->GetSafeHwnd();
+  host.Destroy();
+  EXPECT_TRUE(destroyed);
+  EXPECT_FALSE(platform::IsWindow(window));
 }
 
 }  // namespace
