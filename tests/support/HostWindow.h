@@ -22,6 +22,8 @@ class CHostWindow {
 
   HWND Handle() const { return window_; }
   void Destroy();
+  // Makes it the active window, which the keyboard focus belongs to.
+  void Activate();
 
   // Runs the message loop until nothing is left to do, painting included; returns the
   // WM_COMMAND messages that were posted to this window, oldest first.

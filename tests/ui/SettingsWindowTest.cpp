@@ -59,6 +59,7 @@ class SettingsWindow : public testing::Test {
   }
 
   void Focus(int id) {
+    host_->Activate();
     platform::SetFocus(Item(id));
     ASSERT_EQ(platform::GetFocus(), Item(id));
   }

@@ -12,6 +12,9 @@ void CHostWindow::Destroy() {
   if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
 }
 
+// The in-memory windows have one focus for all.
+void CHostWindow::Activate() {}
+
 std::vector<PostedCommand> CHostWindow::Pump() {
   std::vector<PostedCommand> commands;
   platform::memory::PostedMessage message;

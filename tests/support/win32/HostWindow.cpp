@@ -66,6 +66,11 @@ void CHostWindow::Destroy() {
   if (IsWindow(window_)) DestroyWindow(window_);
 }
 
+void CHostWindow::Activate() {
+  SetForegroundWindow(window_);
+  SetActiveWindow(window_);
+}
+
 std::vector<PostedCommand> CHostWindow::Pump() {
   std::vector<PostedCommand> commands;
   MSG message;

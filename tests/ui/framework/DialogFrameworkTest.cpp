@@ -195,6 +195,7 @@ TEST_F(DialogFramework, ReadBackChecksTheNumberAndStopsAtTheFailingEdit) {
     platform::SendToWindow(Item(IDC_TEST_SLIDER), TBM_SETPOS, 1, 42);
     Type(IDC_TEST_EDIT, c.typed);
     Type(IDC_TEST_TEXT, u"two");
+    host_->Activate();
     platform::SetFocus(Item(IDC_TEST_SLIDER));
     boxes_.Take();
 
