@@ -1,25 +1,11 @@
 #include "platform/PngEncoder.h"
 
-#include <algorithm>
-#include <array>
+#include <zlib.h>
+
 #include <cstddef>
+#include <new>
 
 namespace {
-
-uint32_t Crc32(const uint8_t* data, std::size_t size, uint32_t crc = 0) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t n = 0; n < 256; ++n) {
-      uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
 
 void PutBigEndian(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
@@ -30,32 +16,18 @@ void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
   const std::size_t typeAt = out.size();
   out.insert(out.end(), type, type + 4);
   out.insert(out.end(), data.begin(), data.end());
-  PutBigEndian(out, Crc32(out.data() + typeAt, 4 + data.size()));
+  PutBigEndian(out, static_cast<uint32_t>(
+                        crc32(0, out.data() + typeAt, static_cast<uInt>(4 + data.size()))));
 }
 
-// A zlib stream of stored deflate blocks (each at most 65535 bytes).
-std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw) {
-  std::vector<uint8_t> out{0x78, 0x01};
-  std::size_t at = 0;
-  do {
-    const std::size_t size = std::min<std::size_t>(raw.size() - at, 65535);
-    const bool last = at + size == raw.size();
-    out.push_back(last ? 1 : 0);
-    out.push_back(static_cast<uint8_t>(size));
-    out.push_back(static_cast<uint8_t>(size >> 8));
-    out.push_back(static_cast<uint8_t>(~size));
-    out.push_back(static_cast<uint8_t>(~size >> 8));
-    out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-               raw.begin() + static_cast<std::ptrdiff_t>(at + size));
-    at += size;
-  } while (at < raw.size());
-  uint32_t a = 1;
-  uint32_t b = 0;
-  for (uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> out(size);
+  if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    throw std::bad_alloc();
   }
-  PutBigEndian(out, (b << 16) | a);
+  out.resize(size);
   return out;
 }
 
@@ -84,7 +56,7 @@ std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint32_t
   // 8 bits per sample, colour type 2 (RGB), deflate, adaptive filtering, no interlace.
   header.insert(header.end(), {8, 2, 0, 0, 0});
   PutChunk(png, "IHDR", header);
-  PutChunk(png, "IDAT", StoredZlib(raw));
+  PutChunk(png, "IDAT", Deflated(raw));
   PutChunk(png, "IEND", {});
   return png;
 }

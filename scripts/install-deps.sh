@@ -17,9 +17,9 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build pkg-config git \
   clang clang-format libclang-rt-dev \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
-  g++-mingw-w64-i686 binutils-mingw-w64-i686 \
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev \
   wine wine32:i386 xvfb xauth \
-  libsndfile1-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libexpat1-dev \
+  libsndfile1-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libexpat1-dev zlib1g-dev \
   sox time \
   lv2-dev lilv-utils sordi ladspa-sdk \
   >/dev/null

@@ -1,6 +1,8 @@
-// Reads back the PNG files the chart writes: RGB, 8 bits, stored deflate blocks, filter 0.
-// Checks the signature, every chunk's CRC and the zlib checksum on the way.
+// Reads back the PNG files the chart writes: RGB, 8 bits, filter 0, no interlace. Checks the
+// signature, every chunk's CRC and the zlib stream on the way.
 #pragma once
+
+#include <zlib.h>
 
 #include <cstdint>
 #include <fstream>
@@ -74,35 +76,15 @@ inline bool ReadPng(const std::string& path, PngPicture& picture, std::string& e
     return false;
   }
 
-  std::vector<uint8_t> raw;
-  std::size_t at = 2;
-  for (bool last = false; !last;) {
-    if (at + 5 > zlib.size() || (zlib[at] & 0x06) != 0) {
-      error = "not stored deflate blocks";
-      return false;
-    }
-    last = (zlib[at] & 1) != 0;
-    const std::size_t length = zlib[at + 1] | (zlib[at + 2] << 8);
-    const std::size_t complement = zlib[at + 3] | (zlib[at + 4] << 8);
-    if ((length ^ 0xFFFF) != complement || at + 5 + length > zlib.size()) {
-      error = "bad stored block";
-      return false;
-    }
-    raw.insert(raw.end(), zlib.begin() + at + 5, zlib.begin() + at + 5 + length);
-    at += 5 + length;
-  }
-  uint32_t a = 1;
-  uint32_t b = 0;
-  for (uint8_t byte : raw) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  if (at + 4 > zlib.size() || BigEndian(&zlib[at]) != ((b << 16) | a)) {
-    error = "bad zlib checksum";
+  const std::size_t stride = 1 + 3 * static_cast<std::size_t>(picture.width);
+  std::vector<uint8_t> raw(stride * static_cast<std::size_t>(picture.height) + 1);
+  uLongf rawSize = static_cast<uLongf>(raw.size());
+  // zlib checks the stream's own checksum.
+  if (uncompress(raw.data(), &rawSize, zlib.data(), static_cast<uLong>(zlib.size())) != Z_OK) {
+    error = "bad zlib stream";
     return false;
   }
-
-  const std::size_t stride = 1 + 3 * static_cast<std::size_t>(picture.width);
+  raw.resize(rawSize);
   if (raw.size() != stride * static_cast<std::size_t>(picture.height)) {
     error = "wrong amount of image data";
     return false;
