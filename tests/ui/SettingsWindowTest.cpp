@@ -222,6 +222,20 @@ TEST_F(SettingsWindow, TheFrequencySlidersMoveTheEditsAndTheRecord) {
   EXPECT_TRUE(boxes_.Take().empty());
 }
 
+TEST_F(SettingsWindow, AHorizontalScrollReadsTheControlsAndWritesTheRecord) {
+  // No control of the window scrolls horizontally; the rule still reads the controls back,
+  // follows in the texts and writes the record, whatever the code.
+  Open();
+  platform::SendToWindow(Item(IDC_DRY_SLIDER), TBM_SETPOS, 1, 50);
+  platform::SendToWindow(Item(IDC_CENTER_SLIDER), TBM_SETPOS, 1, 18030);
+  platform::SendToWindow(window_, WM_HSCROLL, TB_THUMBTRACK, 0);
+  EXPECT_EQ(TextOf(IDC_VALUE_TEXT), u"50%\n(-6 dB)");
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"2000");
+  EXPECT_EQ(settings_->dryOut, 0.5);
+  EXPECT_EQ(settings_->cutOffFreq, 2000);
+  EXPECT_EQ(Notifications(), 1);
+}
+
 TEST_F(SettingsWindow, TypingAppliesOnlyNumbersInRangeAndLeavingCorrectsTheRest) {
   Open();
   Focus(IDC_CENTER_EDIT);
