@@ -186,7 +186,6 @@ void CSoundWriter::Write(const float* const* channels, int64_t frames) {
 void CSoundWriter::Close() {
   SNDFILE* file = file_;
   file_ = nullptr;
-  sf_write_sync(file);
   const int error = sf_error(file);
   const int closed = sf_close(file);
   if (error != SF_ERR_NO_ERROR || closed != 0) {
