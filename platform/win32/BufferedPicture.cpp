@@ -31,8 +31,14 @@ void CBufferedPicture::Show(PlatformDrawContext target, int width, int height, i
   }
   picture.reset(new Picture(CloseEnhMetaFile(recording)));
 
-  const RECT client{0, 0, width, height};
-  PlayEnhMetaFile(memory, picture->handle, &client);
+  // The picture goes back where it was drawn. Played onto the client rectangle it would be
+  // stretched by the bounds of what was drawn (tick labels reach past the client area), and
+  // the chart on screen would no longer match the geometry the mouse handlers compute with.
+  ENHMETAHEADER header{};
+  GetEnhMetaFileHeader(picture->handle, sizeof header, &header);
+  const RECT drawn{header.rclBounds.left, header.rclBounds.top, header.rclBounds.right + 1,
+                   header.rclBounds.bottom + 1};
+  PlayEnhMetaFile(memory, picture->handle, &drawn);
   BitBlt(target, left, top, width, height, memory, 0, 0, SRCCOPY);
 
   SelectObject(memory, oldBitmap);
