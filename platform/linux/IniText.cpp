@@ -70,18 +70,20 @@ CIniText::CParsedLine CIniText::ParseLine(const CLine& line) const {
 void CIniText::Locate(std::u16string_view section, std::u16string_view key,
                       std::size_t& sectionLine, std::size_t& lastLine, std::size_t& keyLine) const {
   sectionLine = lastLine = keyLine = npos;
-  section = TrimBlanks(section);
-  key = TrimBlanks(key);
+  // Names are looked for as the file can hold them: a lone surrogate, written as U+FFFD, is
+  // looked for as U+FFFD, so a key is found under the name it was written with.
+  const std::u16string sectionName = FromUtf8(ToUtf8(TrimBlanks(section)));
+  const std::u16string keyName = FromUtf8(ToUtf8(TrimBlanks(key)));
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const CParsedLine parsed = ParseLine(lines_[i]);
     if (parsed.kind == LineKind::kSection) {
       if (sectionLine != npos) return;  // only the first section of that name counts
-      if (!section.empty() && Matches(parsed.name, section)) sectionLine = lastLine = i;
+      if (!sectionName.empty() && Matches(parsed.name, sectionName)) sectionLine = lastLine = i;
       continue;
     }
     if (sectionLine == npos || parsed.kind == LineKind::kBlank) continue;
     lastLine = i;
-    if (keyLine == npos && Matches(parsed.name, key)) keyLine = i;
+    if (keyLine == npos && Matches(parsed.name, keyName)) keyLine = i;
   }
 }
 
@@ -125,7 +127,8 @@ bool CIniText::Set(std::u16string_view section, std::u16string_view key,
   } else if (sectionLine != npos) {
     const CLine& last = lines_[lastLine];
     std::string insertion = ToUtf8(key) + "=" + valueText + lineBreak;
-    if (last.next == last.end) insertion.insert(0, lineBreak);  // the file's last line, unended
+    // The file's last line, unended (a carriage return alone does not end a line).
+    if (text_[last.next - 1] != '\n') insertion.insert(0, lineBreak);
     text_.insert(last.next, insertion);
   } else {
     std::string appended;

@@ -38,6 +38,8 @@ TEST(IniText, EditsKeepEveryOtherLineAsItWas) {
       {"[S]\na=1", u"New", u"k", u"v", "[S]\na=1\n\n[New]\nk=v\n"},
       {"", u"New", u"k", u"v", "[New]\nk=v\n"},
       {"[S]", u"S", u"k", u"v", "[S]\nk=v\n"},
+      // A carriage return alone at the end does not end the line: the key goes on a new one.
+      {"[S]\r\na=1\r", u"S", u"b", u"2", "[S]\r\na=1\r\r\nb=2\r\n"},
       // The file's line breaks are kept and used.
       {"[S]\r\na=1\r\n", u"S", u"b", u"2", "[S]\r\na=1\r\nb=2\r\n"},
       {"[S]\r\na=1\r\n", u"S", u"a", u"3", "[S]\r\na=3\r\n"},
@@ -75,6 +77,20 @@ TEST(IniText, ReadsUtf8) {
   std::u16string value;
   EXPECT_TRUE(ini.Find(u"Gr\u00FC\u00DFe", u"K", value));
   EXPECT_EQ(value, u"\u20AC 5");
+}
+
+// A lone surrogate cannot be written as UTF-8 and becomes U+FFFD; the name it was written under
+// still finds the key and the section.
+TEST(IniText, FindsNamesWithALoneSurrogateUnderTheNameTheyWereWrittenWith) {
+  const std::u16string section = u"S\xD800";
+  const std::u16string key = u"k\xDF0A";
+  CIniText ini("");
+  ASSERT_TRUE(ini.Set(section, key, u"1"));
+  ASSERT_TRUE(ini.Set(section, key, u"2"));
+  EXPECT_EQ(ini.Text(), "[S\xEF\xBF\xBD]\nk\xEF\xBF\xBD=2\n");
+  std::u16string value;
+  EXPECT_TRUE(CIniText(ini.Text()).Find(section, key, value));
+  EXPECT_EQ(value, u"2");
 }
 
 TEST(ProfileFileLinux, WritersInOtherProcessesLoseNothing) {
