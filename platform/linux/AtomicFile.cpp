@@ -1,5 +1,6 @@
 #include "platform/linux/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -80,6 +82,36 @@ CFileIdentity IdentityOf(const struct stat& status) {
   return identity;
 }
 
+constexpr char kTemporarySuffix[] = ".XXXXXX";
+
+bool IsTemporaryOf(const char* entry, const std::string& name) {
+  const std::size_t suffixLength = sizeof kTemporarySuffix - 1;
+  if (std::strlen(entry) != name.size() + suffixLength ||
+      name.compare(0, name.size(), entry, name.size()) != 0 || entry[name.size()] != '.') {
+    return false;
+  }
+  for (const char* c = entry + name.size() + 1; *c != 0; ++c) {
+    const bool letterOrDigit =
+        (*c >= '0' && *c <= '9') || (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z');
+    if (!letterOrDigit) return false;
+  }
+  return true;
+}
+
+// Temporary files of path are made only under its lock, so one that exists while this process
+// holds the lock was left by a writer that died before renaming it.
+void RemoveLeftovers(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* directory = opendir(folder.c_str());
+  if (directory == nullptr) return;
+  while (const dirent* entry = readdir(directory)) {
+    if (IsTemporaryOf(entry->d_name, name)) unlinkat(dirfd(directory), entry->d_name, 0);
+  }
+  closedir(directory);
+}
+
 }  // namespace
 
 bool CFileIdentity::operator==(const CFileIdentity& other) const {
@@ -116,7 +148,8 @@ bool RewriteFileAtomically(const std::string& path,
   if (!ReadAll(locked.get(), contents)) return false;
   if (!edit(contents)) return false;
 
-  std::string temporary = path + ".XXXXXX";
+  RemoveLeftovers(path);
+  std::string temporary = path + kTemporarySuffix;
   CFileDescriptor output(mkstemp(temporary.data()));
   if (output.get() < 0) return false;
   struct stat original;

@@ -27,7 +27,8 @@ bool IdentifyFile(const std::string& path, CFileIdentity& identity);
 // takes, so two writers, in this process or others, never lose each other's changes. edit gets
 // the current contents (empty when the file is new) and changes them in place; when it returns
 // false nothing is written. The new contents go to a temporary file in the same folder that is
-// flushed to disk and renamed over the old one, so a crash leaves either the old or the new file.
+// flushed to disk and renamed over the old one, so a crash leaves either the old or the new file;
+// a temporary file that a crashed writer left is removed by the next writer.
 // Returns false when the file could not be locked or written, or edit refused.
 bool RewriteFileAtomically(const std::string& path,
                            const std::function<bool(std::string& contents)>& edit);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -163,6 +164,23 @@ TEST_F(RegistryFile, ChangesLeaveNoTemporaryFilesBehind) {
     files.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(files, std::vector<std::string>{"registry"});
+}
+
+// A writer killed between making its temporary file and renaming it leaves the file behind; the
+// next change removes it, and nothing that is not such a file.
+TEST_F(RegistryFile, TheNextChangeRemovesTemporaryFilesOfKilledWriters) {
+  ASSERT_EQ(Store(u"v", 1), kRegistrySuccess);
+  for (const char* name : {"registry.aZ09xY", "registry.keep", "registry.aZ09x", "other.aZ09xY"}) {
+    scratch.Write(name, "left");
+  }
+  ASSERT_EQ(Store(u"w", 2), kRegistrySuccess);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.Path(""))) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"other.aZ09xY", "registry", "registry.aZ09x",
+                                             "registry.keep"}));
 }
 
 TEST_F(RegistryFile, WritersInOtherProcessesAndThreadsLoseNothing) {
