@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds both builds and runs every test: the native suite plain, under AddressSanitizer with
-# UndefinedBehaviorSanitizer and under ThreadSanitizer, and the Windows DLL's suite under Wine
-# (in a virtual X display).
+# UndefinedBehaviorSanitizer and under ThreadSanitizer, each fuzz target briefly, and the Windows
+# DLL's suite under Wine (in a virtual X display).
 # Ends with one summary line: "tests: N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-presets=(linux linux-asan linux-tsan windows)
+presets=(linux linux-asan linux-tsan linux-fuzz windows)
 jobs=$(nproc)
 
 for preset in "${presets[@]}"; do

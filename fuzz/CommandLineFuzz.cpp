@@ -1,0 +1,73 @@
+// The command-line host's option parsing on arbitrary arguments. Fields: one argument each.
+//
+// The arguments go through the option table of "bandreject process" and "bandreject response"
+// (the settings options and theirs) and the settings are read from them as the commands do.
+// Checked: only usage errors are thrown, and settings that are accepted lie in their ranges.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzInput.h"
+#include "host/cli/CommandError.h"
+#include "host/cli/CommandLine.h"
+#include "host/cli/SettingsOptions.h"
+
+using fuzz::Check;
+
+namespace {
+
+constexpr std::size_t kMostArguments = 16;
+
+std::vector<cli::OptionSpec> Specs() {
+  std::vector<cli::OptionSpec> specs = cli::SettingsOptionSpecs();
+  specs.insert(specs.end(), {{"float", 0, nullptr},
+                             {"bits", 0, "N"},
+                             {"out-dir", 0, "DIR"},
+                             {"jobs", 'j', "N"},
+                             {"quiet", 'q', nullptr},
+                             {"png", 0, "FILE"},
+                             {"size", 0, "WxH"},
+                             {"csv", 0, nullptr},
+                             {"plugin", 0, "PATH"},
+                             {"help", 'h', nullptr}});
+  return specs;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  fuzz::CFuzzInput input(data, size);
+  std::vector<std::string> args;
+  for (std::size_t i = 0; i < kMostArguments; ++i) {
+    std::string arg = input.Field();
+    if (arg.empty() && i > 0 && args.back().empty()) break;
+    args.push_back(std::move(arg));
+  }
+  static const std::vector<cli::OptionSpec> specs = Specs();
+  try {
+    const cli::CCommandLine line(args, specs);
+    for (const std::string& operand : line.Operands()) {
+      Check(std::find(args.begin(), args.end(), operand) != args.end(),
+            "an operand that was not an argument");
+    }
+    const cli::SettingsOverrides overrides = cli::ReadSettingsOverrides(line);
+    if (overrides.center) {
+      Check(*overrides.center >= cli::kMinCenter && *overrides.center <= cli::kMaxCenter,
+            "a centre frequency out of range");
+    }
+    if (overrides.bandwidth) {
+      Check(
+          *overrides.bandwidth >= cli::kMinBandwidth && *overrides.bandwidth <= cli::kMaxBandwidth,
+          "a bandwidth out of range");
+    }
+    if (overrides.gain) {
+      Check(*overrides.gain >= 0.0 && *overrides.gain <= cli::kMaxGain, "a gain out of range");
+    }
+    if (const auto jobs = line.Value("jobs")) cli::ParseWholeNumber("--jobs", *jobs, 1, 1024);
+  } catch (const cli::CUsageError&) {
+    // What the commands report as a mistake on the command line.
+  }
+  return 0;
+}
