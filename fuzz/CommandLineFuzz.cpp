@@ -1,8 +1,9 @@
 // The command-line host's option parsing on arbitrary arguments. Fields: one argument each.
 //
-// The arguments go through the option table of "bandreject process" and "bandreject response"
-// (the settings options and theirs) and the settings are read from them as the commands do.
-// Checked: only usage errors are thrown, and settings that are accepted lie in their ranges.
+// The arguments go through the options of "bandreject process", "response" and "preset" (the
+// settings and preset place options and theirs), and the settings and the preset's place are
+// read from them as the commands do. Checked: only usage errors are thrown, and settings and
+// places that are accepted are in range and whole.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "fuzz/FuzzInput.h"
 #include "host/cli/CommandError.h"
 #include "host/cli/CommandLine.h"
+#include "host/cli/PresetPlace.h"
 #include "host/cli/SettingsOptions.h"
 
 using fuzz::Check;
@@ -22,6 +24,8 @@ constexpr std::size_t kMostArguments = 16;
 
 std::vector<cli::OptionSpec> Specs() {
   std::vector<cli::OptionSpec> specs = cli::SettingsOptionSpecs();
+  const std::vector<cli::OptionSpec> place = cli::PresetPlaceOptionSpecs();
+  specs.insert(specs.end(), place.begin(), place.end());
   specs.insert(specs.end(), {{"float", 0, nullptr},
                              {"bits", 0, "N"},
                              {"out-dir", 0, "DIR"},
@@ -66,6 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       Check(*overrides.gain >= 0.0 && *overrides.gain <= cli::kMaxGain, "a gain out of range");
     }
     if (const auto jobs = line.Value("jobs")) cli::ParseWholeNumber("--jobs", *jobs, 1, 1024);
+    const cli::PresetPlace preset = cli::ReadPresetPlace(line);
+    switch (preset.kind) {
+      case cli::PresetPlace::Kind::Registry:
+        Check(preset.root != nullptr && !preset.key.empty(), "a registry place without a key");
+        break;
+      case cli::PresetPlace::Kind::IniFile:
+        Check(!preset.section.empty(), "an INI place without a section");
+        break;
+      case cli::PresetPlace::Kind::XmlFile:
+        Check(preset.element.empty() ||
+                  (preset.element.front() != '/' && preset.element.back() != '/'),
+              "an element path with a leading or trailing '/'");
+        break;
+      case cli::PresetPlace::Kind::Defaults:
+        break;
+    }
+    preset.Describe();
   } catch (const cli::CUsageError&) {
     // What the commands report as a mistake on the command line.
   }
