@@ -64,10 +64,21 @@ struct CStoredNames {
 };
 const CStoredNames kNames;
 
+// A root key or a file name without keyName names no key or section. The platforms would part
+// ways there (the registry would use the root key itself; Windows reads a null section as the
+// list of the file's section names), so such a place is neither read nor written.
+bool KeyMissing(const PluginChar* fileName, const PluginChar* keyName, HKEY rootKey) {
+  return keyName == nullptr && (rootKey != nullptr || fileName != nullptr);
+}
+
 int LoadSettings(const PluginChar* fileName, const PluginChar* keyName, HKEY rootKey,
                  enXml* element, PluginSettings** out) {
   if (out == nullptr) return 0;
   *out = nullptr;
+  if (element == nullptr && KeyMissing(fileName, keyName, rootKey)) {
+    fileName = nullptr;
+    rootKey = nullptr;
+  }
   uint32_t stored[kValueCount];
   for (std::size_t i = 0; i < kValueCount; ++i) stored[i] = kStoredValues[i].defaultValue;
   PluginSettings image;
@@ -87,6 +98,7 @@ int LoadSettings(const PluginChar* fileName, const PluginChar* keyName, HKEY roo
 int SaveSettings(const PluginChar* fileName, const PluginChar* keyName, HKEY rootKey,
                  enXml* element, const PluginSettings* settings) {
   if (settings == nullptr) return 0;
+  if (element == nullptr && KeyMissing(fileName, keyName, rootKey)) return 0;
   uint32_t stored[kValueCount];
   for (std::size_t i = 0; i < kValueCount; ++i) stored[i] = kStoredValues[i].save(*settings);
   return WriteValues(fileName, keyName, rootKey, element, kNames.names, kTypes, &stored[0],

@@ -83,11 +83,13 @@ BANDREJECT_API int BANDREJECT_CALL CloseStream(PluginSettings* settings);
 
 /* Makes *out a new record from the values stored under keyName in the registry (rootKey not
  * null) or in section keyName of the INI file fileName; missing values keep their defaults.
- * Returns 1. */
+ * Returns 1. With neither rootKey nor fileName, or with a null keyName, nothing is read and
+ * the record holds the defaults. A null out: returns 0, nothing read or allocated. */
 BANDREJECT_API int BANDREJECT_CALL Initialize(const PluginChar* fileName, const PluginChar* keyName,
                                               HKEY rootKey, PluginSettings** out);
 
-/* As Initialize, from the children of a host's XML element. Returns 1. */
+/* As Initialize, from the children of a host's XML element. Returns 1; a null element gives
+ * the defaults. A null out: returns 0. */
 BANDREJECT_API int BANDREJECT_CALL InitializeXml(enXml* element, PluginSettings** out);
 
 /* The same as Initialize. */
@@ -95,11 +97,15 @@ BANDREJECT_API int BANDREJECT_CALL LoadPreset(const PluginChar* fileName, const 
                                               HKEY rootKey, PluginSettings** out);
 
 /* Stores the record's four values. Returns 1 when written, 0 when the registry key can be
- * neither opened nor created. */
+ * neither opened nor created. With neither rootKey nor fileName there is nowhere to store and
+ * nothing fails: returns 1. A null keyName with rootKey or fileName, or a null settings:
+ * nothing stored, returns 0. */
 BANDREJECT_API int BANDREJECT_CALL SavePreset(const PluginChar* fileName, const PluginChar* keyName,
                                               HKEY rootKey, const PluginSettings* settings);
 
-/* Stores the record's four values as children of the host's XML element. Returns 1. */
+/* Stores the record's four values as children of the host's XML element. Returns 1; with a
+ * null element nothing is stored, and nothing fails: 1. A null settings: nothing stored,
+ * returns 0. */
 BANDREJECT_API int BANDREJECT_CALL SavePresetXml(enXml* element, const PluginSettings* settings);
 
 /* Creates the settings window, hidden, as a child of parent; it edits the record in place and

@@ -221,4 +221,54 @@ TEST(PresetExports, NullArgumentsAreRefused) {
   EXPECT_EQ(Api().SavePresetXml(nullptr, nullptr), 0);
 }
 
+// A place named and a null out, or a null record: nothing read, allocated or stored (a leak
+// check sees the first).
+TEST_F(PresetPlaces, ANullOutOrRecordTouchesNothing) {
+  const PluginSettings settings = Record(0.5, 0.5, 50, 10);
+  for (const CPlace& place : Places()) {
+    ASSERT_EQ(Api().SavePreset(place.fileName, place.keyName, place.rootKey, &settings), 1);
+    EXPECT_EQ(Api().Initialize(place.fileName, place.keyName, place.rootKey, nullptr), 0);
+    EXPECT_EQ(Api().LoadPreset(place.fileName, place.keyName, place.rootKey, nullptr), 0);
+    EXPECT_EQ(Api().SavePreset(place.fileName, place.keyName, place.rootKey, nullptr), 0);
+  }
+  const std::string file = scratch.Read("presets.ini");
+  EXPECT_EQ(Api().SavePreset(ini.c_str(), T("Other"), nullptr, nullptr), 0);
+  EXPECT_EQ(scratch.Read("presets.ini"), file);
+
+  enXml element;
+  EXPECT_EQ(Api().InitializeXml(&element, nullptr), 0);
+  EXPECT_EQ(Api().SavePresetXml(&element, nullptr), 0);
+  EXPECT_EQ(element.FirstChild(), nullptr);
+}
+
+TEST(PresetExports, ANullElementLoadsTheDefaultsAndStoresNothing) {
+  PluginSettings* settings = nullptr;
+  ASSERT_EQ(Api().InitializeXml(nullptr, &settings), 1);
+  CLoaded loaded(settings);
+  ExpectDefaults(*settings);
+  const PluginSettings record = Record(0.5, 0.5, 50, 10);
+  EXPECT_EQ(Api().SavePresetXml(nullptr, &record), 1);
+}
+
+// Without keyName a root key or a file names no key or section: the defaults, whatever the file
+// or the root key holds, and a save that stores nothing and says so.
+TEST_F(PresetPlaces, ANullKeyNameReadsAndWritesNothing) {
+  // Windows would read a null section as the list of section names: "123" for this file.
+  scratch.Write("presets.ini", "[123]\nDryOut=5\nCutOffFreq=50\n");
+  const PluginSettings record = Record(0.5, 0.5, 50, 10);
+  for (const CPlace& place : Places()) {
+    PluginSettings* settings = nullptr;
+    ASSERT_EQ(Api().Initialize(place.fileName, nullptr, place.rootKey, &settings), 1) << place.what;
+    CLoaded loaded(settings);
+    ExpectDefaults(*settings);
+    EXPECT_EQ(Api().SavePreset(place.fileName, nullptr, place.rootKey, &record), 0) << place.what;
+  }
+  EXPECT_EQ(scratch.Read("presets.ini"), "[123]\nDryOut=5\nCutOffFreq=50\n");
+  // Nothing went onto the root key itself.
+  PluginSettings* settings = nullptr;
+  ASSERT_EQ(Api().Initialize(nullptr, T(""), scratch.Root(), &settings), 1);
+  CLoaded root(settings);
+  ExpectDefaults(*settings);
+}
+
 }  // namespace
