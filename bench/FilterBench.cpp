@@ -9,7 +9,7 @@
 #include "bandreject/bandreject.h"
 #include "effects/BandRejectEffect.h"
 #include "effects/BandRejectKernels.h"
-#include "platform/DynamicLibrary.h"
+#include "host/PluginExports.h"
 
 namespace {
 
@@ -113,35 +113,17 @@ void BM_Kernels(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrames));
 }
 
-// The library as a host drives it: loaded at run time, block splitting, callback, both effects.
-struct Library {
-  Library() {
-    std::string error;
-    library = platform::CDynamicLibrary::Open(
-        platform::ExecutableDirectory() + "/" + platform::PluginLibraryFileName(), error);
-    if (!library) return;
-    copySettings = reinterpret_cast<CopySettingsProc>(library->Symbol("CopySettings"));
-    setCallback = reinterpret_cast<SetStreamCallBackProc>(library->Symbol("SetStreamCallBack"));
-    openStream = reinterpret_cast<OpenStreamProc>(library->Symbol("OpenStream"));
-    processStream = reinterpret_cast<ProcessStreamProc>(library->Symbol("ProcessStream"));
-    freeSettings = reinterpret_cast<FreeProc>(library->Symbol("Free"));
-  }
-  std::unique_ptr<platform::CDynamicLibrary> library;
-  CopySettingsProc copySettings = nullptr;
-  SetStreamCallBackProc setCallback = nullptr;
-  OpenStreamProc openStream = nullptr;
-  ProcessStreamProc processStream = nullptr;
-  FreeProc freeSettings = nullptr;
-};
-
 int32_t BANDREJECT_CALL DeliverWholeBlock(void*, StreamBuffer* block) { return block->sampleCount; }
 
+// The library as a host drives it: loaded at run time, block splitting, callback, both effects.
 void BM_ProcessStream(benchmark::State& state, Signal signal) {
-  static const Library api;
-  if (!api.library) {
-    state.SkipWithError("cannot load the plug-in library");
+  std::string error;
+  static const auto plugin = LoadPluginBesideProgram(error);
+  if (!plugin) {
+    state.SkipWithError(error.c_str());
     return;
   }
+  const CPluginExports& api = plugin->exports;
   const auto channelCount = static_cast<std::size_t>(state.range(0));
   auto channels = MakeChannels(channelCount, signal);
   const auto pristine = channels;
@@ -153,18 +135,18 @@ void BM_ProcessStream(benchmark::State& state, Signal signal) {
   image.cutOffFreq = 1000;
   image.bandWidth = 400;
   PluginSettings* settings = nullptr;
-  api.copySettings(&settings, &image);
-  api.setCallback(DeliverWholeBlock, nullptr, settings);
+  api.CopySettings(&settings, &image);
+  api.SetStreamCallBack(DeliverWholeBlock, nullptr, settings);
   const StreamFormat format = FormatFor(channelCount);
   for (auto _ : state) {
     state.PauseTiming();
     channels = pristine;
-    api.openStream(settings, &format);
+    api.OpenStream(settings, &format);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(api.processStream(&record, settings));
+    benchmark::DoNotOptimize(api.ProcessStream(&record, settings));
     benchmark::ClobberMemory();
   }
-  api.freeSettings(settings);
+  api.Free(settings);
   state.SetLabel(SelectedBandRejectKernels().name);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFrames));
 }

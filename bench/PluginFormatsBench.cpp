@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bandreject/bandreject.h"
+#include "host/PluginExports.h"
 #include "platform/DynamicLibrary.h"
 
 namespace {
@@ -84,16 +85,13 @@ int32_t BANDREJECT_CALL DeliverAll(void*, StreamBuffer* block) { return block->s
 void BM_ProcessStreamBlocks(benchmark::State& state) {
   const auto channels = static_cast<std::size_t>(state.range(0));
   const auto frames = static_cast<int32_t>(state.range(1));
-  static const auto library = Open(platform::PluginLibraryFileName());
-  if (!library) {
-    state.SkipWithError("cannot load the plug-in library");
+  std::string error;
+  static const auto plugin = LoadPluginBesideProgram(error);
+  if (!plugin) {
+    state.SkipWithError(error.c_str());
     return;
   }
-  auto copySettings = reinterpret_cast<CopySettingsProc>(library->Symbol("CopySettings"));
-  auto setCallBack = reinterpret_cast<SetStreamCallBackProc>(library->Symbol("SetStreamCallBack"));
-  auto openStream = reinterpret_cast<OpenStreamProc>(library->Symbol("OpenStream"));
-  auto processStream = reinterpret_cast<ProcessStreamProc>(library->Symbol("ProcessStream"));
-  auto freeSettings = reinterpret_cast<FreeProc>(library->Symbol("Free"));
+  const CPluginExports& api = plugin->exports;
 
   auto samples = Noise(channels, static_cast<std::size_t>(frames));
   std::vector<float*> pointers;
@@ -110,17 +108,17 @@ void BM_ProcessStreamBlocks(benchmark::State& state) {
   image.cutOffFreq = 1000;
   image.bandWidth = 400;
   PluginSettings* settings = nullptr;
-  copySettings(&settings, &image);
-  setCallBack(DeliverAll, nullptr, settings);
+  api.CopySettings(&settings, &image);
+  api.SetStreamCallBack(DeliverAll, nullptr, settings);
   StreamFormat format{};
   format.nChannels = static_cast<uint16_t>(channels);
   format.nSamplesPerSec = static_cast<uint32_t>(kSampleRate);
-  openStream(settings, &format);
+  api.OpenStream(settings, &format);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(processStream(&buffer, settings));
+    benchmark::DoNotOptimize(api.ProcessStream(&buffer, settings));
     benchmark::ClobberMemory();
   }
-  freeSettings(settings);
+  api.Free(settings);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * frames);
 }
 

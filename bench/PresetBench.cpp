@@ -11,36 +11,18 @@
 #include <vector>
 
 #include "bandreject/bandreject.h"
-#include "platform/DynamicLibrary.h"
+#include "host/PluginExports.h"
 #include "platform/Registry.h"
 #include "platform/linux/RegistryHive.h"
 #include "settings/XmlTree.h"
 
 namespace {
 
-struct Library {
-  Library() {
-    std::string error;
-    library = platform::CDynamicLibrary::Open(
-        platform::ExecutableDirectory() + "/" + platform::PluginLibraryFileName(), error);
-    if (!library) return;
-    initialize = reinterpret_cast<InitializeProc>(library->Symbol("Initialize"));
-    initializeXml = reinterpret_cast<InitializeXmlProc>(library->Symbol("InitializeXml"));
-    savePreset = reinterpret_cast<SavePresetProc>(library->Symbol("SavePreset"));
-    savePresetXml = reinterpret_cast<SavePresetXmlProc>(library->Symbol("SavePresetXml"));
-    freeSettings = reinterpret_cast<FreeProc>(library->Symbol("Free"));
-  }
-  std::unique_ptr<platform::CDynamicLibrary> library;
-  InitializeProc initialize = nullptr;
-  InitializeXmlProc initializeXml = nullptr;
-  SavePresetProc savePreset = nullptr;
-  SavePresetXmlProc savePresetXml = nullptr;
-  FreeProc freeSettings = nullptr;
-};
-
-const Library& Api() {
-  static const Library api;
-  return api;
+// The library beside the benchmark, or null when it cannot be loaded.
+const CLoadedPlugin* Plugin() {
+  static std::string error;
+  static const auto plugin = LoadPluginBesideProgram(error);
+  return plugin.get();
 }
 
 // A folder of the benchmark's own, with the registry hive pointed into it.
@@ -90,7 +72,7 @@ void FillHive(const CScratchFolder& scratch, int otherKeys) {
 }
 
 bool Ready(benchmark::State& state) {
-  if (Api().initialize != nullptr) return true;
+  if (Plugin() != nullptr) return true;
   state.SkipWithError("cannot load the plug-in library");
   return false;
 }
@@ -111,10 +93,10 @@ void BM_SavePreset(benchmark::State& state, Backend backend) {
   settings.bandWidth = 400;
   for (auto _ : state) {
     settings.cutOffFreq = 1000 + static_cast<int32_t>(state.iterations() % 1000);
-    const int result =
-        backend == Backend::kXml
-            ? Api().savePresetXml(&element, &settings)
-            : Api().savePreset(place.fileName, place.key.c_str(), place.root, &settings);
+    const int result = backend == Backend::kXml
+                           ? Plugin()->exports.SavePresetXml(&element, &settings)
+                           : Plugin()->exports.SavePreset(place.fileName, place.key.c_str(),
+                                                          place.root, &settings);
     benchmark::DoNotOptimize(result);
   }
 }
@@ -132,19 +114,19 @@ void BM_LoadPreset(benchmark::State& state, Backend backend) {
   saved.dryOut = 0.5;
   saved.cutOffFreq = 2000;
   if (backend == Backend::kXml) {
-    Api().savePresetXml(&element, &saved);
+    Plugin()->exports.SavePresetXml(&element, &saved);
   } else {
-    Api().savePreset(place.fileName, place.key.c_str(), place.root, &saved);
+    Plugin()->exports.SavePreset(place.fileName, place.key.c_str(), place.root, &saved);
   }
   for (auto _ : state) {
     PluginSettings* settings = nullptr;
     if (backend == Backend::kXml) {
-      Api().initializeXml(&element, &settings);
+      Plugin()->exports.InitializeXml(&element, &settings);
     } else {
-      Api().initialize(place.fileName, place.key.c_str(), place.root, &settings);
+      Plugin()->exports.Initialize(place.fileName, place.key.c_str(), place.root, &settings);
     }
     benchmark::DoNotOptimize(settings->cutOffFreq);
-    Api().freeSettings(settings);
+    Plugin()->exports.Free(settings);
   }
 }
 

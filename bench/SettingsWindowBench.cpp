@@ -8,38 +8,30 @@
 #include <string>
 
 #include "bandreject/bandreject.h"
-#include "platform/DynamicLibrary.h"
+#include "host/PluginExports.h"
 #include "platform/linux/MemoryWindows.h"
 #include "res/ResourceIds.h"
 
 namespace {
 
-template <typename Proc>
-Proc Lookup(const platform::CDynamicLibrary& library, const char* name) {
-  return reinterpret_cast<Proc>(library.Symbol(name));
-}
-
 void BM_AcceptedEdit(benchmark::State& state) {
   std::string error;
-  const auto library = platform::CDynamicLibrary::Open(
-      platform::ExecutableDirectory() + "/" + platform::PluginLibraryFileName(), error);
-  if (!library) {
+  const auto plugin = LoadPluginBesideProgram(error);
+  if (!plugin) {
     state.SkipWithError(error.c_str());
     return;
   }
-  const auto copySettings = Lookup<CopySettingsProc>(*library, "CopySettings");
-  const auto freeSettings = Lookup<FreeProc>(*library, "Free");
-  const auto createWindow = Lookup<CreateSettingsWindowProc>(*library, "CreateSettingsWindow");
+  const CPluginExports& api = plugin->exports;
 
   PluginSettings image{};
   image.dryOut = 1.0;
   image.cutOffFreq = 1000;
   image.bandWidth = 400;
   PluginSettings* settings = nullptr;
-  copySettings(&settings, &image);
+  api.CopySettings(&settings, &image);
 
   HWND host = platform::memory::CreateTopLevelWindow(640, 300);
-  HWND window = createWindow(host, settings);
+  HWND window = api.CreateSettingsWindow(host, settings);
   platform::ShowWindow(window, true);
   platform::memory::PaintInvalidWindows();
   HWND edit = platform::GetDlgItem(window, IDC_CENTER_EDIT);
@@ -59,7 +51,7 @@ void BM_AcceptedEdit(benchmark::State& state) {
   if (settings->cutOffFreq != 1000 && settings->cutOffFreq != 1001) state.SkipWithError("no edit");
 
   platform::DestroyWindow(host);
-  freeSettings(settings);
+  api.Free(settings);
 }
 BENCHMARK(BM_AcceptedEdit)->Unit(benchmark::kMicrosecond);
 

@@ -39,25 +39,8 @@ std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& path) {
 
 CPluginLibrary::CPluginLibrary(std::unique_ptr<platform::CDynamicLibrary> library, std::string path)
     : library_(std::move(library)), path_(std::move(path)) {
-  Bind(PlugInInfo, "PlugInInfo");
-  Bind(CopySettings, "CopySettings");
-  Bind(Free, "Free");
-  Bind(SetStreamCallBack, "SetStreamCallBack");
-  Bind(OpenStream, "OpenStream");
-  Bind(ProcessStream, "ProcessStream");
-  Bind(CloseStream, "CloseStream");
-  Bind(Initialize, "Initialize");
-  Bind(InitializeXml, "InitializeXml");
-  Bind(LoadPreset, "LoadPreset");
-  Bind(SavePreset, "SavePreset");
-  Bind(SavePresetXml, "SavePresetXml");
-}
-
-template <typename Proc>
-void CPluginLibrary::Bind(Proc& proc, const char* name) {
-  proc = reinterpret_cast<Proc>(library_->Symbol(name));
-  if (proc == nullptr) {
-    throw CCommandError(path_ + " is not the band-reject plug-in: it does not export " + name);
+  if (const char* missing = Bind(*library_)) {
+    throw CCommandError(path_ + " is not the band-reject plug-in: it does not export " + missing);
   }
 }
 

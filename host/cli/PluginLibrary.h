@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bandreject/bandreject.h"
+#include "host/PluginExports.h"
 #include "platform/DynamicLibrary.h"
 
 namespace cli {
@@ -35,10 +36,10 @@ class CSettingsRecord {
   FreeProc free_;
 };
 
-class CPluginLibrary {
+class CPluginLibrary : public CPluginExports {
  public:
   // Loads the library at path, or the one beside this program when path is empty. Throws
-  // CCommandError when it cannot be loaded or lacks an export this host calls.
+  // CCommandError when it cannot be loaded or lacks an export.
   static std::unique_ptr<CPluginLibrary> Load(const std::string& path);
 
   const std::string& Path() const { return path_; }
@@ -46,23 +47,8 @@ class CPluginLibrary {
   // A new record holding the same values as source (no effects).
   CSettingsRecord Copy(const PluginSettings& source) const;
 
-  PlugInInfoProc PlugInInfo = nullptr;
-  CopySettingsProc CopySettings = nullptr;
-  FreeProc Free = nullptr;
-  SetStreamCallBackProc SetStreamCallBack = nullptr;
-  OpenStreamProc OpenStream = nullptr;
-  ProcessStreamProc ProcessStream = nullptr;
-  CloseStreamProc CloseStream = nullptr;
-  InitializeProc Initialize = nullptr;
-  InitializeXmlProc InitializeXml = nullptr;
-  LoadPresetProc LoadPreset = nullptr;
-  SavePresetProc SavePreset = nullptr;
-  SavePresetXmlProc SavePresetXml = nullptr;
-
  private:
   CPluginLibrary(std::unique_ptr<platform::CDynamicLibrary> library, std::string path);
-  template <typename Proc>
-  void Bind(Proc& proc, const char* name);
 
   std::unique_ptr<platform::CDynamicLibrary> library_;
   std::string path_;

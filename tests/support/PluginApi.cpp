@@ -10,33 +10,13 @@ const PluginApi& PluginApi::Get() {
 }
 
 PluginApi::PluginApi() {
-  const std::string path =
-      platform::ExecutableDirectory() + "/" + platform::PluginLibraryFileName();
   std::string error;
-  library_ = platform::CDynamicLibrary::Open(path, error);
-  if (!library_) {
+  loaded_ = LoadPluginBesideProgram(error);
+  if (!loaded_) {
     ADD_FAILURE() << error;
     std::abort();
   }
-  PlugInInfo = Export<PlugInInfoProc>("PlugInInfo");
-  CopySettings = Export<CopySettingsProc>("CopySettings");
-  Free = Export<FreeProc>("Free");
-  SetStreamCallBack = Export<SetStreamCallBackProc>("SetStreamCallBack");
-  OpenStream = Export<OpenStreamProc>("OpenStream");
-  ProcessStream = Export<ProcessStreamProc>("ProcessStream");
-  CloseStream = Export<CloseStreamProc>("CloseStream");
-  CreateSettingsWindow = Export<CreateSettingsWindowProc>("CreateSettingsWindow");
-  Initialize = Export<InitializeProc>("Initialize");
-  InitializeXml = Export<InitializeXmlProc>("InitializeXml");
-  LoadPreset = Export<LoadPresetProc>("LoadPreset");
-  SavePreset = Export<SavePresetProc>("SavePreset");
-  SavePresetXml = Export<SavePresetXmlProc>("SavePresetXml");
-}
-
-void* PluginApi::Lookup(const char* name) const {
-  void* symbol = library_->Symbol(name);
-  if (symbol == nullptr) ADD_FAILURE() << "the library does not export " << name;
-  return symbol;
+  static_cast<CPluginExports&>(*this) = loaded_->exports;
 }
 
 SettingsPtr MakeSettings(double dryOut, int32_t cutOffFreq, int32_t bandWidth) {

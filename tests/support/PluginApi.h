@@ -5,38 +5,18 @@
 #include <string>
 
 #include "bandreject/bandreject.h"
-#include "platform/DynamicLibrary.h"
+#include "host/PluginExports.h"
 
-class PluginApi {
+class PluginApi : public CPluginExports {
  public:
-  // The library built beside the test program, loaded once for the whole test program.
+  // The library built beside the test program, loaded once for the whole test program; a
+  // library that cannot be loaded or lacks an export fails the test program.
   static const PluginApi& Get();
-
-  // The export's address; fails the test when the library does not export it.
-  template <typename Proc>
-  Proc Export(const char* name) const {
-    return reinterpret_cast<Proc>(Lookup(name));
-  }
-
-  PlugInInfoProc PlugInInfo;
-  CopySettingsProc CopySettings;
-  FreeProc Free;
-  SetStreamCallBackProc SetStreamCallBack;
-  OpenStreamProc OpenStream;
-  ProcessStreamProc ProcessStream;
-  CloseStreamProc CloseStream;
-  CreateSettingsWindowProc CreateSettingsWindow;
-  InitializeProc Initialize;
-  InitializeXmlProc InitializeXml;
-  LoadPresetProc LoadPreset;
-  SavePresetProc SavePreset;
-  SavePresetXmlProc SavePresetXml;
 
  private:
   PluginApi();
-  void* Lookup(const char* name) const;
 
-  std::unique_ptr<platform::CDynamicLibrary> library_;
+  std::unique_ptr<CLoadedPlugin> loaded_;
 };
 
 // A settings record made by the library (through CopySettings of a host-built image), freed
