@@ -82,15 +82,19 @@ CFileIdentity IdentityOf(const struct stat& status) {
   return identity;
 }
 
-constexpr char kTemporarySuffix[] = ".XXXXXX";
+// A temporary file is the file's name, this marker and six letters or digits from mkstemp: a
+// name no user file beside it is likely to have, since leftovers of that form get removed.
+constexpr char kTemporaryMarker[] = ".bandreject-";
+constexpr char kTemporaryPattern[] = "XXXXXX";
 
 bool IsTemporaryOf(const char* entry, const std::string& name) {
-  const std::size_t suffixLength = sizeof kTemporarySuffix - 1;
-  if (std::strlen(entry) != name.size() + suffixLength ||
-      name.compare(0, name.size(), entry, name.size()) != 0 || entry[name.size()] != '.') {
+  const std::string prefix = name + kTemporaryMarker;
+  const std::size_t patternLength = sizeof kTemporaryPattern - 1;
+  if (std::strlen(entry) != prefix.size() + patternLength ||
+      prefix.compare(0, prefix.size(), entry, prefix.size()) != 0) {
     return false;
   }
-  for (const char* c = entry + name.size() + 1; *c != 0; ++c) {
+  for (const char* c = entry + prefix.size(); *c != 0; ++c) {
     const bool letterOrDigit =
         (*c >= '0' && *c <= '9') || (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z');
     if (!letterOrDigit) return false;
@@ -149,7 +153,7 @@ bool RewriteFileAtomically(const std::string& path,
   if (!edit(contents)) return false;
 
   RemoveLeftovers(path);
-  std::string temporary = path + kTemporarySuffix;
+  std::string temporary = path + kTemporaryMarker + kTemporaryPattern;
   CFileDescriptor output(mkstemp(temporary.data()));
   if (output.get() < 0) return false;
   struct stat original;

@@ -212,6 +212,7 @@ TEST(PresetStorageLoad, AProcessKilledWhileSavingLosesNothingFinished) {
 
   int saves = 0;
   int damaged = 0;
+  int killedMidRewrite = 0;  // kills that left a temporary file: the rewrite was under way
   for (int kill = 0; kill < kKills; ++kill) {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
@@ -251,11 +252,17 @@ TEST(PresetStorageLoad, AProcessKilledWhileSavingLosesNothingFinished) {
     }
     // As the killed process left them, and after the next save.
     damaged += CheckFilesWhole(scratch, places, Leftovers::kAllowed);
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.Path(""))) {
+      const std::string file = entry.path().filename().string();
+      if (file != "presets.ini" && file != "registry") ++killedMidRewrite;
+    }
     ASSERT_TRUE(places.Save("After", Written(98, kill)));
     damaged += CheckFilesWhole(scratch, places, Leftovers::kRemoved);
   }
-  std::printf("%d kills, %d finished saves (INI and registry each), %d lost or damaged\n", kKills,
-              saves, damaged);
+  std::printf(
+      "%d kills (%d in the middle of a file's rewrite), %d finished saves (INI and registry "
+      "each), %d lost or damaged\n",
+      kKills, killedMidRewrite, saves, damaged);
   EXPECT_EQ(damaged, 0);
 }
 

@@ -170,17 +170,19 @@ TEST_F(RegistryFile, ChangesLeaveNoTemporaryFilesBehind) {
 // next change removes it, and nothing that is not such a file.
 TEST_F(RegistryFile, TheNextChangeRemovesTemporaryFilesOfKilledWriters) {
   ASSERT_EQ(Store(u"v", 1), kRegistrySuccess);
-  for (const char* name : {"registry.aZ09xY", "registry.keep", "registry.aZ09x", "other.aZ09xY"}) {
-    scratch.Write(name, "left");
-  }
+  const std::vector<std::string> kept = {"other.bandreject-aZ09xY", "registry.backup",
+                                         "registry.bandreject-aZ09x",
+                                         "registry.bandreject-aZ09xY~"};
+  for (const std::string& name : kept) scratch.Write(name.c_str(), "kept");
+  scratch.Write("registry.bandreject-aZ09xY", "left");
   ASSERT_EQ(Store(u"w", 2), kRegistrySuccess);
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(scratch.Path(""))) {
-    files.push_back(entry.path().filename().string());
+    const std::string file = entry.path().filename().string();
+    if (file != "registry") files.push_back(file);
   }
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"other.aZ09xY", "registry", "registry.aZ09x",
-                                             "registry.keep"}));
+  EXPECT_EQ(files, kept);
 }
 
 TEST_F(RegistryFile, WritersInOtherProcessesAndThreadsLoseNothing) {
