@@ -42,8 +42,7 @@ int RunExample(const Arguments& args) {
   const std::vector<float> signal = MakeExampleSignal(kExampleSeconds);
   COutputFile output(path);
   CSoundWriter writer(output.TakeDescriptor(), path, format, 1, kExampleSampleRate);
-  const float* channels[1] = {signal.data()};
-  writer.Write(channels, static_cast<int64_t>(signal.size()));
+  writer.Write(signal.data(), static_cast<int64_t>(signal.size()));  // one channel
   writer.Close();
   output.Commit();
   return 0;

@@ -1,8 +1,10 @@
 #include "host/cli/FileProcessor.h"
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
+#include "host/cli/BlockQueue.h"
 #include "host/cli/CommandError.h"
 #include "host/cli/OutputFile.h"
 
@@ -10,49 +12,91 @@ namespace cli {
 
 namespace {
 
-// Frames read from the file at a time into the interleaved scratch buffer.
-constexpr int64_t kReadFrames = 4096;
+// Frames per block of the queues between the file threads and the thread that runs the stream,
+// and the blocks in each queue: enough to keep every thread busy, few enough to stay small.
+constexpr int kQueueFrames = 16384;
+constexpr std::size_t kQueueBlocks = 4;
 
-// The context of the stream callback: reads the next frames of the input into each block the
-// library hands over. Runs on the thread that called ProcessStream, inside the call; it must
-// not throw through the library, so failures are kept for the host to report afterwards.
+// Without a thread of its own on the other side a queue only ever holds one block.
+std::size_t QueueBlocks(FileIo io) { return io == FileIo::Overlapped ? kQueueBlocks : 1; }
+
+// The context of the stream callback. The input is read in blocks into a queue, ahead on a
+// thread of its own when the file I/O is overlapped, else when the callback needs them; the
+// callback spreads the next frames from there over the channel arrays of each block the library
+// hands over. The callback runs on the thread that called ProcessStream, inside the call; it
+// must not throw through the library, so failures are kept for the host to report afterwards.
 class CInputStream {
  public:
-  CInputStream(CSoundReader& reader, const std::atomic<bool>& stop)
-      : reader_(reader),
-        stop_(stop),
-        interleaved_(static_cast<std::size_t>(kReadFrames * reader.Channels())) {}
+  CInputStream(CSoundReader& reader, const std::atomic<bool>& stop, FileIo io)
+      : reader_(reader), stop_(stop), queue_(QueueBlocks(io), reader.Channels(), kQueueFrames) {
+    if (io == FileIo::Overlapped) thread_ = std::thread([this] { ReadAhead(); });
+  }
+  ~CInputStream() {
+    queue_.Close();
+    if (thread_.joinable()) thread_.join();
+  }
+  CInputStream(const CInputStream&) = delete;
+  CInputStream& operator=(const CInputStream&) = delete;
 
   static int32_t BANDREJECT_CALL Deliver(void* context, StreamBuffer* block) {
     return static_cast<CInputStream*>(context)->Fill(*block);
   }
 
+  // Empty unless reading failed; known once the stream has reached its end.
   const std::string& Error() const { return error_; }
 
  private:
+  // The reading thread.
+  void ReadAhead() {
+    bool more = true;
+    while (more) more = ReadBlock();
+  }
+
+  // Reads the next block into the queue; false once the file has ended (the queue is finished
+  // then) or the queue is closed.
+  bool ReadBlock() {
+    CAudioBlock* block = fileEnded_ ? nullptr : queue_.NextFree();
+    if (block == nullptr) return false;
+    block->frames =
+        static_cast<int>(std::max<int64_t>(reader_.Read(block->Samples(), block->Capacity()), 0));
+    if (block->frames > 0) queue_.Push();
+    if (block->frames == block->Capacity()) return true;
+    fileEnded_ = true;
+    readError_ = reader_.Error();
+    queue_.Finish();
+    return false;
+  }
+
   int32_t Fill(StreamBuffer& block) {
-    const auto blockChannels = static_cast<std::size_t>(block.channelsEnd - block.channelsBegin);
-    const std::size_t fileChannels = static_cast<std::size_t>(reader_.Channels());
+    const auto blockChannels = static_cast<int>(block.channelsEnd - block.channelsBegin);
+    const int fileChannels = reader_.Channels();
+    const int copied = std::min(blockChannels, fileChannels);
     const int32_t wanted = std::max<int32_t>(block.sampleCount, 0);
     int32_t done = 0;
     if (stop_.load()) ended_ = true;
     while (done < wanted && !ended_) {
-      const int64_t n = std::min<int64_t>(kReadFrames, wanted - done);
-      const int64_t got = reader_.Read(interleaved_.data(), n);
-      const float* in = interleaved_.data();
-      for (int64_t i = 0; i < got; ++i) {
-        for (std::size_t c = 0; c < fileChannels; ++c, ++in) {
-          if (c < blockChannels) block.channelsBegin[c][done + i] = *in;
-        }
-      }
-      done += static_cast<int32_t>(std::max<int64_t>(got, 0));
-      if (got < n) {
+      if (!thread_.joinable() && taken_ == 0) ReadBlock();
+      const CAudioBlock* source = queue_.Front();
+      if (source == nullptr) {
         ended_ = true;
-        error_ = reader_.Error();
+        error_ = readError_;  // written before the queue was finished
+        break;
+      }
+      const int n = std::min(wanted - done, source->frames - taken_);
+      const float* frames = source->Samples() + static_cast<std::size_t>(taken_ * fileChannels);
+      for (int c = 0; c < copied; ++c) {
+        float* out = block.channelsBegin[c] + done;
+        for (int i = 0; i < n; ++i) out[i] = frames[i * fileChannels + c];
+      }
+      done += n;
+      taken_ += n;
+      if (taken_ == source->frames) {
+        queue_.Pop();
+        taken_ = 0;
       }
     }
     // The chain filters the whole block; silence after the end keeps it defined.
-    for (std::size_t c = 0; c < blockChannels; ++c) {
+    for (int c = 0; c < blockChannels; ++c) {
       std::fill(block.channelsBegin[c] + done, block.channelsBegin[c] + wanted, 0.0f);
     }
     return done;
@@ -60,9 +104,13 @@ class CInputStream {
 
   CSoundReader& reader_;
   const std::atomic<bool>& stop_;
-  std::vector<float> interleaved_;
+  CBlockQueue queue_;
+  bool fileEnded_ = false;  // these two belong to the reading thread until it finishes the queue
+  std::string readError_;
+  int taken_ = 0;  // frames of the front block delivered already
   bool ended_ = false;
   std::string error_;
+  std::thread thread_;
 };
 
 // The host's one buffer: a channel array of kBufferFrames floats per channel.
@@ -134,6 +182,80 @@ class CProgressSlot {
   int slot_;
 };
 
+// Writes the processed frames: the host interleaves each call's delivered frames into a queue
+// of blocks, which are written out in order, behind on a thread of their own when the file I/O
+// is overlapped, else at once; each written block is shown on the progress bar.
+class COutputStream {
+ public:
+  COutputStream(CSoundWriter& writer, int channels, CProgressSlot& slot, FileIo io)
+      : writer_(writer),
+        channels_(channels),
+        slot_(slot),
+        queue_(QueueBlocks(io), channels, kQueueFrames) {
+    if (io == FileIo::Overlapped) thread_ = std::thread([this] { WriteBehind(); });
+  }
+  ~COutputStream() {
+    queue_.Close();
+    if (thread_.joinable()) thread_.join();
+  }
+  COutputStream(const COutputStream&) = delete;
+  COutputStream& operator=(const COutputStream&) = delete;
+
+  // Queues frames frames of one array per channel. Throws CCommandError once writing failed.
+  void Write(const float* const* channels, int32_t frames) {
+    for (int32_t done = 0; done < frames;) {
+      CAudioBlock* block = queue_.NextFree();
+      if (block == nullptr) throw CCommandError(error_);  // only the writing thread closes it
+      block->frames = std::min(frames - done, block->Capacity());
+      for (int c = 0; c < channels_; ++c) {
+        const float* in = channels[c] + done;
+        float* out = block->Samples() + c;
+        for (int i = 0; i < block->frames; ++i) out[i * channels_] = in[i];
+      }
+      queue_.Push();
+      done += block->frames;
+      if (!thread_.joinable()) WriteFront();
+    }
+  }
+
+  // Returns when every queued frame is written. Throws CCommandError when writing failed.
+  void Finish() {
+    queue_.Finish();
+    if (thread_.joinable()) thread_.join();
+    if (!error_.empty()) throw CCommandError(error_);
+  }
+
+ private:
+  // Throws CCommandError when the file cannot take the block.
+  void WriteFront() {
+    const CAudioBlock* block = queue_.Front();
+    writer_.Write(block->Samples(), block->frames);
+    slot_.Advance(block->frames);
+    queue_.Pop();
+  }
+
+  // The writing thread: writes blocks until the host finishes; on a failure it keeps the
+  // message and closes the queue, which the host sees on its next Write.
+  void WriteBehind() {
+    while (queue_.Front() != nullptr) {
+      try {
+        WriteFront();
+      } catch (const std::exception& failure) {
+        error_ = failure.what();
+        queue_.Close();
+        return;
+      }
+    }
+  }
+
+  CSoundWriter& writer_;
+  const int channels_;
+  CProgressSlot& slot_;
+  CBlockQueue queue_;
+  std::string error_;  // the writing thread's until it has closed the queue or been joined
+  std::thread thread_;
+};
+
 }  // namespace
 
 std::string FileNameOf(const std::string& path) {
@@ -144,7 +266,7 @@ std::string FileNameOf(const std::string& path) {
 }
 
 void ProcessFile(const CPluginLibrary& plugin, PluginSettings* record, const FileTask& task,
-                 CProgress& progress, const std::atomic<bool>& stop) {
+                 FileIo io, CProgress& progress, const std::atomic<bool>& stop) {
   CSoundReader reader(task.input);
   const int channels = reader.Channels();
   if (channels > kMaxChannels) {
@@ -156,9 +278,10 @@ void ProcessFile(const CPluginLibrary& plugin, PluginSettings* record, const Fil
   COutputFile output(task.output);
   CSoundWriter writer(output.TakeDescriptor(), task.output, format, channels, reader.SampleRate());
 
-  CInputStream input(reader, stop);
+  CInputStream input(reader, stop, io);
   CHostBuffer buffer(channels);
   CProgressSlot slot(progress, reader, FileNameOf(task.input));
+  COutputStream written(writer, channels, slot, io);
   {
     plugin.SetStreamCallBack(&CInputStream::Deliver, &input, record);
     COpenStream stream(plugin, record, FloatFormat(channels, reader.SampleRate()));
@@ -173,11 +296,11 @@ void ProcessFile(const CPluginLibrary& plugin, PluginSettings* record, const Fil
         throw CCommandError("the plug-in reported " + std::to_string(delivered) +
                             " frames delivered for a buffer of " + std::to_string(kBufferFrames));
       }
-      writer.Write(buffer.Channels(), delivered);
-      slot.Advance(delivered);
+      written.Write(buffer.Channels(), delivered);
       if (delivered < kBufferFrames) break;
     }
   }
+  written.Finish();
   if (stop.load()) throw CCommandError(task.input + ": interrupted");
   writer.Close();
   output.Commit();

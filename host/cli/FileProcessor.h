@@ -29,10 +29,20 @@ struct FileTask {
   SampleFormatRequest sampleFormat;
 };
 
+// Where a file is read and written.
+enum class FileIo {
+  // On two threads of its own, beside the one running the stream, so that decoding, filtering
+  // and encoding overlap: for a file processed alone.
+  Overlapped,
+  // On the thread running the stream: for files processed in parallel, where the other files
+  // keep the processors busy and hand-overs between threads would only cost time.
+  Inline,
+};
+
 // Filters task.input into task.output through record, which must have no open stream. The
 // output appears only when complete. Stops early, with an error, once stop is set. Throws
 // CCommandError with a one-line message on any failure.
 void ProcessFile(const CPluginLibrary& plugin, PluginSettings* record, const FileTask& task,
-                 CProgress& progress, const std::atomic<bool>& stop);
+                 FileIo io, CProgress& progress, const std::atomic<bool>& stop);
 
 }  // namespace cli

@@ -161,7 +161,7 @@ int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
                      showProgress && tasks.size() > 1 ? TotalSeconds(tasks) : 0.0);
   if (tasks.size() == 1) {
     const CSettingsRecord record = plugin->Copy(*settings.get());
-    ProcessFile(*plugin, record.get(), tasks[0], progress, stop);
+    ProcessFile(*plugin, record.get(), tasks[0], FileIo::Overlapped, progress, stop);
     return 0;
   }
 
@@ -169,6 +169,8 @@ int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
   // on one record are never to overlap.
   std::mutex templateLock;
   std::atomic<int> failures{0};
+  const FileIo io =
+      std::min<std::size_t>(jobs, tasks.size()) > 1 ? FileIo::Inline : FileIo::Overlapped;
   RunOnThreads(tasks.size(), jobs, [&](std::size_t i) {
     try {
       std::unique_ptr<CSettingsRecord> record;
@@ -176,7 +178,7 @@ int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
         std::lock_guard<std::mutex> lock(templateLock);
         record = std::make_unique<CSettingsRecord>(plugin->Copy(*settings.get()));
       }
-      ProcessFile(*plugin, record->get(), tasks[i], progress, stop);
+      ProcessFile(*plugin, record->get(), tasks[i], io, progress, stop);
     } catch (const std::exception& error) {
       ++failures;
       if (!stop.load()) progress.Message(std::string("bandreject: ") + error.what());

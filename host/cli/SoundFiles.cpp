@@ -15,9 +15,6 @@ namespace cli {
 
 namespace {
 
-// Frames moved between libsndfile and the planar arrays at a time.
-constexpr int64_t kChunkFrames = 4096;
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -146,7 +143,7 @@ std::string CSoundReader::Error() const {
 
 CSoundWriter::CSoundWriter(int descriptor, const std::string& path, int format, int channels,
                            int sampleRate)
-    : path_(path), channels_(channels) {
+    : path_(path) {
   SF_INFO info{};
   info.format = format;
   info.channels = channels;
@@ -161,25 +158,15 @@ CSoundWriter::CSoundWriter(int descriptor, const std::string& path, int format, 
   if (IsIntegerSubformat(format & SF_FORMAT_SUBMASK)) {
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   }
-  interleaved_.resize(static_cast<std::size_t>(kChunkFrames * channels));
 }
 
 CSoundWriter::~CSoundWriter() {
   if (file_ != nullptr) sf_close(file_);
 }
 
-void CSoundWriter::Write(const float* const* channels, int64_t frames) {
-  const auto channelCount = static_cast<std::size_t>(channels_);
-  for (int64_t done = 0; done < frames;) {
-    const int64_t n = std::min(kChunkFrames, frames - done);
-    float* out = interleaved_.data();
-    for (int64_t i = 0; i < n; ++i) {
-      for (std::size_t c = 0; c < channelCount; ++c) *out++ = channels[c][done + i];
-    }
-    if (sf_writef_float(file_, interleaved_.data(), n) != n) {
-      throw CCommandError("cannot write " + path_ + ": " + sf_strerror(file_));
-    }
-    done += n;
+void CSoundWriter::Write(const float* interleaved, int64_t frames) {
+  if (sf_writef_float(file_, interleaved, frames) != frames) {
+    throw CCommandError("cannot write " + path_ + ": " + sf_strerror(file_));
   }
 }
 

@@ -1,5 +1,5 @@
 // Audio files through libsndfile: a reader that opens anything libsndfile can read, a writer
-// that writes planar float samples, and the choice of the output's format.
+// of float samples, and the choice of the output's format.
 #pragma once
 
 #include <sndfile.h>
@@ -35,8 +35,8 @@ class CSoundReader {
   SNDFILE* file_ = nullptr;
 };
 
-// Writes to a descriptor it takes over (see COutputFile); integer formats clip samples beyond
-// full scale instead of wrapping them.
+// Writes interleaved float samples to a descriptor it takes over (see COutputFile); integer
+// formats clip samples beyond full scale instead of wrapping them.
 class CSoundWriter {
  public:
   CSoundWriter(int descriptor, const std::string& path, int format, int channels, int sampleRate);
@@ -44,16 +44,14 @@ class CSoundWriter {
   CSoundWriter(const CSoundWriter&) = delete;
   CSoundWriter& operator=(const CSoundWriter&) = delete;
 
-  // Writes frames frames from one array per channel. Throws CCommandError when short.
-  void Write(const float* const* channels, int64_t frames);
+  // Writes frames interleaved frames. Throws CCommandError when short.
+  void Write(const float* interleaved, int64_t frames);
   // Finishes the file (headers, encoder flush). Throws CCommandError on failure.
   void Close();
 
  private:
   std::string path_;
-  int channels_;
   SNDFILE* file_ = nullptr;
-  std::vector<float> interleaved_;
 };
 
 // How the output's samples are stored: as the input's, as 32-bit float, or as N-bit integers.

@@ -199,6 +199,35 @@ TEST_F(ErrorPaths, AnOutputThatFillsTheDiskIsReportedAndRemoved) {
   EXPECT_EQ(folder.List(), before);
 }
 
+TEST_F(ErrorPaths, AnInputThatBreaksOffIsReportedAndWritesNothing) {
+  WriteSound(folder.Path("long.flac"),
+             {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, MakeSignal(2, 200000, 4)});
+  const std::string whole = ReadText(folder.Path("long.flac"));
+  WriteText(folder.Path("cut.flac"), whole.substr(0, whole.size() / 2));
+  WriteText(folder.Path("out.wav"), "an earlier result");
+  mkdir(folder.Path("out").c_str(), 0777);
+  const std::vector<std::string> before = folder.List();
+  // Alone, one file at a time and files in parallel, each way of reading and writing.
+  const std::vector<std::string> runs[] = {
+      {"process", "@cut.flac", "@out.wav"},
+      {"process", "--out-dir", "@out", "-j", "1", "@cut.flac", "@long.flac"},
+      {"process", "--out-dir", "@out", "-j", "2", "@cut.flac", "@long.flac"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[2]);
+    const RunResult run = RunBandreject(Expand(args), folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("bandreject: cannot read " + folder.Path("cut.flac") + ": ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(ReadText(folder.Path("out.wav")), "an earlier result");
+    EXPECT_EQ(folder.List(), before);
+    struct stat status {};
+    EXPECT_NE(stat(folder.Path("out/cut.flac").c_str(), &status), 0);
+  }
+  EXPECT_EQ(ReadSound(folder.Path("out/long.flac")).Frames(), 200000);
+}
+
 TEST_F(ErrorPaths, AFailedRunKeepsTheOutputThatWasThere) {
   WriteText(folder.Path("out.wav"), "an earlier result");
   const RunResult run =

@@ -197,8 +197,6 @@ TEST(ProcessCommand, GainInDecibelsIsTheSameAsTheLinearGain) {
 }
 
 TEST(ProcessCommand, OutDirRunsEveryFileThroughItsOwnChain) {
-  CScratchFolder folder;
-  mkdir(folder.Path("out").c_str(), 0777);
   const struct {
     const char* name;
     int channels;
@@ -208,20 +206,26 @@ TEST(ProcessCommand, OutDirRunsEveryFileThroughItsOwnChain) {
                {"c.wav", 8, 33000},
                {"d.wav", 3, 1},
                {"e.wav", 10, 65536}};
-  std::vector<std::string> args = WithSettings({"--out-dir", folder.Path("out"), "-j", "3"});
-  for (const auto& file : files) {
-    WriteSound(folder.Path(file.name),
-               {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, MakeSignal(file.channels, file.frames, 7)});
-    args.push_back(folder.Path(file.name));
-  }
-  const RunResult run = RunBandreject(args, folder);
-  ASSERT_EQ(run.status, 0) << run.err;
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.name);
-    const SoundData output = ReadSound(folder.Path(std::string("out/") + file.name));
-    const Channels expected = FilterDirectly(ReadSound(folder.Path(file.name)).channels, 48000,
-                                             kGain, kCenter, kBandwidth);
-    EXPECT_TRUE(output.channels == expected);
+  // One file at a time, each read and written on threads of its own, and files in parallel.
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(testing::Message() << "--jobs " << jobs);
+    CScratchFolder folder;
+    mkdir(folder.Path("out").c_str(), 0777);
+    std::vector<std::string> args = WithSettings({"--out-dir", folder.Path("out"), "-j", jobs});
+    for (const auto& file : files) {
+      WriteSound(folder.Path(file.name), {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000,
+                                          MakeSignal(file.channels, file.frames, 7)});
+      args.push_back(folder.Path(file.name));
+    }
+    const RunResult run = RunBandreject(args, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& file : files) {
+      SCOPED_TRACE(file.name);
+      const SoundData output = ReadSound(folder.Path(std::string("out/") + file.name));
+      const Channels expected = FilterDirectly(ReadSound(folder.Path(file.name)).channels, 48000,
+                                               kGain, kCenter, kBandwidth);
+      EXPECT_TRUE(output.channels == expected);
+    }
   }
 }
 
