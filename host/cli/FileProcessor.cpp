@@ -1,6 +1,7 @@
 #include "host/cli/FileProcessor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,8 @@ class CInputStream {
 
   // Empty unless reading failed; known once the stream has reached its end.
   const std::string& Error() const { return error_; }
+  // Samples read so far that are NaN or infinite.
+  int64_t NonFiniteSamples() const { return nonFinite_.load(std::memory_order_relaxed); }
 
  private:
   // The reading thread.
@@ -59,12 +62,23 @@ class CInputStream {
     if (block == nullptr) return false;
     block->frames =
         static_cast<int>(std::max<int64_t>(reader_.Read(block->Samples(), block->Capacity()), 0));
+    CountNonFinite(*block);
     if (block->frames > 0) queue_.Push();
     if (block->frames == block->Capacity()) return true;
     fileEnded_ = true;
     readError_ = reader_.Error();
     queue_.Finish();
     return false;
+  }
+
+  // A NaN or an infinity makes every later output of its channel NaN, so the user is told.
+  void CountNonFinite(const CAudioBlock& block) {
+    const float* samples = block.Samples();
+    const std::size_t count =
+        static_cast<std::size_t>(block.frames) * static_cast<std::size_t>(reader_.Channels());
+    int64_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) found += std::isfinite(samples[i]) ? 0 : 1;
+    if (found > 0) nonFinite_.fetch_add(found, std::memory_order_relaxed);
   }
 
   int32_t Fill(StreamBuffer& block) {
@@ -110,6 +124,7 @@ class CInputStream {
   int taken_ = 0;  // frames of the front block delivered already
   bool ended_ = false;
   std::string error_;
+  std::atomic<int64_t> nonFinite_{0};
   std::thread thread_;
 };
 
@@ -304,6 +319,12 @@ void ProcessFile(const CPluginLibrary& plugin, PluginSettings* record, const Fil
   if (stop.load()) throw CCommandError(task.input + ": interrupted");
   writer.Close();
   output.Commit();
+  if (const int64_t nonFinite = input.NonFiniteSamples()) {
+    progress.Message("bandreject: warning: " + task.input + ": " + std::to_string(nonFinite) +
+                     " samples are not finite (NaN or infinity); each makes the rest of its "
+                     "channel NaN in " +
+                     task.output);
+  }
 }
 
 }  // namespace cli

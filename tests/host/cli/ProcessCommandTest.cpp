@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <limits>
 
 #include "tests/host/cli/CliHarness.h"
 
@@ -60,6 +61,25 @@ TEST(ProcessCommand, FloatWavHoldsExactlyTheLibrarysSamples) {
       }
     }
   }
+}
+
+TEST(ProcessCommand, WarnsOfSamplesThatAreNotFinite) {
+  CScratchFolder folder;
+  SoundData input{SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, MakeSignal(2, 40000, 7)};
+  input.channels[1][100] = std::numeric_limits<float>::quiet_NaN();
+  input.channels[1][30000] = -std::numeric_limits<float>::infinity();
+  WriteSound(folder.Path("in.wav"), input);
+  const RunResult run =
+      RunBandreject(WithSettings({folder.Path("in.wav"), folder.Path("out.wav")}), folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: " + folder.Path("in.wav") + ": 2 samples are not finite"),
+            std::string::npos)
+      << run.err;
+  // The output is still written: the clean channel is as the library makes it.
+  const SoundData output = ReadSound(folder.Path("out.wav"));
+  const Channels expected = FilterDirectly(input.channels, 44100, kGain, kCenter, kBandwidth);
+  EXPECT_TRUE(output.channels[0] == expected[0]);
+  EXPECT_TRUE(std::isnan(output.channels[1][39999]));
 }
 
 struct FormatCase {
