@@ -74,3 +74,16 @@ void CEffectBWBandReject::ProcessBlockThenGain(const StreamBuffer& buffer, CVolu
     gain.ProcessBlock(unfiltered);
   }
 }
+
+BandRejectChannel CEffectBWBandReject::FirstChannelThenGain(const CVolumeEffect& gain) const {
+  return BandRejectChannel{
+      coeffs, inputHistory[0], inputHistory[1], outputHistory[0], outputHistory[1], Bypassed(),
+      true,   gain.gain};
+}
+
+void CEffectBWBandReject::Resume(const BandRejectChannel& channel) {
+  inputHistory[0] = channel.x1;
+  inputHistory[1] = channel.x2;
+  outputHistory[0] = channel.y1;
+  outputHistory[1] = channel.y2;
+}

@@ -31,6 +31,11 @@ class CEffectBWBandReject : public CBaseEffect {
   int32_t cutOffFreq = 1000;
   int32_t bandWidth = 400;
 
+  // The first channel's filter followed by gain, as ProcessBlockThenGain runs them, for a
+  // caller that filters one channel sample by sample; Resume takes its history back.
+  BandRejectChannel FirstChannelThenGain(const CVolumeEffect& gain) const;
+  void Resume(const BandRejectChannel& channel);
+
   using Coefficients = BandRejectCoefficients;
   const Coefficients& coefficients() const { return coeffs; }
 

@@ -90,3 +90,31 @@ inline void SettleHistory(double x1, double x2, double& y1, double& y2) {
     y2 = 0.0;
   }
 }
+
+// One channel of the straightforward loop, one sample at a time, with the same operations in
+// the same order: for a caller that runs work of its own between the samples. The caller
+// settles the history where a kernel call over the same samples would.
+struct BandRejectChannel {
+  BandRejectCoefficients k;
+  double x1, x2, y1, y2;
+  // When set, samples pass through the filter unchanged.
+  bool bypassed;
+  bool scaled;
+  double gain;
+
+  float Process(float sample) {
+    float out = sample;
+    if (!bypassed) {
+      const double x0 = sample;
+      const double y = (((x0 * k.a0 + x1 * k.a1) + x2 * k.a2) - y1 * k.b1) - y2 * k.b2;
+      x2 = x1;
+      x1 = x0;
+      y2 = y1;
+      y1 = y;
+      out = static_cast<float>(y);
+    }
+    if (scaled) out = static_cast<float>(static_cast<double>(out) * gain);
+    return out;
+  }
+  void Settle() { SettleHistory(x1, x2, y1, y2); }
+};

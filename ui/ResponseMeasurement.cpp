@@ -1,10 +1,10 @@
 #include "ui/ResponseMeasurement.h"
 
 #include <cmath>
+#include <utility>
 
 #include "effects/BandRejectEffect.h"
 #include "effects/VolumeEffect.h"
-#include "plugin/EffectChain.h"
 #include "plugin/OwnedStreamBuffer.h"
 #include "ui/ToneSine.h"
 
@@ -23,9 +23,11 @@ constexpr double kPeakFloor = 1e-5;
 
 void MeasureResponse(const PluginSettings& settings, PluginSettings& chain,
                      CGraphContainer& graph) {
-  COwnedStreamBuffer buffer;
-  buffer.Allocate(1, kToneSamples);
-  float* samples = buffer.Channel(0);
+  // Two tones: while one is filtered, the next one's sines are made in the other.
+  COwnedStreamBuffer tones;
+  tones.Allocate(2, kToneSamples);
+  float* samples = tones.Channel(0);
+  float* next = tones.Channel(1);
 
   StreamFormat format{};
   format.nChannels = 1;
@@ -40,18 +42,32 @@ void MeasureResponse(const PluginSettings& settings, PluginSettings& chain,
   graph.response.RemoveAll();
   const double ratio = std::pow(10.0, 0.03);
   double f = kFirstFrequency;
+  // Every tone starts at phase 0; the filter goes on from where the last tone left it.
+  FillToneSine(samples, kToneSamples, f, static_cast<double>(kSampleRate));
+  BandRejectChannel filter = chain.bandRejectEffect->FirstChannelThenGain(*chain.volumeEffect);
   do {
-    // Every tone starts at phase 0; the filter goes on from where the last tone left it.
-    FillToneSine(samples, kToneSamples, f, static_cast<double>(kSampleRate));
-    // The chain's filter and gain, in one pass.
-    RunEffectChain(&chain, buffer.record);
-
-    double peak = 0.0;
-    for (int32_t i = kSettledFrom; i < kToneSamples; ++i) {
-      const float level = std::fabs(samples[i]);
-      if (level > peak) peak = level;
+    const double nextF = ratio * f;
+    // The chain's filter and gain over this tone, while the next tone's sines are made.
+    FillToneSineFiltering(next, kToneSamples, nextF, static_cast<double>(kSampleRate), samples,
+                          filter);
+    // In floats, eight running peaks side by side: the same largest level (a NaN never counts).
+    float peaks[8] = {};
+    int32_t i = kSettledFrom;
+    for (; i + 8 <= kToneSamples; i += 8) {
+      for (int32_t j = 0; j < 8; ++j) {
+        const float level = std::fabs(samples[i + j]);
+        peaks[j] = level > peaks[j] ? level : peaks[j];
+      }
     }
+    for (; i < kToneSamples; ++i) {
+      const float level = std::fabs(samples[i]);
+      peaks[0] = level > peaks[0] ? level : peaks[0];
+    }
+    float peak = 0.0f;
+    for (const float level : peaks) peak = level > peak ? level : peak;
     graph.response.Add(DPoint{std::log10(f) + 1.0, std::log10(peak + kPeakFloor) * 4.0, 0.0});
-    f = ratio * f;
+    f = nextF;
+    std::swap(samples, next);
   } while (f < kSweepEnd);
+  chain.bandRejectEffect->Resume(filter);
 }

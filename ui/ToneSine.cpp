@@ -8,16 +8,26 @@ namespace {
 typedef double Doubles2 __attribute__((vector_size(16)));
 typedef float Floats2 __attribute__((vector_size(8)));
 
-ToneSineFill Selected() {
-  __builtin_cpu_init();
-  const ToneSineFill avx = ToneSineAvx();
-  if (avx != nullptr && __builtin_cpu_supports("avx")) return avx;
-  return tone_sine::FillTone<Doubles2, Floats2, 2>;
+const ToneSineFills kSse2Fills{tone_sine::FillTone<Doubles2, Floats2, 2>,
+                               tone_sine::FillToneFiltering<Doubles2, Floats2, 2>};
+
+const ToneSineFills& Selected() {
+  static const ToneSineFills& selected = []() -> const ToneSineFills& {
+    __builtin_cpu_init();
+    const ToneSineFills* avx = ToneSineAvx();
+    if (avx != nullptr && __builtin_cpu_supports("avx")) return *avx;
+    return kSse2Fills;
+  }();
+  return selected;
 }
 
 }  // namespace
 
 void FillToneSine(float* samples, int32_t count, double frequency, double sampleRate) {
-  static const ToneSineFill fill = Selected();
-  fill(samples, count, frequency, sampleRate);
+  Selected().fill(samples, 0, count, frequency, sampleRate);
+}
+
+void FillToneSineFiltering(float* samples, int32_t count, double frequency, double sampleRate,
+                           float* filtered, BandRejectChannel& filter) {
+  Selected().filtering(samples, count, frequency, sampleRate, filtered, filter);
 }

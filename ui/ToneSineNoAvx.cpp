@@ -2,4 +2,4 @@
 // 32-byte spills).
 #include "ui/ToneSine.h"
 
-ToneSineFill ToneSineAvx() { return nullptr; }
+const ToneSineFills* ToneSineAvx() { return nullptr; }
