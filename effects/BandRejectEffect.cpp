@@ -76,9 +76,8 @@ void CEffectBWBandReject::ProcessBlockThenGain(const StreamBuffer& buffer, CVolu
 }
 
 BandRejectChannel CEffectBWBandReject::FirstChannelThenGain(const CVolumeEffect& gain) const {
-  return BandRejectChannel{
-      coeffs, inputHistory[0], inputHistory[1], outputHistory[0], outputHistory[1], Bypassed(),
-      true,   gain.gain};
+  return BandRejectChannel{coeffs,           inputHistory[0], inputHistory[1], outputHistory[0],
+                           outputHistory[1], Bypassed(),      gain.gain};
 }
 
 void CEffectBWBandReject::Resume(const BandRejectChannel& channel) {

@@ -91,20 +91,22 @@ inline void SettleHistory(double x1, double x2, double& y1, double& y2) {
   }
 }
 
-// One channel of the straightforward loop, one sample at a time, with the same operations in
-// the same order: for a caller that runs work of its own between the samples. The caller
-// settles the history where a kernel call over the same samples would.
+// One channel of the straightforward loop with its gain (the `scaled` pass), one sample at a
+// time, with the same operations in the same order: for a caller that runs work of its own
+// between the samples. The caller settles the history where a kernel call over the same
+// samples would.
 struct BandRejectChannel {
   BandRejectCoefficients k;
   double x1, x2, y1, y2;
-  // When set, samples pass through the filter unchanged.
+  // When set, samples pass through the filter unchanged, to the gain. Callers pass it again as
+  // kBypassed, which keeps the branch out of their loops.
   bool bypassed;
-  bool scaled;
   double gain;
 
+  template <bool kBypassed>
   float Process(float sample) {
     float out = sample;
-    if (!bypassed) {
+    if (!kBypassed) {
       const double x0 = sample;
       const double y = (((x0 * k.a0 + x1 * k.a1) + x2 * k.a2) - y1 * k.b1) - y2 * k.b2;
       x2 = x1;
@@ -113,8 +115,7 @@ struct BandRejectChannel {
       y1 = y;
       out = static_cast<float>(y);
     }
-    if (scaled) out = static_cast<float>(static_cast<double>(out) * gain);
-    return out;
+    return static_cast<float>(static_cast<double>(out) * gain);
   }
   void Settle() { SettleHistory(x1, x2, y1, y2); }
 };

@@ -93,9 +93,9 @@ void FillTone(float* samples, int32_t start, int32_t count, double frequency, do
 // where one kernel call would. The filter is one long chain of dependent steps that leaves
 // most of the processor idle; the sines depend on nothing and fill those idle units when the
 // two alternate in short stretches within one loop.
-template <typename Doubles, typename Floats, int kLanes>
-void FillToneFiltering(float* samples, int32_t count, double frequency, double sampleRate,
-                       float* filtered, BandRejectChannel& channel) {
+template <typename Doubles, typename Floats, int kLanes, bool kBypassed>
+void FillToneFilteringAs(float* samples, int32_t count, double frequency, double sampleRate,
+                         float* filtered, BandRejectChannel& channel) {
   // A copy of its own, kept in registers.
   BandRejectChannel filter = channel;
   constexpr double kTwoPi = 6.283185307179586;
@@ -112,10 +112,12 @@ void FillToneFiltering(float* samples, int32_t count, double frequency, double s
     index += kStep;
     const Reduced<Doubles> nextFirst = reduce(index), nextSecond = reduce(index + kLanes);
 #pragma GCC unroll 8
-    for (int32_t i = 0; i < kLanes; ++i) filtered[n + i] = filter.Process(filtered[n + i]);
+    for (int32_t i = 0; i < kLanes; ++i)
+      filtered[n + i] = filter.template Process<kBypassed>(filtered[n + i]);
     const Floats out0 = __builtin_convertvector(SineOf(first), Floats);
 #pragma GCC unroll 8
-    for (int32_t i = kLanes; i < kStep; ++i) filtered[n + i] = filter.Process(filtered[n + i]);
+    for (int32_t i = kLanes; i < kStep; ++i)
+      filtered[n + i] = filter.template Process<kBypassed>(filtered[n + i]);
     const Floats out1 = __builtin_convertvector(SineOf(second), Floats);
     std::memcpy(samples + n, &out0, sizeof out0);
     std::memcpy(samples + n + kLanes, &out1, sizeof out1);
@@ -125,11 +127,23 @@ void FillToneFiltering(float* samples, int32_t count, double frequency, double s
   }
   FillTone<Doubles, Floats, kLanes>(samples + n, n, count - n, frequency, sampleRate);
   for (; n < count; ++n) {
-    filtered[n] = filter.Process(filtered[n]);
+    filtered[n] = filter.template Process<kBypassed>(filtered[n]);
     if ((n + 1) % kHistoryFlushInterval == 0) filter.Settle();
   }
   filter.Settle();
   channel = filter;
+}
+
+template <typename Doubles, typename Floats, int kLanes>
+void FillToneFiltering(float* samples, int32_t count, double frequency, double sampleRate,
+                       float* filtered, BandRejectChannel& channel) {
+  if (channel.bypassed) {
+    FillToneFilteringAs<Doubles, Floats, kLanes, true>(samples, count, frequency, sampleRate,
+                                                       filtered, channel);
+  } else {
+    FillToneFilteringAs<Doubles, Floats, kLanes, false>(samples, count, frequency, sampleRate,
+                                                        filtered, channel);
+  }
 }
 
 }  // namespace tone_sine

@@ -82,7 +82,7 @@ TEST(ToneSine, AnyCountGivesThePrefixOfALongerTone) {
 TEST(ToneSine, FilteringAlongsideGivesTheSeparatePassesBits) {
   const BandRejectCoefficients k{0.97, -1.9, 0.97, -1.9, 0.94};
   for (const bool bypassed : {false, true}) {
-    BandRejectChannel fused{k, 0.25, -0.5, 0.125, 0.75, bypassed, true, 1.0000153};
+    BandRejectChannel fused{k, 0.25, -0.5, 0.125, 0.75, bypassed, 1.0000153};
     double inputHistory[4] = {0.25, -0.5}, outputHistory[4] = {0.125, 0.75};
     for (int32_t count : {4000, 203, 7, 0, 130}) {
       std::vector<float> input(static_cast<std::size_t>(count));
