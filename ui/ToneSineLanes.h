@@ -89,7 +89,7 @@ void FillTone(float* samples, int32_t start, int32_t count, double frequency, do
   }
 }
 
-// FillTone's samples, while `filter` runs over `filtered` in place, `count` samples, settling
+// FillTone's samples, while `channel` runs over `filtered` in place, `count` samples, settling
 // where one kernel call would. The filter is one long chain of dependent steps that leaves
 // most of the processor idle; the sines depend on nothing and fill those idle units when the
 // two alternate in short stretches within one loop.
