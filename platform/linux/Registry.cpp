@@ -190,15 +190,20 @@ int32_t Resolve(HKEY parent, const PluginChar* subKey, COpenKey& key) {
   return kRegistrySuccess;
 }
 
+// The key that parent\subKey names, and the hive it is to be looked up in.
+int32_t ResolveInHive(HKEY parent, const PluginChar* subKey, COpenKey& key,
+                      std::shared_ptr<const CRegistryHive>& hive) {
+  const int32_t status = Resolve(parent, subKey, key);
+  return status != kRegistrySuccess ? status : LoadHive(hive);
+}
+
 }  // namespace
 
 int32_t OpenRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key) {
   if (key == nullptr) return kRegistryInvalidParameter;
   COpenKey target;
-  int32_t status = Resolve(root, subKey, target);
-  if (status != kRegistrySuccess) return status;
   std::shared_ptr<const CRegistryHive> hive;
-  status = LoadHive(hive);
+  int32_t status = ResolveInHive(root, subKey, target, hive);
   if (status != kRegistrySuccess) return status;
   if (!hive->HasKey(target.root, target.path)) return kRegistryNotFound;
   target.writable = false;
@@ -209,10 +214,8 @@ int32_t OpenRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key) {
 int32_t CreateRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key) {
   if (key == nullptr) return kRegistryInvalidParameter;
   COpenKey target;
-  int32_t status = Resolve(root, subKey, target);
-  if (status != kRegistrySuccess) return status;
   std::shared_ptr<const CRegistryHive> hive;
-  status = LoadHive(hive);
+  int32_t status = ResolveInHive(root, subKey, target, hive);
   if (status != kRegistrySuccess) return status;
   if (!hive->HasKey(target.root, target.path)) {
     status = ChangeHive([&](CRegistryHive& current, bool& changed) {
