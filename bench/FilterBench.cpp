@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bandreject/bandreject.h"
+#include "bench/BenchPlugin.h"
 #include "effects/BandRejectEffect.h"
 #include "effects/BandRejectKernels.h"
-#include "host/PluginExports.h"
 
 namespace {
 
@@ -117,13 +117,9 @@ int32_t BANDREJECT_CALL DeliverWholeBlock(void*, StreamBuffer* block) { return b
 
 // The library as a host drives it: loaded at run time, block splitting, callback, both effects.
 void BM_ProcessStream(benchmark::State& state, Signal signal) {
-  std::string error;
-  static const auto plugin = LoadPluginBesideProgram(error);
-  if (!plugin) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  const CPluginExports& api = plugin->exports;
+  const CPluginExports* plugin = PluginOrSkip(state);
+  if (plugin == nullptr) return;
+  const CPluginExports& api = *plugin;
   const auto channelCount = static_cast<std::size_t>(state.range(0));
   auto channels = MakeChannels(channelCount, signal);
   const auto pristine = channels;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bandreject/bandreject.h"
-#include "host/PluginExports.h"
+#include "bench/BenchPlugin.h"
 #include "platform/DynamicLibrary.h"
 
 namespace {
@@ -85,13 +85,9 @@ int32_t BANDREJECT_CALL DeliverAll(void*, StreamBuffer* block) { return block->s
 void BM_ProcessStreamBlocks(benchmark::State& state) {
   const auto channels = static_cast<std::size_t>(state.range(0));
   const auto frames = static_cast<int32_t>(state.range(1));
-  std::string error;
-  static const auto plugin = LoadPluginBesideProgram(error);
-  if (!plugin) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  const CPluginExports& api = plugin->exports;
+  const CPluginExports* plugin = PluginOrSkip(state);
+  if (plugin == nullptr) return;
+  const CPluginExports& api = *plugin;
 
   auto samples = Noise(channels, static_cast<std::size_t>(frames));
   std::vector<float*> pointers;

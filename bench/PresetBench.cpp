@@ -11,19 +11,12 @@
 #include <vector>
 
 #include "bandreject/bandreject.h"
-#include "host/PluginExports.h"
+#include "bench/BenchPlugin.h"
 #include "platform/Registry.h"
 #include "platform/linux/RegistryHive.h"
 #include "settings/XmlTree.h"
 
 namespace {
-
-// The library beside the benchmark, or null when it cannot be loaded.
-const CLoadedPlugin* Plugin() {
-  static std::string error;
-  static const auto plugin = LoadPluginBesideProgram(error);
-  return plugin.get();
-}
 
 // A folder of the benchmark's own, with the registry hive pointed into it.
 class CScratchFolder {
@@ -49,13 +42,6 @@ class CScratchFolder {
 
 enum class Backend { kRegistry, kIni, kXml };
 
-struct CPlace {
-  std::u16string ini;
-  std::u16string key = u"Software\\Bench\\Preset";
-  HKEY root = nullptr;
-  const char16_t* fileName = nullptr;
-};
-
 // Other keys in the hive, so that its size shows in the figures; written in one go.
 void FillHive(const CScratchFolder& scratch, int otherKeys) {
   platform::CRegistryHive hive;
@@ -71,21 +57,44 @@ void FillHive(const CScratchFolder& scratch, int otherKeys) {
   std::ofstream(scratch.Hive(), std::ios::binary) << hive.Format();
 }
 
-bool Ready(benchmark::State& state) {
-  if (Plugin() != nullptr) return true;
-  state.SkipWithError("cannot load the plug-in library");
-  return false;
-}
+// Where one benchmark keeps its preset: a key of the registry hive, a section of an INI file
+// or an XML element, in a scratch folder whose hive holds otherKeys other keys.
+class CPresetPlace {
+ public:
+  CPresetPlace(Backend backend, int otherKeys)
+      : backend_(backend), ini_(scratch_.File("presets.ini")) {
+    FillHive(scratch_, otherKeys);
+  }
+
+  int Save(const CPluginExports& api, const PluginSettings& settings) {
+    if (backend_ == Backend::kXml) return api.SavePresetXml(&element_, &settings);
+    return api.SavePreset(FileName(), kKey, Root(), &settings);
+  }
+  PluginSettings* Load(const CPluginExports& api) {
+    PluginSettings* settings = nullptr;
+    if (backend_ == Backend::kXml) {
+      api.InitializeXml(&element_, &settings);
+    } else {
+      api.Initialize(FileName(), kKey, Root(), &settings);
+    }
+    return settings;
+  }
+
+ private:
+  static constexpr const char16_t* kKey = u"Software\\Bench\\Preset";
+  const char16_t* FileName() const { return backend_ == Backend::kIni ? ini_.c_str() : nullptr; }
+  HKEY Root() const { return backend_ == Backend::kRegistry ? HKEY_CURRENT_USER : nullptr; }
+
+  const Backend backend_;
+  CScratchFolder scratch_;
+  const std::u16string ini_;
+  enXml element_;
+};
 
 void BM_SavePreset(benchmark::State& state, Backend backend) {
-  if (!Ready(state)) return;
-  CScratchFolder scratch;
-  FillHive(scratch, static_cast<int>(state.range(0)));
-  CPlace place;
-  place.ini = scratch.File("presets.ini");
-  if (backend == Backend::kRegistry) place.root = HKEY_CURRENT_USER;
-  if (backend == Backend::kIni) place.fileName = place.ini.c_str();
-  enXml element;
+  const CPluginExports* api = PluginOrSkip(state);
+  if (api == nullptr) return;
+  CPresetPlace place(backend, static_cast<int>(state.range(0)));
   PluginSettings settings{};
   settings.dryOut = 0.5;
   settings.volume2 = 1.0;
@@ -93,40 +102,22 @@ void BM_SavePreset(benchmark::State& state, Backend backend) {
   settings.bandWidth = 400;
   for (auto _ : state) {
     settings.cutOffFreq = 1000 + static_cast<int32_t>(state.iterations() % 1000);
-    const int result = backend == Backend::kXml
-                           ? Plugin()->exports.SavePresetXml(&element, &settings)
-                           : Plugin()->exports.SavePreset(place.fileName, place.key.c_str(),
-                                                          place.root, &settings);
-    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(place.Save(*api, settings));
   }
 }
 
 void BM_LoadPreset(benchmark::State& state, Backend backend) {
-  if (!Ready(state)) return;
-  CScratchFolder scratch;
-  FillHive(scratch, static_cast<int>(state.range(0)));
-  CPlace place;
-  place.ini = scratch.File("presets.ini");
-  if (backend == Backend::kRegistry) place.root = HKEY_CURRENT_USER;
-  if (backend == Backend::kIni) place.fileName = place.ini.c_str();
-  enXml element;
+  const CPluginExports* api = PluginOrSkip(state);
+  if (api == nullptr) return;
+  CPresetPlace place(backend, static_cast<int>(state.range(0)));
   PluginSettings saved{};
   saved.dryOut = 0.5;
   saved.cutOffFreq = 2000;
-  if (backend == Backend::kXml) {
-    Plugin()->exports.SavePresetXml(&element, &saved);
-  } else {
-    Plugin()->exports.SavePreset(place.fileName, place.key.c_str(), place.root, &saved);
-  }
+  place.Save(*api, saved);
   for (auto _ : state) {
-    PluginSettings* settings = nullptr;
-    if (backend == Backend::kXml) {
-      Plugin()->exports.InitializeXml(&element, &settings);
-    } else {
-      Plugin()->exports.Initialize(place.fileName, place.key.c_str(), place.root, &settings);
-    }
+    PluginSettings* settings = place.Load(*api);
     benchmark::DoNotOptimize(settings->cutOffFreq);
-    Plugin()->exports.Free(settings);
+    api->Free(settings);
   }
 }
 

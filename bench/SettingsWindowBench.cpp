@@ -8,20 +8,16 @@
 #include <string>
 
 #include "bandreject/bandreject.h"
-#include "host/PluginExports.h"
+#include "bench/BenchPlugin.h"
 #include "platform/linux/MemoryWindows.h"
 #include "res/ResourceIds.h"
 
 namespace {
 
 void BM_AcceptedEdit(benchmark::State& state) {
-  std::string error;
-  const auto plugin = LoadPluginBesideProgram(error);
-  if (!plugin) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  const CPluginExports& api = plugin->exports;
+  const CPluginExports* plugin = PluginOrSkip(state);
+  if (plugin == nullptr) return;
+  const CPluginExports& api = *plugin;
 
   PluginSettings image{};
   image.dryOut = 1.0;

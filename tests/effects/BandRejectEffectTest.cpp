@@ -94,8 +94,7 @@ TEST(BandRejectEffect, CentreAboveTheLimitBypassesTheFilter) {
 
 TEST(BandRejectEffect, BypassLeavesTheHistoryWhereItWas) {
   const auto first = Noise(3000, 4), second = Noise(3000, 5);
-  std::vector<float> joined(first);
-  joined.insert(joined.end(), second.begin(), second.end());
+  const std::vector<float> joined = Joined({first, second});
   std::vector<std::vector<float>> whole{joined};
   Filter(whole, 44100);
 
@@ -181,8 +180,7 @@ TEST(BandRejectEffect, RetuneKeepsTheHistory) {
   const auto first = Noise(3000, 11), second = Noise(3000, 12);
 
   // Unchanged parameters: retuning between buffers changes no bit of the output.
-  std::vector<float> joined(first);
-  joined.insert(joined.end(), second.begin(), second.end());
+  const std::vector<float> joined = Joined({first, second});
   std::vector<std::vector<float>> whole{joined};
   Filter(whole, 44100);
   CEffectBWBandReject filter;

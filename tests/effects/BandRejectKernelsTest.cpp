@@ -32,12 +32,6 @@ long FirstDifferentValue(const std::vector<float>& a, const std::vector<float>& 
 
 std::vector<float> Silence(std::size_t count) { return std::vector<float>(count, 0.0f); }
 
-std::vector<float> Joined(std::initializer_list<std::vector<float>> parts) {
-  std::vector<float> joined;
-  for (const auto& part : parts) joined.insert(joined.end(), part.begin(), part.end());
-  return joined;
-}
-
 // A different signal on each channel: noise, tones, bursts of noise between silences, and a
 // tone that stops, so that the history decays into subnormals before a burst arrives.
 Channels TestSignals(std::size_t channelCount) {

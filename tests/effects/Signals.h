@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "bandreject/records.h"
@@ -16,6 +17,13 @@ inline std::vector<float> Noise(std::size_t count, uint32_t seed, float amplitud
     s = amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
   }
   return samples;
+}
+
+// The parts one after the other, as one signal.
+inline std::vector<float> Joined(std::initializer_list<std::vector<float>> parts) {
+  std::vector<float> joined;
+  for (const auto& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+  return joined;
 }
 
 inline std::vector<float> Sine(std::size_t count, double frequency, double sampleRate,
