@@ -13,6 +13,7 @@
 #include "fuzz/FuzzInput.h"
 #include "host/cli/CommandError.h"
 #include "host/cli/CommandLine.h"
+#include "host/cli/Commands.h"
 #include "host/cli/PresetPlace.h"
 #include "host/cli/SettingsOptions.h"
 
@@ -22,20 +23,15 @@ namespace {
 
 constexpr std::size_t kMostArguments = 16;
 
+// The options of process and response together: every option a settings or place is read from.
 std::vector<cli::OptionSpec> Specs() {
-  std::vector<cli::OptionSpec> specs = cli::SettingsOptionSpecs();
-  const std::vector<cli::OptionSpec> place = cli::PresetPlaceOptionSpecs();
-  specs.insert(specs.end(), place.begin(), place.end());
-  specs.insert(specs.end(), {{"float", 0, nullptr},
-                             {"bits", 0, "N"},
-                             {"out-dir", 0, "DIR"},
-                             {"jobs", 'j', "N"},
-                             {"quiet", 'q', nullptr},
-                             {"png", 0, "FILE"},
-                             {"size", 0, "WxH"},
-                             {"csv", 0, nullptr},
-                             {"plugin", 0, "PATH"},
-                             {"help", 'h', nullptr}});
+  std::vector<cli::OptionSpec> specs = cli::ProcessOptions();
+  for (const cli::OptionSpec& option : cli::ResponseOptions()) {
+    const bool known = std::any_of(specs.begin(), specs.end(), [&](const cli::OptionSpec& o) {
+      return std::string(o.name) == option.name;
+    });
+    if (!known) specs.push_back(option);
+  }
   return specs;
 }
 

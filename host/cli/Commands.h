@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/CommandLine.h"
+
 namespace cli {
 
 using Arguments = std::vector<std::string>;
 
 int RunProcess(const Arguments& args, const std::atomic<bool>& stop);
+// The options of process and of response (the command-line fuzz target parses with them too).
+std::vector<OptionSpec> ProcessOptions();
+std::vector<OptionSpec> ResponseOptions();
 int RunInfo(const Arguments& args);
 int RunResponse(const Arguments& args);
 int RunPreset(const Arguments& args);

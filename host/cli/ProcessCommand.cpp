@@ -51,20 +51,6 @@ const char kHelp[] =
     "  bandreject process --center 50 --bandwidth 10 --out-dir clean/ -j 4 *.flac\n"
     "  bandreject process --preset notches.ini --section Hum --gain 0.9 in.wav out.wav\n";
 
-std::vector<OptionSpec> ProcessOptions() {
-  std::vector<OptionSpec> specs = SettingsOptionSpecs();
-  const std::vector<OptionSpec> place = PresetPlaceOptionSpecs();
-  specs.insert(specs.end(), place.begin(), place.end());
-  specs.insert(specs.end(), {{"float", 0, nullptr},
-                             {"bits", 0, "N"},
-                             {"out-dir", 0, "DIR"},
-                             {"jobs", 'j', "N"},
-                             {"quiet", 'q', nullptr},
-                             {"plugin", 0, "PATH"},
-                             {"help", 'h', nullptr}});
-  return specs;
-}
-
 SampleFormatRequest ReadSampleFormat(const CCommandLine& line) {
   SampleFormatRequest request;
   const auto bits = line.Value("bits");
@@ -136,6 +122,20 @@ double TotalSeconds(const std::vector<FileTask>& tasks) {
 }
 
 }  // namespace
+
+std::vector<OptionSpec> ProcessOptions() {
+  std::vector<OptionSpec> specs = SettingsOptionSpecs();
+  const std::vector<OptionSpec> place = PresetPlaceOptionSpecs();
+  specs.insert(specs.end(), place.begin(), place.end());
+  specs.insert(specs.end(), {{"float", 0, nullptr},
+                             {"bits", 0, "N"},
+                             {"out-dir", 0, "DIR"},
+                             {"jobs", 'j', "N"},
+                             {"quiet", 'q', nullptr},
+                             {"plugin", 0, "PATH"},
+                             {"help", 'h', nullptr}});
+  return specs;
+}
 
 int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
   const CCommandLine line(args, ProcessOptions());

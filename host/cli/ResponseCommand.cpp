@@ -59,7 +59,7 @@ void WriteChart(const PluginSettings& settings, const std::string& path, int wid
 
 }  // namespace
 
-int RunResponse(const Arguments& args) {
+std::vector<OptionSpec> ResponseOptions() {
   std::vector<OptionSpec> specs = SettingsOptionSpecs();
   const std::vector<OptionSpec> place = PresetPlaceOptionSpecs();
   specs.insert(specs.end(), place.begin(), place.end());
@@ -68,7 +68,11 @@ int RunResponse(const Arguments& args) {
                              {"csv", 0, nullptr},
                              {"plugin", 0, "PATH"},
                              {"help", 'h', nullptr}});
-  const CCommandLine line(args, specs);
+  return specs;
+}
+
+int RunResponse(const Arguments& args) {
+  const CCommandLine line(args, ResponseOptions());
   if (line.Has("help")) {
     std::printf(kHelp, SettingsOptionsHelp(), PresetPlaceHelp(), PluginOptionHelp());
     return 0;
