@@ -2,10 +2,14 @@
 // measurement, and one repaint of the chart at its size in the window.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
 #include "platform/RasterImage.h"
 #include "plugin/EffectChain.h"
 #include "ui/ChartWnd.h"
 #include "ui/ResponseMeasurement.h"
+#include "ui/ToneSine.h"
 
 namespace {
 
@@ -34,6 +38,22 @@ void BM_MeasureResponse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 101 * 4000);
 }
 BENCHMARK(BM_MeasureResponse)->Unit(benchmark::kMillisecond);
+
+// What the first measurement in a process adds: making the sweep's 101 tones.
+void BM_MakeToneSweep(benchmark::State& state) {
+  std::vector<float> tones(101 * 4000);
+  const double ratio = std::pow(10.0, 0.03);
+  for (auto _ : state) {
+    std::size_t t = 0;
+    for (double f = 20.0; f < 21000.0; f = ratio * f, ++t) {
+      FillToneSine(&tones[t * 4000], 4000, f, 44100.0);
+    }
+    benchmark::DoNotOptimize(tones.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 101 * 4000);
+}
+BENCHMARK(BM_MakeToneSweep)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintChart(benchmark::State& state) {
   const PluginSettings settings = Defaults();

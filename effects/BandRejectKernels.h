@@ -92,9 +92,9 @@ inline void SettleHistory(double x1, double x2, double& y1, double& y2) {
 }
 
 // One channel of the straightforward loop with its gain (the `scaled` pass), one sample at a
-// time, with the same operations in the same order: for a caller that runs work of its own
-// between the samples. The caller settles the history where a kernel call over the same
-// samples would.
+// time, with the same operations in the same order: for a caller that does work of its own
+// with each sample (the response measurement takes the peak as it goes). The caller settles
+// the history where a kernel call over the same samples would.
 struct BandRejectChannel {
   BandRejectCoefficients k;
   double x1, x2, y1, y2;

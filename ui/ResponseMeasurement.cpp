@@ -1,11 +1,11 @@
 #include "ui/ResponseMeasurement.h"
 
 #include <cmath>
-#include <utility>
+#include <vector>
 
 #include "effects/BandRejectEffect.h"
+#include "effects/BandRejectKernels.h"
 #include "effects/VolumeEffect.h"
-#include "plugin/OwnedStreamBuffer.h"
 #include "ui/ToneSine.h"
 
 namespace {
@@ -19,15 +19,56 @@ constexpr double kSweepEnd = 21000.0;
 // Keeps the logarithm of silence finite: y = -20 (-100 dB) at the floor.
 constexpr double kPeakFloor = 1e-5;
 
+// The sweep's tones depend on nothing but the constants above, so they are made once, by the
+// first measurement in the process (about 1.6 MB), and only read after that: a measurement is
+// then the filter's chain of dependent steps and little else.
+struct ToneSweep {
+  std::vector<double> frequencies;
+  // kToneSamples per frequency, one tone after the other; every tone starts at phase 0.
+  std::vector<float> samples;
+};
+
+const ToneSweep& Sweep() {
+  static const ToneSweep sweep = [] {
+    ToneSweep made;
+    const double ratio = std::pow(10.0, 0.03);
+    for (double f = kFirstFrequency; f < kSweepEnd; f = ratio * f) made.frequencies.push_back(f);
+    made.samples.resize(made.frequencies.size() * kToneSamples);
+    for (std::size_t t = 0; t < made.frequencies.size(); ++t) {
+      FillToneSine(&made.samples[t * kToneSamples], kToneSamples, made.frequencies[t],
+                   static_cast<double>(kSampleRate));
+    }
+    return made;
+  }();
+  return sweep;
+}
+
+// Runs one tone through the filter and gain, settling the history where one kernel call over
+// the tone would, and returns the largest level of its settled part (a NaN never counts).
+template <bool kBypassed>
+float SettledPeak(const float* tone, BandRejectChannel& channel) {
+  // A copy of its own, kept in registers.
+  BandRejectChannel filter = channel;
+  float peak = 0.0f;
+  for (int32_t start = 0; start < kToneSamples; start += kHistoryFlushInterval) {
+    const int32_t end = start + kHistoryFlushInterval < kToneSamples
+                            ? start + static_cast<int32_t>(kHistoryFlushInterval)
+                            : kToneSamples;
+    for (int32_t n = start; n < end; ++n) {
+      const float level = std::fabs(filter.template Process<kBypassed>(tone[n]));
+      if (n >= kSettledFrom && level > peak) peak = level;
+    }
+    filter.Settle();
+  }
+  channel = filter;
+  return peak;
+}
+
 }  // namespace
 
 void MeasureResponse(const PluginSettings& settings, PluginSettings& chain,
                      CGraphContainer& graph) {
-  // Two tones: while one is filtered, the next one's sines are made in the other.
-  COwnedStreamBuffer tones;
-  tones.Allocate(2, kToneSamples);
-  float* samples = tones.Channel(0);
-  float* next = tones.Channel(1);
+  const ToneSweep& sweep = Sweep();
 
   StreamFormat format{};
   format.nChannels = 1;
@@ -40,34 +81,14 @@ void MeasureResponse(const PluginSettings& settings, PluginSettings& chain,
   chain.bandRejectEffect->SetFormat(&format);
 
   graph.response.RemoveAll();
-  const double ratio = std::pow(10.0, 0.03);
-  double f = kFirstFrequency;
-  // Every tone starts at phase 0; the filter goes on from where the last tone left it.
-  FillToneSine(samples, kToneSamples, f, static_cast<double>(kSampleRate));
+  // The filter goes on from where the last tone left it.
   BandRejectChannel filter = chain.bandRejectEffect->FirstChannelThenGain(*chain.volumeEffect);
-  do {
-    const double nextF = ratio * f;
-    // The chain's filter and gain over this tone, while the next tone's sines are made.
-    FillToneSineFiltering(next, kToneSamples, nextF, static_cast<double>(kSampleRate), samples,
-                          filter);
-    // In floats, eight running peaks side by side: the same largest level (a NaN never counts).
-    float peaks[8] = {};
-    int32_t i = kSettledFrom;
-    for (; i + 8 <= kToneSamples; i += 8) {
-      for (int32_t j = 0; j < 8; ++j) {
-        const float level = std::fabs(samples[i + j]);
-        peaks[j] = level > peaks[j] ? level : peaks[j];
-      }
-    }
-    for (; i < kToneSamples; ++i) {
-      const float level = std::fabs(samples[i]);
-      peaks[0] = level > peaks[0] ? level : peaks[0];
-    }
-    float peak = 0.0f;
-    for (const float level : peaks) peak = level > peak ? level : peak;
-    graph.response.Add(DPoint{std::log10(f) + 1.0, std::log10(peak + kPeakFloor) * 4.0, 0.0});
-    f = nextF;
-    std::swap(samples, next);
-  } while (f < kSweepEnd);
+  for (std::size_t t = 0; t < sweep.frequencies.size(); ++t) {
+    const float* tone = &sweep.samples[t * kToneSamples];
+    const float peak =
+        filter.bypassed ? SettledPeak<true>(tone, filter) : SettledPeak<false>(tone, filter);
+    graph.response.Add(
+        DPoint{std::log10(sweep.frequencies[t]) + 1.0, std::log10(peak + kPeakFloor) * 4.0, 0.0});
+  }
   chain.bandRejectEffect->Resume(filter);
 }

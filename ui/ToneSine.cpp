@@ -8,8 +8,7 @@ namespace {
 typedef double Doubles2 __attribute__((vector_size(16)));
 typedef float Floats2 __attribute__((vector_size(8)));
 
-const ToneSineFills kSse2Fills{tone_sine::FillTone<Doubles2, Floats2, 2>,
-                               tone_sine::FillToneFiltering<Doubles2, Floats2, 2>};
+const ToneSineFills kSse2Fills{tone_sine::FillTone<Doubles2, Floats2, 2>};
 
 const ToneSineFills& Selected() {
   static const ToneSineFills& selected = []() -> const ToneSineFills& {
@@ -24,10 +23,5 @@ const ToneSineFills& Selected() {
 }  // namespace
 
 void FillToneSine(float* samples, int32_t count, double frequency, double sampleRate) {
-  Selected().fill(samples, 0, count, frequency, sampleRate);
-}
-
-void FillToneSineFiltering(float* samples, int32_t count, double frequency, double sampleRate,
-                           float* filtered, BandRejectChannel& filter) {
-  Selected().filtering(samples, count, frequency, sampleRate, filtered, filter);
+  Selected().fill(samples, count, frequency, sampleRate);
 }

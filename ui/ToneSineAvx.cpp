@@ -6,8 +6,7 @@ namespace {
 typedef double Doubles4 __attribute__((vector_size(32)));
 typedef float Floats4 __attribute__((vector_size(16)));
 
-const ToneSineFills kAvxFills{tone_sine::FillTone<Doubles4, Floats4, 4>,
-                              tone_sine::FillToneFiltering<Doubles4, Floats4, 4>};
+const ToneSineFills kAvxFills{tone_sine::FillTone<Doubles4, Floats4, 4>};
 }  // namespace
 
 const ToneSineFills* ToneSineAvx() { return &kAvxFills; }

@@ -7,15 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "effects/BandRejectKernels.h"
-
 namespace tone_sine {
 
 // sin(x) for one vector of angles, accurate to well under a unit in the last place of a
 // double (so its rounding to float is the correctly rounded sine's but in rare near-ties).
 // Angles are reduced by the nearest multiple of pi/2 in three exact steps (Cody and Waite);
-// the polynomials on [-pi/4, pi/4] are the classic minimax ones for sin and cos. The two
-// halves, the reduction and the polynomials, can be computed apart.
+// the polynomials on [-pi/4, pi/4] are the classic minimax ones for sin and cos.
 template <typename Doubles>
 struct Reduced {
   Doubles k, r;
@@ -61,13 +58,13 @@ inline __attribute__((always_inline)) Doubles Sine(Doubles x) {
   return SineOf(Reduce(x));
 }
 
-// samples[i] = the float nearest sin((((start + i) * frequency) * 2pi) / sampleRate), the angle
-// computed in double exactly so, for i from 0 while below count.
+// samples[i] = the float nearest sin(((i * frequency) * 2pi) / sampleRate), the angle computed
+// in double exactly so, for i from 0 while below count.
 template <typename Doubles, typename Floats, int kLanes>
-void FillTone(float* samples, int32_t start, int32_t count, double frequency, double sampleRate) {
+void FillTone(float* samples, int32_t count, double frequency, double sampleRate) {
   constexpr double kTwoPi = 6.283185307179586;
   Doubles index{};
-  for (int j = 0; j < kLanes; ++j) index[j] = start + j;
+  for (int j = 0; j < kLanes; ++j) index[j] = j;
   // Two vectors a step: each sine is a long chain of dependent operations, and two chains
   // keep the arithmetic units busier than one.
   int32_t n = 0;
@@ -86,63 +83,6 @@ void FillTone(float* samples, int32_t start, int32_t count, double frequency, do
     const Floats out = __builtin_convertvector(Sine(x), Floats);
     const auto left = static_cast<std::size_t>(count - n);
     std::memcpy(samples + n, &out, sizeof(float) * (left < kLanes ? left : kLanes));
-  }
-}
-
-// FillTone's samples, while `channel` runs over `filtered` in place, `count` samples, settling
-// where one kernel call would. The filter is one long chain of dependent steps that leaves
-// most of the processor idle; the sines depend on nothing and fill those idle units when the
-// two alternate in short stretches within one loop.
-template <typename Doubles, typename Floats, int kLanes, bool kBypassed>
-void FillToneFilteringAs(float* samples, int32_t count, double frequency, double sampleRate,
-                         float* filtered, BandRejectChannel& channel) {
-  // A copy of its own, kept in registers.
-  BandRejectChannel filter = channel;
-  constexpr double kTwoPi = 6.283185307179586;
-  constexpr int32_t kStep = 2 * kLanes;
-  static_assert(kHistoryFlushInterval % kStep == 0, "settles between stretches");
-  Doubles index{};
-  for (int j = 0; j < kLanes; ++j) index[j] = j;
-  // The angles of the stretch after this one, reduced while this one's sines are finished:
-  // each half is a chain short enough to overlap the filter's.
-  auto reduce = [&](Doubles at) { return Reduce(((at * frequency) * kTwoPi) / sampleRate); };
-  Reduced<Doubles> first = reduce(index), second = reduce(index + kLanes);
-  int32_t n = 0;
-  for (; n + kStep <= count; n += kStep) {
-    index += kStep;
-    const Reduced<Doubles> nextFirst = reduce(index), nextSecond = reduce(index + kLanes);
-#pragma GCC unroll 8
-    for (int32_t i = 0; i < kLanes; ++i)
-      filtered[n + i] = filter.template Process<kBypassed>(filtered[n + i]);
-    const Floats out0 = __builtin_convertvector(SineOf(first), Floats);
-#pragma GCC unroll 8
-    for (int32_t i = kLanes; i < kStep; ++i)
-      filtered[n + i] = filter.template Process<kBypassed>(filtered[n + i]);
-    const Floats out1 = __builtin_convertvector(SineOf(second), Floats);
-    std::memcpy(samples + n, &out0, sizeof out0);
-    std::memcpy(samples + n + kLanes, &out1, sizeof out1);
-    first = nextFirst;
-    second = nextSecond;
-    if ((n + kStep) % kHistoryFlushInterval == 0) filter.Settle();
-  }
-  FillTone<Doubles, Floats, kLanes>(samples + n, n, count - n, frequency, sampleRate);
-  for (; n < count; ++n) {
-    filtered[n] = filter.template Process<kBypassed>(filtered[n]);
-    if ((n + 1) % kHistoryFlushInterval == 0) filter.Settle();
-  }
-  filter.Settle();
-  channel = filter;
-}
-
-template <typename Doubles, typename Floats, int kLanes>
-void FillToneFiltering(float* samples, int32_t count, double frequency, double sampleRate,
-                       float* filtered, BandRejectChannel& channel) {
-  if (channel.bypassed) {
-    FillToneFilteringAs<Doubles, Floats, kLanes, true>(samples, count, frequency, sampleRate,
-                                                       filtered, channel);
-  } else {
-    FillToneFilteringAs<Doubles, Floats, kLanes, false>(samples, count, frequency, sampleRate,
-                                                        filtered, channel);
   }
 }
 

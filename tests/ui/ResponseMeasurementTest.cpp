@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "effects/BandRejectEffect.h"
+#include "effects/VolumeEffect.h"
 #include "plugin/EffectChain.h"
 #include "ui/ResponseMeasurement.h"
+#include "ui/ToneSine.h"
 
 namespace {
 
@@ -119,6 +122,42 @@ TEST(ResponseMeasurement, RepeatsExactlyWhateverTheChainDidBefore) {
     EXPECT_EQ(again.response[i].y, first.response[i].y) << i;
     EXPECT_EQ(fresh[i].y, first.response[i].y) << i;
     EXPECT_EQ(again.response[i].x, first.response[i].x) << i;
+  }
+}
+
+// The points, bit for bit, of the plain way: each tone made in a buffer, run through the
+// chain's two effects block by block with the history carried from tone to tone, and the
+// largest level of its settled part taken.
+TEST(ResponseMeasurement, GivesThePointsOfEachToneRunThroughTheChainInTurn) {
+  for (const PluginSettings& settings : {Settings(kDefaultGain), Settings(0.3, 5000, 4000),
+                                         Settings(1.7, 20046, 400), Settings(0.9, 30, 20)}) {
+    const std::vector<DPoint> measured = Measure(settings);
+
+    PrivateChain chain;
+    StreamFormat format{};
+    format.nChannels = 1;
+    format.nSamplesPerSec = 44100;
+    chain.record.volumeEffect->gain = settings.dryOut;
+    chain.record.volumeEffect->SetFormat(&format);
+    chain.record.bandRejectEffect->cutOffFreq = settings.cutOffFreq;
+    chain.record.bandRejectEffect->bandWidth = settings.bandWidth;
+    chain.record.bandRejectEffect->SetFormat(&format);
+    std::vector<float> tone(4000);
+    float* channels[1] = {tone.data()};
+    const StreamBuffer block{0, channels, channels + 1, channels + 1, 4000, 0, 0};
+    const double ratio = std::pow(10.0, 0.03);
+    std::size_t point = 0;
+    for (double f = 20.0; f < 21000.0; f = ratio * f, ++point) {
+      FillToneSine(tone.data(), 4000, f, 44100.0);
+      chain.record.bandRejectEffect->ProcessBlock(block);
+      chain.record.volumeEffect->ProcessBlock(block);
+      float peak = 0.0f;
+      for (std::size_t i = 2205; i < tone.size(); ++i) peak = std::max(peak, std::fabs(tone[i]));
+      ASSERT_LT(point, measured.size());
+      EXPECT_EQ(measured[point].x, std::log10(f) + 1.0) << point;
+      EXPECT_EQ(measured[point].y, std::log10(peak + 1e-5) * 4.0) << point;
+    }
+    EXPECT_EQ(point, measured.size());
   }
 }
 

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "effects/BandRejectKernels.h"
 #include "ui/ToneSine.h"
 
 namespace {
@@ -73,45 +72,6 @@ TEST(ToneSine, AnyCountGivesThePrefixOfALongerTone) {
     FillToneSine(part.data(), count, 997.0, 48000.0);
     for (int32_t i = 0; i < count; ++i) EXPECT_EQ(Bits(part[i]), Bits(whole[i])) << count;
     EXPECT_EQ(part[static_cast<std::size_t>(count)], 7.0f) << count;
-  }
-}
-
-// The fused fill leaves the same tone, the same filtered samples and the same history as the
-// tone made alone and the straightforward loop run after it, for counts that leave part of a
-// stretch and of a settling interval, with the history carried on, and with the filter bypassed.
-TEST(ToneSine, FilteringAlongsideGivesTheSeparatePassesBits) {
-  const BandRejectCoefficients k{0.97, -1.9, 0.97, -1.9, 0.94};
-  for (const bool bypassed : {false, true}) {
-    BandRejectChannel fused{k, 0.25, -0.5, 0.125, 0.75, bypassed, 1.0000153};
-    double inputHistory[4] = {0.25, -0.5}, outputHistory[4] = {0.125, 0.75};
-    for (int32_t count : {4000, 203, 7, 0, 130}) {
-      std::vector<float> input(static_cast<std::size_t>(count));
-      FillToneSine(input.data(), count, 311.0, 44100.0);
-      std::vector<float> filtered = input, tone(input.size()), expectedTone(input.size());
-      FillToneSineFiltering(tone.data(), count, 1234.5, 44100.0, filtered.data(), fused);
-      FillToneSine(expectedTone.data(), count, 1234.5, 44100.0);
-
-      std::vector<float> expected = input;
-      float* channels[1] = {expected.data()};
-      if (bypassed) {
-        for (float& sample : expected) sample = static_cast<float>(sample * 1.0000153);
-      } else {
-        const BandRejectRun run{
-            channels, 1,        static_cast<uint32_t>(count), k, inputHistory, outputHistory,
-            true,     1.0000153};
-        FilterChannelsReference(run);
-      }
-      for (std::size_t i = 0; i < input.size(); ++i) {
-        ASSERT_EQ(Bits(tone[i]), Bits(expectedTone[i])) << count << ", sample " << i;
-        ASSERT_EQ(Bits(filtered[i]), Bits(expected[i])) << count << ", sample " << i;
-      }
-      if (!bypassed) {
-        EXPECT_EQ(fused.x1, inputHistory[0]);
-        EXPECT_EQ(fused.x2, inputHistory[1]);
-        EXPECT_EQ(fused.y1, outputHistory[0]);
-        EXPECT_EQ(fused.y2, outputHistory[1]);
-      }
-    }
   }
 }
 
