@@ -4,7 +4,10 @@
 
 namespace {
 
-template <bool kSettle, bool kScaled>
+// Where the gain goes: nowhere, on each sample as it is filtered, or kGainLag samples behind.
+enum class Gain { kNone, kAtOnce, kBehind };
+
+template <bool kSettle, Gain kGain>
 void FilterEachChannelAs(const BandRejectRun& run) {
   const BandRejectCoefficients k = run.k;
   for (std::size_t c = 0; c < run.channelCount; ++c) {
@@ -20,11 +23,17 @@ void FilterEachChannelAs(const BandRejectRun& run) {
         x1 = x0;
         y2 = y1;
         y1 = y;
-        float out = static_cast<float>(y);
-        if (kScaled) out = static_cast<float>(static_cast<double>(out) * run.gain);
-        samples[n] = out;
+        const float out = static_cast<float>(y);
+        samples[n] = kGain == Gain::kAtOnce ? Scaled(out, run.gain) : out;
+        if (kGain == Gain::kBehind && n >= kGainLag) {
+          samples[n - kGainLag] = Scaled(samples[n - kGainLag], run.gain);
+        }
       }
       if (kSettle) SettleHistory(x1, x2, y1, y2);
+    }
+    if (kGain == Gain::kBehind) {
+      const uint32_t left = std::min(run.sampleCount, kGainLag);
+      ScaleSamples(samples, run.sampleCount - left, run.sampleCount, run.gain);
     }
     run.inputHistory[4 * c] = x1;
     run.inputHistory[4 * c + 1] = x2;
@@ -36,13 +45,13 @@ void FilterEachChannelAs(const BandRejectRun& run) {
 template <bool kSettle>
 void FilterEachChannel(const BandRejectRun& run) {
   if (run.scaled) {
-    FilterEachChannelAs<kSettle, true>(run);
+    FilterEachChannelAs<kSettle, Gain::kAtOnce>(run);
   } else {
-    FilterEachChannelAs<kSettle, false>(run);
+    FilterEachChannelAs<kSettle, Gain::kNone>(run);
   }
 }
 
-const BandRejectKernelSet kReferenceKernels{"reference", nullptr, nullptr, nullptr};
+const BandRejectKernelSet kReferenceKernels{"reference", nullptr, nullptr, nullptr, nullptr};
 
 // The part of `run` from channel `first` on, `count` channels wide.
 BandRejectRun Group(const BandRejectRun& run, std::size_t first, std::size_t count) {
@@ -56,7 +65,8 @@ BandRejectRun Group(const BandRejectRun& run, std::size_t first, std::size_t cou
 
 // Runs a group narrower than the kernel: the spare lanes filter copies of the group's last
 // channel, with copies of its history, so they compute that channel's results again and store
-// the same values to the same place; their history goes to scratch arrays.
+// the same values to the same place (a gain applied behind the filter scales each array once:
+// DistinctChannels); their history goes to scratch arrays.
 void RunPadded(BandRejectKernel kernel, std::size_t lanes, const BandRejectRun& group) {
   float* channels[8];
   double inputHistory[4 * 8];
@@ -88,6 +98,14 @@ void RunPadded(BandRejectKernel kernel, std::size_t lanes, const BandRejectRun& 
 void FilterChannelsReference(const BandRejectRun& run) { FilterEachChannel<true>(run); }
 
 void FilterChannelsUnsettled(const BandRejectRun& run) { FilterEachChannel<false>(run); }
+
+void FilterLoneChannel(const BandRejectRun& run) {
+  if (run.scaled) {
+    FilterEachChannelAs<true, Gain::kBehind>(run);
+  } else {
+    FilterEachChannelAs<true, Gain::kNone>(run);
+  }
+}
 
 std::size_t BandRejectKernelSetCount() { return AvxBandRejectKernels() != nullptr ? 3 : 2; }
 
@@ -128,7 +146,7 @@ void RunBandRejectKernels(const BandRejectKernelSet& set, const BandRejectRun& r
     std::size_t lanes;
     BandRejectKernel kernel;
   };
-  // Narrowest first; a lone channel takes the straightforward loop, as fast as a pair.
+  // Narrowest first; a lone channel has a kernel of its own.
   Width widths[3];
   std::size_t widthCount = 0;
   for (const Width width : {Width{2, set.pair}, Width{4, set.quad}, Width{8, set.octet}}) {
@@ -147,7 +165,9 @@ void RunBandRejectKernels(const BandRejectKernelSet& set, const BandRejectRun& r
     }
     const std::size_t count = chosen == nullptr ? 1 : std::min(left, chosen->lanes);
     const BandRejectRun group = Group(run, first, count);
-    if (chosen == nullptr || ChannelsOverlap(group.channels, count, group.sampleCount)) {
+    if (chosen == nullptr) {
+      (set.single != nullptr ? set.single : FilterChannelsReference)(group);
+    } else if (ChannelsOverlap(group.channels, count, group.sampleCount)) {
       FilterChannelsReference(group);
     } else if (count == chosen->lanes) {
       chosen->kernel(group);

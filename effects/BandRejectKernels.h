@@ -24,7 +24,7 @@ struct BandRejectRun {
   double* inputHistory;
   double* outputHistory;
   // When set, each filtered float is then multiplied by `gain` in double and rounded to float
-  // again: the gain effect's pass, done while the sample is still in a register.
+  // again: the gain effect's pass, done in the filter's pass.
   bool scaled;
   double gain;
 };
@@ -35,13 +35,14 @@ using BandRejectKernel = void (*)(const BandRejectRun& run);
 // that width.
 struct BandRejectKernelSet {
   const char* name;
+  BandRejectKernel single;
   BandRejectKernel pair;
   BandRejectKernel quad;
   BandRejectKernel octet;
 };
 
 // The straightforward loop, one channel after the other: the reference for the other kernels
-// and the path of single channels.
+// and the path of channels whose arrays overlap.
 void FilterChannelsReference(const BandRejectRun& run);
 // The same loop without settling the history (below), kept to show that settling changes no
 // output value.
@@ -55,8 +56,9 @@ const BandRejectKernelSet& SelectedBandRejectKernels();
 
 // Runs the channels of `run` through the set's kernels in groups, in channel order: each group
 // as many channels as the narrowest kernel that takes all that are left (its spare lanes
-// idle), or as the widest; a lone channel takes the straightforward loop. A group whose sample
-// arrays overlap takes the straightforward loop, which filters one channel after the other.
+// idle), or as the widest; a lone channel takes the set's single kernel, or the straightforward
+// loop in a set without one. A group whose sample arrays overlap takes the straightforward
+// loop, which filters one channel after the other.
 void RunBandRejectKernels(const BandRejectKernelSet& set, const BandRejectRun& run);
 
 // True when two of the channels' first `sampleCount` samples share memory.
@@ -67,6 +69,33 @@ bool ChannelsOverlap(float* const* channels, std::size_t channelCount, uint32_t 
 // Defined by the vector kernels' sources; the AVX set is null in builds that do not hold it.
 extern const BandRejectKernelSet kSse2BandRejectKernels;
 const BandRejectKernelSet* AvxBandRejectKernels();
+
+// The single-channel kernel of the vector sets: the straightforward loop with the gain applied
+// kGainLag samples behind the filter (below).
+void FilterLoneChannel(const BandRejectRun& run);
+
+// A kernel that waits on its chain of dependent steps has idle units to spare for the gain,
+// but a gain applied to the result it has just computed waits on that chain too, and then
+// competes with it for those units at the very cycles the chain needs them (about 4 % on one
+// or two channels). Kernels therefore store the filtered floats unscaled and apply the gain
+// to the samples stored this many steps earlier, whose results are long there; at the end of
+// a call they scale the samples still left.
+constexpr uint32_t kGainLag = 8;
+
+// The gain effect's arithmetic on one sample.
+inline float Scaled(float sample, double gain) {
+  return static_cast<float>(static_cast<double>(sample) * gain);
+}
+inline void ScaleSamples(float* samples, uint32_t from, uint32_t to, double gain) {
+  for (uint32_t n = from; n < to; ++n) samples[n] = Scaled(samples[n], gain);
+}
+// How many of a kernel's lanes hold arrays of their own: a padded group repeats its last
+// channel in the spare lanes (see RunBandRejectKernels), whose arrays a kernel that scales
+// behind the filter must scale only once.
+inline std::size_t DistinctChannels(float* const* channels, std::size_t lanes) {
+  while (lanes > 1 && channels[lanes - 1] == channels[lanes - 2]) --lanes;
+  return lanes;
+}
 
 // Kernels settle the history after every this many samples from the start of a call, and
 // at its end, all at the same points.
@@ -115,7 +144,7 @@ struct BandRejectChannel {
       y1 = y;
       out = static_cast<float>(y);
     }
-    return static_cast<float>(static_cast<double>(out) * gain);
+    return Scaled(out, gain);
   }
   void Settle() { SettleHistory(x1, x2, y1, y2); }
 };

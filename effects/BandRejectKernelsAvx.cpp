@@ -8,6 +8,12 @@
 
 namespace {
 
+// The gain over four samples of one channel, stored unscaled kGainLag samples before.
+inline void ScaleFour(float* samples, __m256d gain) {
+  const __m256d widened = _mm256_cvtps_pd(_mm_loadu_ps(samples));
+  _mm_storeu_ps(samples, _mm256_cvtpd_ps(_mm256_mul_pd(widened, gain)));
+}
+
 template <int kQuads, bool kScaled>
 void FilterQuads(const BandRejectRun& run) {
   const __m256d a0 = _mm256_set1_pd(run.k.a0), a1 = _mm256_set1_pd(run.k.a1);
@@ -43,10 +49,13 @@ void FilterQuads(const BandRejectRun& run) {
         _mm256_sub_pd(_mm256_sub_pd(sum, _mm256_mul_pd(y1[q], b1)), _mm256_mul_pd(y2[q], b2));
     y2[q] = y1[q];
     y1[q] = y;
-    __m128 f = _mm256_cvtpd_ps(y);
-    if (kScaled) f = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(f), gain));
-    return f;
+    return _mm256_cvtpd_ps(y);
   };
+
+  static_assert(kGainLag % 4 == 0 && kHistoryFlushInterval % 4 == 0, "whole vector steps");
+  // The samples before this one are scaled, in each array once.
+  uint32_t scaledTo = 0;
+  const std::size_t scaledChannels = DistinctChannels(channels, 4 * kQuads);
 
   for (uint32_t start = 0; start < run.sampleCount; start += kHistoryFlushInterval) {
     const uint32_t end = std::min(run.sampleCount, start + kHistoryFlushInterval);
@@ -73,6 +82,12 @@ void FilterQuads(const BandRejectRun& run) {
         _MM_TRANSPOSE4_PS(s[q][0], s[q][1], s[q][2], s[q][3]);
 #pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) _mm_storeu_ps(channels[4 * q + j] + n, s[q][j]);
+      }
+      if (kScaled && n >= kGainLag) {
+        for (std::size_t c = 0; c < scaledChannels; ++c) {
+          ScaleFour(channels[c] + n - kGainLag, gain);
+        }
+        scaledTo = n + 4 - kGainLag;
       }
     }
     for (; n < end; ++n) {
@@ -102,6 +117,11 @@ void FilterQuads(const BandRejectRun& run) {
     }
   }
 
+  if (kScaled) {
+    for (std::size_t c = 0; c < scaledChannels; ++c) {
+      ScaleSamples(channels[c], scaledTo, run.sampleCount, run.gain);
+    }
+  }
   auto scatter = [](__m256d lanes, double* history, int first) {
     alignas(32) double values[4];
     _mm256_store_pd(values, lanes);
@@ -124,8 +144,8 @@ void FilterQuadsOf(const BandRejectRun& run) {
   }
 }
 
-const BandRejectKernelSet kAvxKernels{"avx", kSse2BandRejectKernels.pair, FilterQuadsOf<1>,
-                                      FilterQuadsOf<2>};
+const BandRejectKernelSet kAvxKernels{"avx", FilterLoneChannel, kSse2BandRejectKernels.pair,
+                                      FilterQuadsOf<1>, FilterQuadsOf<2>};
 
 }  // namespace
 

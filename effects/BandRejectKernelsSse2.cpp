@@ -7,11 +7,23 @@
 
 namespace {
 
+// The gain over four samples of one channel, stored unscaled kGainLag samples before.
+inline void ScaleFour(float* samples, __m128d gain) {
+  const __m128 f = _mm_loadu_ps(samples);
+  const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(f), gain));
+  const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), gain));
+  _mm_storeu_ps(samples, _mm_movelh_ps(low, high));
+}
+
 template <int kPairs, bool kScaled>
 void FilterPairs(const BandRejectRun& run) {
   const __m128d a0 = _mm_set1_pd(run.k.a0), a1 = _mm_set1_pd(run.k.a1);
   const __m128d a2 = _mm_set1_pd(run.k.a2), b1 = _mm_set1_pd(run.k.b1);
   const __m128d b2 = _mm_set1_pd(run.k.b2), gain = _mm_set1_pd(run.gain);
+  // One pair waits on its chain, and the gain goes kGainLag samples behind it; two pairs are
+  // bound by their arithmetic, where the gain costs least while the samples are in registers.
+  constexpr bool kGainBehind = kScaled && kPairs == 1;
+  constexpr bool kGainAtOnce = kScaled && kPairs > 1;
   const double* in = run.inputHistory;
   const double* out = run.outputHistory;
 
@@ -44,9 +56,14 @@ void FilterPairs(const BandRejectRun& run) {
     y2[p] = y1[p];
     y1[p] = y;
     __m128 f = _mm_cvtpd_ps(y);
-    if (kScaled) f = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(f), gain));
+    if (kGainAtOnce) f = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(f), gain));
     return f;
   };
+
+  static_assert(kGainLag % 4 == 0 && kHistoryFlushInterval % 4 == 0, "whole vector steps");
+  // The samples before this one are scaled, in each array once.
+  uint32_t scaledTo = 0;
+  const std::size_t scaledChannels = DistinctChannels(run.channels, 2 * kPairs);
 
   for (uint32_t start = 0; start < run.sampleCount; start += kHistoryFlushInterval) {
     const uint32_t end = std::min(run.sampleCount, start + kHistoryFlushInterval);
@@ -75,6 +92,12 @@ void FilterPairs(const BandRejectRun& run) {
         _mm_storeu_ps(c0[p] + n, _mm_shuffle_ps(f01, f23, _MM_SHUFFLE(2, 0, 2, 0)));
         _mm_storeu_ps(c1[p] + n, _mm_shuffle_ps(f01, f23, _MM_SHUFFLE(3, 1, 3, 1)));
       }
+      if (kGainBehind && n >= kGainLag) {
+        for (std::size_t c = 0; c < scaledChannels; ++c) {
+          ScaleFour(run.channels[c] + n - kGainLag, gain);
+        }
+        scaledTo = n + 4 - kGainLag;
+      }
     }
     for (; n < end; ++n) {
 #pragma GCC unroll 4
@@ -99,6 +122,11 @@ void FilterPairs(const BandRejectRun& run) {
     }
   }
 
+  if (kGainBehind) {
+    for (std::size_t c = 0; c < scaledChannels; ++c) {
+      ScaleSamples(run.channels[c], scaledTo, run.sampleCount, run.gain);
+    }
+  }
   for (int p = 0; p < kPairs; ++p) {
     _mm_storel_pd(run.inputHistory + 8 * p, x1[p]);
     _mm_storeh_pd(run.inputHistory + 8 * p + 4, x1[p]);
@@ -122,5 +150,5 @@ void FilterPairsOf(const BandRejectRun& run) {
 
 }  // namespace
 
-const BandRejectKernelSet kSse2BandRejectKernels{"sse2", FilterPairsOf<1>, FilterPairsOf<2>,
-                                                 nullptr};
+const BandRejectKernelSet kSse2BandRejectKernels{"sse2", FilterLoneChannel, FilterPairsOf<1>,
+                                                 FilterPairsOf<2>, nullptr};
