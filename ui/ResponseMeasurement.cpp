@@ -1,5 +1,6 @@
 #include "ui/ResponseMeasurement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -49,11 +50,10 @@ template <bool kBypassed>
 float SettledPeak(const float* tone, BandRejectChannel& channel) {
   // A copy of its own, kept in registers.
   BandRejectChannel filter = channel;
+  constexpr auto kInterval = static_cast<int32_t>(kHistoryFlushInterval);
   float peak = 0.0f;
-  for (int32_t start = 0; start < kToneSamples; start += kHistoryFlushInterval) {
-    const int32_t end = start + kHistoryFlushInterval < kToneSamples
-                            ? start + static_cast<int32_t>(kHistoryFlushInterval)
-                            : kToneSamples;
+  for (int32_t start = 0; start < kToneSamples; start += kInterval) {
+    const int32_t end = std::min(start + kInterval, kToneSamples);
     for (int32_t n = start; n < end; ++n) {
       const float level = std::fabs(filter.template Process<kBypassed>(tone[n]));
       if (n >= kSettledFrom && level > peak) peak = level;

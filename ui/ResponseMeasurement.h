@@ -11,5 +11,6 @@
 // z = 0. Only reads settings; never touches a stream's chain. The filter's history is cleared
 // once per run, so runs with the same settings give the same points.
 //
-// Runs to its end on the calling thread; chain and graph belong to the caller.
+// Runs to its end on the calling thread; chain and graph belong to the caller. The first run
+// in a process also makes the sweep's tones, which every later run (on any thread) reads.
 void MeasureResponse(const PluginSettings& settings, PluginSettings& chain, CGraphContainer& graph);
