@@ -1,13 +1,12 @@
 // The Linux INI writer: edits touch one line and keep every other byte of the file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/ProfileFile.h"
 #include "platform/linux/IniText.h"
+#include "tests/platform/linux/ChildProcesses.h"
 #include "tests/support/Scratch.h"
 
 namespace {
@@ -98,26 +97,14 @@ TEST(ProfileFileLinux, WritersInOtherProcessesLoseNothing) {
   const TestWideString file = scratch.File("shared.ini");
   constexpr int kProcesses = 4;
   constexpr int kKeys = 25;
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      bool ok = true;
-      for (int k = 0; k < kKeys; ++k) {
-        const TestWideString key =
-            Wide(("p" + std::to_string(p) + "k" + std::to_string(k)).c_str());
-        ok = platform::WriteProfileText(u"S", key.c_str(), u"1", file.c_str()) && ok;
-      }
-      _exit(ok ? 0 : 1);
+  ExpectEveryChildSucceeds(kProcesses, [&](int p) {
+    bool ok = true;
+    for (int k = 0; k < kKeys; ++k) {
+      const TestWideString key = Wide(("p" + std::to_string(p) + "k" + std::to_string(k)).c_str());
+      ok = platform::WriteProfileText(u"S", key.c_str(), u"1", file.c_str()) && ok;
     }
-    children.push_back(child);
-  }
-  for (const pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    return ok;
+  });
   int found = 0;
   for (int p = 0; p < kProcesses; ++p) {
     for (int k = 0; k < kKeys; ++k) {

@@ -1,10 +1,9 @@
 // The Linux registry hive: its file form, what it refuses to parse, and that a damaged hive or
 // two writers at once lose nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "platform/Registry.h"
 #include "platform/linux/RegistryHive.h"
+#include "tests/platform/linux/ChildProcesses.h"
 #include "tests/support/Scratch.h"
 
 namespace {
@@ -194,34 +194,23 @@ TEST_F(RegistryFile, WritersInOtherProcessesAndThreadsLoseNothing) {
         "p" + std::to_string(process) + "t" + std::to_string(thread) + "v" + std::to_string(value);
     return std::u16string(text.begin(), text.end());
   };
-  std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      std::vector<std::thread> threads;
-      bool ok = true;
-      for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-          for (int v = 0; v < kValues; ++v) {
-            const int32_t status = Store(name(p, t, v), static_cast<uint32_t>(v));
-            if (status != kRegistrySuccess) {
-              std::fprintf(stderr, "store failed: %d\n", status);
-              ok = false;
-            }
+  ExpectEveryChildSucceeds(kProcesses, [&](int p) {
+    std::vector<std::thread> threads;
+    std::atomic<bool> ok{true};
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int v = 0; v < kValues; ++v) {
+          const int32_t status = Store(name(p, t, v), static_cast<uint32_t>(v));
+          if (status != kRegistrySuccess) {
+            std::fprintf(stderr, "store failed: %d\n", status);
+            ok = false;
           }
-        });
-      }
-      for (auto& thread : threads) thread.join();
-      _exit(ok ? 0 : 1);
+        }
+      });
     }
-    children.push_back(child);
-  }
-  for (const pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+    for (auto& thread : threads) thread.join();
+    return ok.load();
+  });
   int found = 0;
   for (int p = 0; p < kProcesses; ++p) {
     for (int t = 0; t < kThreads; ++t) {
