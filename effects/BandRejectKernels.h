@@ -78,8 +78,8 @@ void FilterLoneChannel(const BandRejectRun& run);
 // but a gain applied to the result it has just computed waits on that chain too, and then
 // competes with it for those units at the very cycles the chain needs them (about 4 % on one
 // or two channels). Kernels therefore store the filtered floats unscaled and apply the gain
-// to the samples stored this many steps earlier, whose results are long there; at the end of
-// a call they scale the samples still left.
+// to the samples stored this many steps earlier, long since computed; at the end of a call
+// they scale the samples still left.
 constexpr uint32_t kGainLag = 8;
 
 // The gain effect's arithmetic on one sample.
