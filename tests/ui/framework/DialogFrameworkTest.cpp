@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "res/DialogTableRows.h"
 #include "tests/support/HostWindow.h"
 #include "tests/ui/framework/TestDialogIds.h"
 #include "ui/framework/Controls.h"
@@ -13,31 +14,23 @@
 
 namespace {
 
-#define TEST_DIALOG(id, style, exStyle, cx, cy, face, points, weight, italic, charset)
-#define TEST_DIALOG_CONTROL(id, className, caption, x, y, cx, cy, style) \
-  {static_cast<uint32_t>(id),                                            \
-   BANDREJECT_TEXT(className),                                           \
-   BANDREJECT_TEXT(caption),                                             \
-   x,                                                                    \
-   y,                                                                    \
-   cx,                                                                   \
-   cy,                                                                   \
-   style},
+#define TEST_DIALOG(...)
+#define TEST_DIALOG_CONTROL BANDREJECT_DIALOG_CONTROL_ROW
 const platform::DialogControlTemplate kControls[] = {
 #include "tests/ui/framework/TestDialog.def"
 };
 #undef TEST_DIALOG
 #undef TEST_DIALOG_CONTROL
-#define TEST_DIALOG(id, style, exStyle, cx, cy, face, points, weight, italic, charset) \
-  {id,     style,  exStyle, cx,      cy,        BANDREJECT_TEXT(face),                 \
-   points, weight, italic,  charset, kControls, std::size(kControls)};
-#define TEST_DIALOG_CONTROL(id, className, caption, x, y, cx, cy, style)
+
+#define TEST_DIALOG(...) BANDREJECT_DIALOG_ROW(kControls, __VA_ARGS__)
+#define TEST_DIALOG_CONTROL(...)
 const platform::DialogTemplate kTemplate =
 #include "tests/ui/framework/TestDialog.def"
+    ;
 #undef TEST_DIALOG
 #undef TEST_DIALOG_CONTROL
 
-    class CTestDialog : public CDialog {
+class CTestDialog : public CDialog {
  public:
   CTestDialog(HWND parent, bool& destroyed) : CDialog(kTemplate, parent), destroyed_(destroyed) {}
 
