@@ -13,8 +13,9 @@ namespace {
 
 const char kHelp[] =
     "Usage: bandreject info [OPTION]...\n"
-    "Print what the plug-in library reports through PlugInInfo: its name, vendor, interface\n"
-    "version and kind, and the file it was loaded from.\n"
+    "Print what the plug-in library reports through PlugInInfo: its name, vendor, the version\n"
+    "of the plug-in interface it speaks (not the package's version: see --version) and its\n"
+    "kind, and the file it was loaded from.\n"
     "\n"
     "%s"
     "  -h, --help            show this help and exit\n";
@@ -32,12 +33,14 @@ int RunInfo(const Arguments& args) {
   PluginInfoRecord info{};
   info.size = sizeof info;
   if (plugin->PlugInInfo(&info) != 1) throw CCommandError("the plug-in refused PlugInInfo");
-  std::printf("name:     %s\n", ToUtf8(info.name).c_str());
-  std::printf("vendor:   %s\n", ToUtf8(info.vendor).c_str());
-  std::printf("version:  %u.%u (0x%08X)\n", info.apiVersion >> 16, info.apiVersion & 0xFFFFu,
+  std::printf("name:       %s\n", ToUtf8(info.name).c_str());
+  std::printf("vendor:     %s\n", ToUtf8(info.vendor).c_str());
+  // The word at offset 16 versions the interface between host and plug-in; the package has a
+  // version of its own, which --version prints.
+  std::printf("interface:  %u.%u (0x%08X)\n", info.apiVersion >> 16, info.apiVersion & 0xFFFFu,
               info.apiVersion);
-  std::printf("kind:     %u\n", info.kind);
-  std::printf("library:  %s\n", plugin->Path().c_str());
+  std::printf("kind:       %u\n", info.kind);
+  std::printf("library:    %s\n", plugin->Path().c_str());
   return 0;
 }
 

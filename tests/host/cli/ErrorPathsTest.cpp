@@ -275,10 +275,10 @@ TEST(Info, PrintsWhatPlugInInfoReports) {
   CScratchFolder folder;
   const RunResult run = RunBandreject({"info"}, folder);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("name:     Band Reject Filter\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("vendor:   Quenlow\n"), std::string::npos);
-  EXPECT_NE(run.out.find("version:  5.0 (0x00050000)\n"), std::string::npos);
-  EXPECT_NE(run.out.find("kind:     2\n"), std::string::npos);
+  EXPECT_NE(run.out.find("name:       Band Reject Filter\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("vendor:     Quenlow\n"), std::string::npos);
+  EXPECT_NE(run.out.find("interface:  5.0 (0x00050000)\n"), std::string::npos);
+  EXPECT_NE(run.out.find("kind:       2\n"), std::string::npos);
   EXPECT_NE(run.out.find("libbandreject.so\n"), std::string::npos);
 }
 
