@@ -1,5 +1,7 @@
 #include "host/cli/CommandLine.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,19 +13,8 @@ namespace cli {
 
 namespace {
 
-const OptionSpec* FindLong(const std::vector<OptionSpec>& options, const std::string& name) {
-  for (const auto& option : options) {
-    if (name == option.name) return &option;
-  }
-  return nullptr;
-}
-
-const OptionSpec* FindAlias(const std::vector<OptionSpec>& options, char alias) {
-  for (const auto& option : options) {
-    if (option.alias != 0 && option.alias == alias) return &option;
-  }
-  return nullptr;
-}
+// getopt_long returns this plus the option's index for an option without a short alias.
+constexpr int kLongOnly = 256;
 
 std::string Shown(double value) {
   char text[64];
@@ -31,44 +22,73 @@ std::string Shown(double value) {
   return text;
 }
 
+// The error for an argument getopt_long refused as an unknown or ambiguous long option.
+CUsageError UnknownLong(const std::vector<OptionSpec>& options, const std::string& arg) {
+  const std::string name = arg.substr(2, arg.find('=') - 2);
+  std::string matches;
+  int count = 0;
+  for (const auto& option : options) {
+    if (std::string(option.name).rfind(name, 0) != 0) continue;
+    matches += std::string(count++ == 0 ? "" : ", ") + "--" + option.name;
+  }
+  if (count > 1) return CUsageError("option --" + name + " is ambiguous (" + matches + ")");
+  return CUsageError("unknown option --" + name);
+}
+
 }  // namespace
 
 CCommandLine::CCommandLine(const std::vector<std::string>& args,
                            const std::vector<OptionSpec>& options) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      operands_.insert(operands_.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-      return;
-    }
-    const OptionSpec* option = nullptr;
-    std::optional<std::string> inlineValue;
-    if (arg.rfind("--", 0) == 0) {
-      const std::size_t equals = arg.find('=');
-      const std::string name =
-          arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      option = FindLong(options, name);
-      if (option == nullptr) throw CUsageError("unknown option --" + name);
-      if (equals != std::string::npos) inlineValue = arg.substr(equals + 1);
-    } else if (arg.size() == 2 && arg[0] == '-' && arg[1] != '-') {
-      option = FindAlias(options, arg[1]);
-      if (option == nullptr) throw CUsageError("unknown option " + arg);
-    } else {
-      operands_.push_back(arg);
-      continue;
-    }
-    const std::string name = option->name;
-    if (option->valueName == nullptr) {
-      if (inlineValue) throw CUsageError("option --" + name + " takes no value");
-      values_[name] = "";
-    } else if (inlineValue) {
-      values_[name] = *inlineValue;
-    } else if (i + 1 < args.size()) {
-      values_[name] = args[++i];
-    } else {
-      throw CUsageError("option --" + name + " needs a value (" + option->valueName + ")");
-    }
+  std::vector<option> table;
+  std::string shortOptions = ":";  // ':' first: a missing value is told apart from an unknown
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    const OptionSpec& spec = options[i];
+    const int hasArg = spec.valueName != nullptr ? required_argument : no_argument;
+    const int code = spec.alias != 0 ? spec.alias : kLongOnly + static_cast<int>(i);
+    table.push_back({spec.name, hasArg, nullptr, code});
+    if (spec.alias != 0) shortOptions += std::string(1, spec.alias) + (hasArg ? ":" : "");
   }
+  table.push_back({nullptr, 0, nullptr, 0});
+
+  std::vector<std::string> copies(args);
+  std::vector<char*> argv{const_cast<char*>("bandreject")};
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(argv.size()) - 1;
+
+  const auto specOf = [&](int code) -> const OptionSpec* {
+    if (code >= kLongOnly && code - kLongOnly < static_cast<int>(options.size())) {
+      return &options[static_cast<std::size_t>(code - kLongOnly)];
+    }
+    for (const auto& spec : options) {
+      if (spec.alias != 0 && spec.alias == code) return &spec;
+    }
+    return nullptr;
+  };
+
+  optind = 0;  // glibc: start afresh, forgetting any earlier parse
+  opterr = 0;  // errors are reported here, in the command's own words
+  for (;;) {
+    const int code = getopt_long(argc, argv.data(), shortOptions.c_str(), table.data(), nullptr);
+    if (code == -1) break;
+    if (code == '?' || code == ':') {
+      const std::string arg = argv[optind - 1];
+      const OptionSpec* spec = specOf(optopt);
+      if (code == ':') {
+        throw CUsageError("option --" + std::string(spec->name) + " needs a value (" +
+                          spec->valueName + ")");
+      }
+      if (optopt >= kLongOnly || (spec != nullptr && arg.rfind("--", 0) == 0)) {
+        throw CUsageError("option --" + std::string(spec->name) + " takes no value");
+      }
+      if (optopt != 0) throw CUsageError("unknown option -" + std::string(1, char(optopt)));
+      throw UnknownLong(options, arg);
+    }
+    const OptionSpec* spec = specOf(code);
+    values_[spec->name] = spec->valueName != nullptr ? optarg : "";
+  }
+  // getopt_long has moved the operands behind the options, in their order.
+  for (int i = optind; i < argc; ++i) operands_.push_back(argv[static_cast<std::size_t>(i)]);
 }
 
 std::optional<std::string> CCommandLine::Value(const std::string& name) const {

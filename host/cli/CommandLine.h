@@ -1,6 +1,7 @@
-// Options and operands of one subcommand, in the style of common Unix tools: long options as
-// "--name VALUE" or "--name=VALUE", a few one-letter aliases, "--" ends the options. An option
-// given twice keeps its last value.
+// Options and operands of one subcommand, read by getopt_long as GNU tools read theirs: long
+// options as "--name VALUE" or "--name=VALUE" and abbreviated to any unambiguous prefix, short
+// aliases joined ("-qj4", "-j 4"), options and operands in any order, "--" ends the options.
+// An option given twice keeps its last value.
 #pragma once
 
 #include <map>
@@ -18,7 +19,8 @@ struct OptionSpec {
 
 class CCommandLine {
  public:
-  // Throws CUsageError on an unknown option or a missing value.
+  // Throws CUsageError on an unknown or ambiguous option, a missing value or a value given to
+  // a flag. Not reentrant: getopt_long keeps its state in globals.
   CCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
 
   bool Has(const std::string& name) const { return values_.count(name) != 0; }

@@ -13,7 +13,8 @@ namespace cli {
 namespace {
 
 const std::vector<OptionSpec> kSpecs = {
-    {"center", 0, "HZ"}, {"quiet", 'q', nullptr}, {"jobs", 'j', "N"}};
+    {"center", 0, "HZ"},    {"quiet", 'q', nullptr}, {"jobs", 'j', "N"},  {"bits", 0, "N"},
+    {"bandwidth", 0, "HZ"}, {"gain", 0, "LINEAR"},   {"gain-db", 0, "DB"}};
 
 TEST(CommandLine, ReadsOptionsInEveryFormAndKeepsOperandsInOrder) {
   const CCommandLine line({"a", "--center", "-5", "b", "-q", "--jobs=3", "--", "--center", "-q"},
@@ -25,6 +26,64 @@ TEST(CommandLine, ReadsOptionsInEveryFormAndKeepsOperandsInOrder) {
   EXPECT_EQ(CCommandLine({"-j", "2", "--jobs", "4"}, kSpecs).Value("jobs"), "4");  // last wins
   EXPECT_EQ(CCommandLine({"-"}, kSpecs).Operands(), std::vector<std::string>{"-"});
   EXPECT_FALSE(CCommandLine({}, kSpecs).Value("center").has_value());
+}
+
+TEST(CommandLine, TakesTheFormsOfGnuTools) {
+  const struct {
+    std::vector<std::string> args;
+    const char* option;
+    const char* value;  // null: a flag that must be set
+  } cases[] = {
+      {{"-j4", "x"}, "jobs", "4"},
+      {{"-qj", "4"}, "jobs", "4"},
+      {{"-qj4"}, "quiet", nullptr},
+      {{"x", "-qj4", "y"}, "jobs", "4"},
+      {{"--jobs=4"}, "jobs", "4"},
+      {{"--jo", "4"}, "jobs", "4"},  // an unambiguous abbreviation
+      {{"--cent=300"}, "center", "300"},
+      {{"--ban", "9"}, "bandwidth", "9"},
+      {{"--gain", "2"}, "gain", "2"},  // exact, though --gain-db begins with it too
+      {{"--gain-", "-3"}, "gain-db", "-3"},
+      {{"--center="}, "center", ""},
+  };
+  for (const auto& c : cases) {
+    const CCommandLine line(c.args, kSpecs);
+    if (c.value == nullptr) {
+      EXPECT_TRUE(line.Has(c.option)) << c.args[0];
+    } else {
+      EXPECT_EQ(line.Value(c.option), c.value) << c.args[0];
+    }
+  }
+  EXPECT_EQ(CCommandLine({"-qj4", "a", "--jobs", "2", "b"}, kSpecs).Operands(),
+            (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(CommandLine, RefusesWhatItCannotReadWithTheReason) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"a", "--loud", "b"}, "unknown option --loud"},
+      {{"--loud=3"}, "unknown option --loud"},
+      {{"-x"}, "unknown option -x"},
+      {{"-qx"}, "unknown option -x"},
+      {{"--b", "4"}, "option --b is ambiguous (--bits, --bandwidth)"},
+      {{"--ga", "4"}, "option --ga is ambiguous (--gain, --gain-db)"},
+      {{"--center"}, "option --center needs a value (HZ)"},
+      {{"-q", "-j"}, "option --jobs needs a value (N)"},
+      {{"--quiet=1"}, "option --quiet takes no value"},
+      {{"--qu=1"}, "option --quiet takes no value"},
+  };
+  for (const auto& c : cases) {
+    try {
+      CCommandLine(c.args, kSpecs);
+      ADD_FAILURE() << c.args[0] << " was accepted";
+    } catch (const CUsageError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message) << c.args[0];
+    }
+  }
+  // A parse after a refused one starts afresh.
+  EXPECT_EQ(CCommandLine({"-j5"}, kSpecs).Value("jobs"), "5");
 }
 
 TEST(CommandLine, NumbersMustBeWholeAndInRange) {

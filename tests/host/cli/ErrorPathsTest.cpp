@@ -101,6 +101,9 @@ TEST_F(ErrorPaths, EachGetsOneLineAndAnExitStatusAndLeavesNothingBehind) {
        "--jobs: 0 is out of range"},
       {{"process", "--loud", "@in.wav", "@out.wav"}, 2, "unknown option --loud"},
       {{"process", "-x", "@in.wav", "@out.wav"}, 2, "unknown option -x"},
+      {{"process", "--out-dir", "@folder.wav", "@in.wav", "-qx"}, 2, "unknown option -x"},
+      {{"process", "--out-dir", "@folder.wav", "@in.wav", "--cent", "1k"}, 2, "--center: '1k'"},
+      {{"process", "--b", "16", "@in.wav", "@out.wav"}, 2, "option --b is ambiguous"},
       {{"process", "@in.wav", "@out.wav", "--center"}, 2, "option --center needs a value (HZ)"},
       {{"process", "--quiet=yes", "@in.wav", "@out.wav"}, 2, "option --quiet takes no value"},
       {{"process", "@in.wav"}, 2, "missing OUTPUT"},
@@ -177,6 +180,7 @@ TEST_F(ErrorPaths, EachGetsOneLineAndAnExitStatusAndLeavesNothingBehind) {
     struct stat status {};
     if (stat(folder.Path("folder.wav").c_str(), &status) == 0) {
       EXPECT_TRUE(S_ISDIR(status.st_mode));
+      EXPECT_NE(stat(folder.Path("folder.wav/in.wav").c_str(), &status), 0);
     }
   }
 }

@@ -231,12 +231,13 @@ TEST(ProcessCommand, OutDirRunsEveryFileThroughItsOwnChain) {
     SCOPED_TRACE(testing::Message() << "--jobs " << jobs);
     CScratchFolder folder;
     mkdir(folder.Path("out").c_str(), 0777);
-    std::vector<std::string> args = WithSettings({"--out-dir", folder.Path("out"), "-j", jobs});
+    std::vector<std::string> args = WithSettings({"--out-dir", folder.Path("out")});
     for (const auto& file : files) {
       WriteSound(folder.Path(file.name), {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000,
                                           MakeSignal(file.channels, file.frames, 7)});
       args.push_back(folder.Path(file.name));
     }
+    args.push_back(std::string("-qj") + jobs);  // joined options, after the files
     const RunResult run = RunBandreject(args, folder);
     ASSERT_EQ(run.status, 0) << run.err;
     for (const auto& file : files) {
