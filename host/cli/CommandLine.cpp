@@ -85,7 +85,7 @@ CCommandLine::CCommandLine(const std::vector<std::string>& args,
       throw UnknownLong(options, arg);
     }
     const OptionSpec* spec = specOf(code);
-    values_[spec->name] = spec->valueName != nullptr ? optarg : "";
+    values_[spec->name].push_back(spec->valueName != nullptr ? optarg : "");
   }
   // getopt_long has moved the operands behind the options, in their order.
   for (int i = optind; i < argc; ++i) operands_.push_back(argv[static_cast<std::size_t>(i)]);
@@ -94,7 +94,13 @@ CCommandLine::CCommandLine(const std::vector<std::string>& args,
 std::optional<std::string> CCommandLine::Value(const std::string& name) const {
   const auto found = values_.find(name);
   if (found == values_.end()) return std::nullopt;
-  return found->second;
+  return found->second.back();
+}
+
+const std::vector<std::string>& CCommandLine::Values(const std::string& name) const {
+  static const std::vector<std::string> kNone;
+  const auto found = values_.find(name);
+  return found == values_.end() ? kNone : found->second;
 }
 
 long long ParseWholeNumber(const std::string& option, const std::string& text, long long min,

@@ -1,7 +1,7 @@
 // Options and operands of one subcommand, read by getopt_long as GNU tools read theirs: long
 // options as "--name VALUE" or "--name=VALUE" and abbreviated to any unambiguous prefix, short
 // aliases joined ("-qj4", "-j 4"), options and operands in any order, "--" ends the options.
-// An option given twice keeps its last value.
+// An option given twice keeps its last value, except where a command asks for all of them.
 #pragma once
 
 #include <map>
@@ -25,10 +25,12 @@ class CCommandLine {
 
   bool Has(const std::string& name) const { return values_.count(name) != 0; }
   std::optional<std::string> Value(const std::string& name) const;
+  // Every value given to the option, in order.
+  const std::vector<std::string>& Values(const std::string& name) const;
   const std::vector<std::string>& Operands() const { return operands_; }
 
  private:
-  std::map<std::string, std::string> values_;
+  std::map<std::string, std::vector<std::string>> values_;
   std::vector<std::string> operands_;
 };
 

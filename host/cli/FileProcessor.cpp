@@ -167,20 +167,18 @@ StreamFormat FloatFormat(int channels, int sampleRate) {
   return format;
 }
 
-// Closes the record's stream however the run ends.
-class COpenStream {
+// Closes the bank's streams however the run ends.
+class COpenBank {
  public:
-  COpenStream(const CPluginLibrary& plugin, PluginSettings* record, const StreamFormat& format)
-      : plugin_(plugin), record_(record) {
-    plugin_.OpenStream(record_, &format);
+  COpenBank(CNotchBank& bank, const StreamFormat& format, CInputStream& input) : bank_(bank) {
+    bank_.Open(format, &CInputStream::Deliver, &input);
   }
-  ~COpenStream() { plugin_.CloseStream(record_); }
-  COpenStream(const COpenStream&) = delete;
-  COpenStream& operator=(const COpenStream&) = delete;
+  ~COpenBank() { bank_.Close(); }
+  COpenBank(const COpenBank&) = delete;
+  COpenBank& operator=(const COpenBank&) = delete;
 
  private:
-  const CPluginLibrary& plugin_;
-  PluginSettings* record_;
+  CNotchBank& bank_;
 };
 
 class CProgressSlot {
@@ -280,8 +278,8 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-void ProcessFile(const CPluginLibrary& plugin, PluginSettings* record, const FileTask& task,
-                 FileIo io, CProgress& progress, const std::atomic<bool>& stop) {
+void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, CProgress& progress,
+                 const std::atomic<bool>& stop) {
   CSoundReader reader(task.input);
   const int channels = reader.Channels();
   if (channels > kMaxChannels) {
@@ -293,17 +291,16 @@ void ProcessFile(const CPluginLibrary& plugin, PluginSettings* record, const Fil
   COutputFile output(task.output);
   CSoundWriter writer(output.TakeDescriptor(), task.output, format, channels, reader.SampleRate());
 
+  const std::unique_ptr<CNotchBank> bank = banks.Make(reader.SampleRate());
   CInputStream input(reader, stop, io);
   CHostBuffer buffer(channels);
   CProgressSlot slot(progress, reader, FileNameOf(task.input));
   COutputStream written(writer, channels, slot, io);
   {
-    plugin.SetStreamCallBack(&CInputStream::Deliver, &input, record);
-    COpenStream stream(plugin, record, FloatFormat(channels, reader.SampleRate()));
+    COpenBank stream(*bank, FloatFormat(channels, reader.SampleRate()), input);
     for (;;) {
       StreamBuffer* call = buffer.Next();
-      plugin.ProcessStream(call, record);
-      const int32_t delivered = call->processedCount;
+      const int32_t delivered = bank->Process(call);
       if (!input.Error().empty()) {
         throw CCommandError("cannot read " + task.input + ": " + input.Error());
       }

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <string>
 
-#include "host/cli/PluginLibrary.h"
+#include "host/cli/NotchBank.h"
 #include "host/cli/Progress.h"
 #include "host/cli/SoundFiles.h"
 
@@ -39,10 +39,11 @@ enum class FileIo {
   Inline,
 };
 
-// Filters task.input into task.output through record, which must have no open stream. The
-// output appears only when complete. Stops early, with an error, once stop is set. Throws
-// CCommandError with a one-line message on any failure.
-void ProcessFile(const CPluginLibrary& plugin, PluginSettings* record, const FileTask& task,
-                 FileIo io, CProgress& progress, const std::atomic<bool>& stop);
+// Filters task.input into task.output through the bank banks makes for its sample rate, reading,
+// converting and writing the file once however many notches it has. The output appears only
+// when complete. Stops early, with an error, once stop is set. Throws CCommandError with a
+// one-line message on any failure.
+void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, CProgress& progress,
+                 const std::atomic<bool>& stop);
 
 }  // namespace cli

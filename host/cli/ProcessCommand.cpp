@@ -3,12 +3,12 @@
 
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <thread>
 
 #include "host/cli/CommandError.h"
 #include "host/cli/Commands.h"
 #include "host/cli/FileProcessor.h"
+#include "host/cli/NotchOptions.h"
 #include "host/cli/PresetStore.h"
 #include "host/cli/SettingsOptions.h"
 #include "host/cli/ThreadPool.h"
@@ -32,6 +32,8 @@ const char kHelp[] =
     "\n"
     "%s"
     "\n"
+    "%s"
+    "\n"
     "Output:\n"
     "      --float           store 32-bit float samples\n"
     "      --bits N          store N-bit integer samples: 8, 16, 24 or 32\n"
@@ -49,6 +51,7 @@ const char kHelp[] =
     "Examples:\n"
     "  bandreject process --center 1000 --bandwidth 200 take1.wav take1-clean.wav\n"
     "  bandreject process --center 50 --bandwidth 10 --out-dir clean/ -j 4 *.flac\n"
+    "  bandreject process --hum 50 --harmonics 7 --notch 1000:20 take1.wav take1-clean.wav\n"
     "  bandreject process --preset notches.ini --section Hum --gain 0.9 in.wav out.wav\n";
 
 SampleFormatRequest ReadSampleFormat(const CCommandLine& line) {
@@ -125,6 +128,8 @@ double TotalSeconds(const std::vector<FileTask>& tasks) {
 
 std::vector<OptionSpec> ProcessOptions() {
   std::vector<OptionSpec> specs = SettingsOptionSpecs();
+  const std::vector<OptionSpec> notches = NotchOptionSpecs();
+  specs.insert(specs.end(), notches.begin(), notches.end());
   const std::vector<OptionSpec> place = PresetPlaceOptionSpecs();
   specs.insert(specs.end(), place.begin(), place.end());
   specs.insert(specs.end(), {{"float", 0, nullptr},
@@ -140,11 +145,15 @@ std::vector<OptionSpec> ProcessOptions() {
 int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
   const CCommandLine line(args, ProcessOptions());
   if (line.Has("help")) {
-    std::printf(kHelp, SettingsOptionsHelp(), PresetPlaceHelp(), PluginOptionHelp());
+    std::printf(kHelp, SettingsOptionsHelp(), NotchOptionsHelp(), PresetPlaceHelp(),
+                PluginOptionHelp());
     return 0;
   }
   const PresetPlace place = ReadPresetPlace(line);
-  const SettingsOverrides overrides = ReadSettingsOverrides(line);
+  SettingsOverrides overrides = ReadSettingsOverrides(line);
+  const CNotchPlan plan(line);
+  if (overrides.center && !overrides.bandwidth)
+    overrides.bandwidth = plan.WidthForQ(*overrides.center);
   const SampleFormatRequest format = ReadSampleFormat(line);
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   if (const auto text = line.Value("jobs")) {
@@ -155,30 +164,26 @@ int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
   const CSettingsRecord settings = LoadPresetRecord(*plugin, place);
   ApplyOverrides(overrides, *settings.get());
+  // With notches of their own, the settings' notch counts only where the user named one.
+  const bool ownNotch =
+      !plan.AddsNotches() || overrides.center || place.kind != PresetPlace::Kind::Defaults;
+  const CNotchBankMaker banks(*plugin, *settings.get(), ownNotch, plan);
 
   const bool showProgress = !line.Has("quiet") && CProgress::TerminalAvailable();
   CProgress progress(showProgress, tasks.size(),
                      showProgress && tasks.size() > 1 ? TotalSeconds(tasks) : 0.0);
   if (tasks.size() == 1) {
-    const CSettingsRecord record = plugin->Copy(*settings.get());
-    ProcessFile(*plugin, record.get(), tasks[0], FileIo::Overlapped, progress, stop);
+    ProcessFile(banks, tasks[0], FileIo::Overlapped, progress, stop);
     return 0;
   }
 
-  // One record, and so one chain, per file; the template is copied under a lock since calls
-  // on one record are never to overlap.
-  std::mutex templateLock;
+  // Records, and so chains, of their own for every file.
   std::atomic<int> failures{0};
   const FileIo io =
       std::min<std::size_t>(jobs, tasks.size()) > 1 ? FileIo::Inline : FileIo::Overlapped;
   RunOnThreads(tasks.size(), jobs, [&](std::size_t i) {
     try {
-      std::unique_ptr<CSettingsRecord> record;
-      {
-        std::lock_guard<std::mutex> lock(templateLock);
-        record = std::make_unique<CSettingsRecord>(plugin->Copy(*settings.get()));
-      }
-      ProcessFile(*plugin, record->get(), tasks[i], io, progress, stop);
+      ProcessFile(banks, tasks[i], io, progress, stop);
     } catch (const std::exception& error) {
       ++failures;
       if (!stop.load()) progress.Message(std::string("bandreject: ") + error.what());
