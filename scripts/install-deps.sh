@@ -21,5 +21,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   wine wine32:i386 xvfb xauth \
   libsndfile1-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libexpat1-dev zlib1g-dev \
   sox time \
-  lv2-dev lilv-utils sordi ladspa-sdk \
+  lv2-dev lilv-utils liblilv-dev sordi ladspa-sdk \
   >/dev/null

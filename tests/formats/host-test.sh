@@ -6,6 +6,8 @@
 #   host-test.sh analyseplugin                              LADSPA ports, ranges and hints
 #   host-test.sh lv2info                                    LV2 ports, ranges and properties
 #   host-test.sh sord_validate                              the bundle's data against the LV2 schemas
+#   host-test.sh readme_lv2_path README BUILD BUNDLE_TESTS  installed as the README says, found
+#                                                           through its LV2_PATH, units included
 # The caller sets LV2_PATH and LADSPA_PATH to the build tree's plug-in folders, BANDREJECT to
 # the command-line host, COMPARE to the compare_audio tool and LV2_SCHEMAS to the folder of the installed LV2 schema data;
 # HOST_PRELOAD, if set, is preloaded into each host (the sanitizers' run times).
@@ -110,13 +112,27 @@ case "$1" in
   sord_validate)
     bundle=$(echo "$LV2_PATH" | cut -d: -f1)/bandreject.lv2
     schemas=()
-    for schema in core units port-props schemas; do
+    for schema in core units port-props presets schemas; do
       schemas+=("$LV2_SCHEMAS/$schema.lv2"/*.ttl)
     done
     status=0
     sord_validate "${schemas[@]}" "$bundle"/*.ttl >"$work/report" 2>&1 || status=$?
     cat "$work/report"
     [ "$status" = 0 ] && grep -q 'Found 0 errors' "$work/report"
+    ;;
+  readme_lv2_path)
+    readme=$2 build=$3 bundle_tests=$4
+    # The README's own line, run as a user would after installing into ~/.local.
+    setting=$(grep -m1 '^export LV2_PATH=' "$readme")
+    echo "$setting"
+    export HOME="$work/home"
+    cmake --install "$build" --prefix "$HOME/.local" >/dev/null
+    eval "$setting"
+    host lv2info urn:bandreject:lv2:mono >"$work/report"
+    cat "$work/report"
+    grep -qE "^\s+Bundle: +file://$HOME/.local/lib/lv2/bandreject.lv2/$" "$work/report"
+    grep -qE '^\s+Class: +Filter Plugin$' "$work/report"
+    "$bundle_tests" --gtest_filter='*Units*'
     ;;
   *)
     echo "unknown case $1" >&2
