@@ -9,7 +9,7 @@
 #include "bandreject/bandreject.h"
 #include "bench/BenchPlugin.h"
 #include "effects/BandRejectEffect.h"
-#include "effects/BandRejectKernels.h"
+#include "effects/kernels/BandRejectKernels.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "effects/BandRejectKernels.h"
 #include "effects/BaseEffect.h"
+#include "effects/kernels/BandRejectKernels.h"
 
 class CVolumeEffect;
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "effects/BandRejectEffect.h"
-#include "effects/BandRejectKernels.h"
 #include "effects/VolumeEffect.h"
+#include "effects/kernels/BandRejectKernels.h"
 #include "ui/ToneSine.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "ui/ToneSine.h"
 
+#include "effects/kernels/Processor.h"
 #include "ui/ToneSineLanes.h"
 
 namespace {
@@ -11,13 +12,8 @@ typedef float Floats2 __attribute__((vector_size(8)));
 const ToneSineFills kSse2Fills{tone_sine::FillTone<Doubles2, Floats2, 2>};
 
 const ToneSineFills& Selected() {
-  static const ToneSineFills& selected = []() -> const ToneSineFills& {
-    __builtin_cpu_init();
-    const ToneSineFills* avx = ToneSineAvx();
-    if (avx != nullptr && __builtin_cpu_supports("avx")) return *avx;
-    return kSse2Fills;
-  }();
-  return selected;
+  const ToneSineFills* avx = ToneSineAvx();
+  return avx != nullptr && ProcessorRunsAvx() ? *avx : kSse2Fills;
 }
 
 }  // namespace

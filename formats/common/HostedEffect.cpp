@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "effects/BandRejectKernels.h"
+#include "effects/kernels/BandRejectKernels.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "effects/BandRejectKernels.h"
+#include "effects/kernels/KernelSets.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "effects/BandRejectKernels.h"
+#include "effects/kernels/KernelSets.h"
 
 namespace {
 

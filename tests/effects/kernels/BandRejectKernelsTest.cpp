@@ -8,8 +8,8 @@
 #include <string>
 
 #include "effects/BandRejectEffect.h"
-#include "effects/BandRejectKernels.h"
 #include "effects/VolumeEffect.h"
+#include "effects/kernels/BandRejectKernels.h"
 #include "tests/effects/Signals.h"
 
 namespace {
@@ -250,6 +250,27 @@ std::vector<float> SilenceThenSamples(uint32_t sampleRate) {
                  quiet, Silence(rest)});
 }
 
+// The straightforward loop on one channel, never settling its history.
+void FilterUnsettled(const BandRejectRun& run) {
+  const BandRejectCoefficients k = run.k;
+  float* samples = run.channels[0];
+  double x1 = run.inputHistory[0], x2 = run.inputHistory[1];
+  double y1 = run.outputHistory[0], y2 = run.outputHistory[1];
+  for (uint32_t n = 0; n < run.sampleCount; ++n) {
+    const double x0 = samples[n];
+    const double y = (((x0 * k.a0 + x1 * k.a1) + x2 * k.a2) - y1 * k.b1) - y2 * k.b2;
+    x2 = x1;
+    x1 = x0;
+    y2 = y1;
+    y1 = y;
+    samples[n] = static_cast<float>(y);
+  }
+  run.inputHistory[0] = x1;
+  run.inputHistory[1] = x2;
+  run.outputHistory[0] = y1;
+  run.outputHistory[1] = y2;
+}
+
 TEST(BandRejectKernels, SettlingTheHistoryChangesNoOutputValue) {
   for (const SettingCase& setting : kSettings) {
     const BandRejectCoefficients k =
@@ -266,7 +287,7 @@ TEST(BandRejectKernels, SettlingTheHistoryChangesNoOutputValue) {
         float* a = settled[0].data() + done;
         float* b = unsettled[0].data() + done;
         FilterChannelsReference(BandRejectRun{&a, 1, count, k, in[0], out[0], false, 0.0});
-        FilterChannelsUnsettled(BandRejectRun{&b, 1, count, k, in[1], out[1], false, 0.0});
+        FilterUnsettled(BandRejectRun{&b, 1, count, k, in[1], out[1], false, 0.0});
         wasSubnormal = wasSubnormal || std::fpclassify(out[1][0]) == FP_SUBNORMAL;
         done += count;
       }

@@ -6,9 +6,11 @@
 // loop's. No kernel allocates; all run on the caller's (audio) thread.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
+
+#include "effects/kernels/GainLag.h"
+#include "effects/kernels/HistorySettling.h"
 
 struct BandRejectCoefficients {
   double a0, a1, a2, b1, b2;
@@ -41,12 +43,10 @@ struct BandRejectKernelSet {
   BandRejectKernel octet;
 };
 
-// The straightforward loop, one channel after the other: the reference for the other kernels
-// and the path of channels whose arrays overlap.
+// The straightforward loop, one channel after the other (defined beside the coefficients, in
+// effects/BandRejectEffect.cpp): the reference for the other kernels and the path of channels
+// whose arrays overlap.
 void FilterChannelsReference(const BandRejectRun& run);
-// The same loop without settling the history (below), kept to show that settling changes no
-// output value.
-void FilterChannelsUnsettled(const BandRejectRun& run);
 
 // The kernel sets this build holds (the straightforward loop first), and the best one this
 // processor runs, chosen once.
@@ -63,62 +63,6 @@ void RunBandRejectKernels(const BandRejectKernelSet& set, const BandRejectRun& r
 
 // True when two of the channels' first `sampleCount` samples share memory.
 bool ChannelsOverlap(float* const* channels, std::size_t channelCount, uint32_t sampleCount);
-
-// --- Shared by the kernels' implementations ---
-
-// Defined by the vector kernels' sources; the AVX set is null in builds that do not hold it.
-extern const BandRejectKernelSet kSse2BandRejectKernels;
-const BandRejectKernelSet* AvxBandRejectKernels();
-
-// The single-channel kernel of the vector sets: the straightforward loop with the gain applied
-// kGainLag samples behind the filter (below).
-void FilterLoneChannel(const BandRejectRun& run);
-
-// A kernel that waits on its chain of dependent steps has idle units to spare for the gain,
-// but a gain applied to the result it has just computed waits on that chain too, and then
-// competes with it for those units at the very cycles the chain needs them (about 4 % on one
-// or two channels). Kernels therefore store the filtered floats unscaled and apply the gain
-// to the samples stored this many steps earlier, long since computed; at the end of a call
-// they scale the samples still left.
-constexpr uint32_t kGainLag = 8;
-
-// The gain effect's arithmetic on one sample.
-inline float Scaled(float sample, double gain) {
-  return static_cast<float>(static_cast<double>(sample) * gain);
-}
-inline void ScaleSamples(float* samples, uint32_t from, uint32_t to, double gain) {
-  for (uint32_t n = from; n < to; ++n) samples[n] = Scaled(samples[n], gain);
-}
-// How many of a kernel's lanes hold arrays of their own: a padded group repeats its last
-// channel in the spare lanes (see RunBandRejectKernels), whose arrays a kernel that scales
-// behind the filter must scale only once.
-inline std::size_t DistinctChannels(float* const* channels, std::size_t lanes) {
-  while (lanes > 1 && channels[lanes - 1] == channels[lanes - 2]) --lanes;
-  return lanes;
-}
-
-// Kernels settle the history after every this many samples from the start of a call, and
-// at its end, all at the same points.
-constexpr uint32_t kHistoryFlushInterval = 64;
-// Below this the output history is the decaying (or limit-cycling) tail of a silenced signal.
-constexpr double kSettledHistoryLimit = 0x1p-900;
-
-// In silence the output history never reaches zero: it decays into a limit cycle of subnormal
-// doubles, on which every multiplication is slow. When the input history is zero and both
-// outputs are below 2^-900, the output history is set to zero. That changes no output value
-// (a zero's sign may change). While the silence lasts, the dropped tail's outputs stay far
-// below the smallest float and round to zero. Once a sample arrives, the tail's products are
-// subtracted from values the settled filter computes exactly (its own products with the
-// zeroed history are zeros): each such value is either zero, and the tail carries on as
-// before, still far below any float, or a double far above the tail (the first is x0·a0, at
-// least 2^-152 for any nonzero float), whose rounding the tail cannot move.
-inline void SettleHistory(double x1, double x2, double& y1, double& y2) {
-  if (x1 == 0.0 && x2 == 0.0 && std::fabs(y1) < kSettledHistoryLimit &&
-      std::fabs(y2) < kSettledHistoryLimit) {
-    y1 = 0.0;
-    y2 = 0.0;
-  }
-}
 
 // One channel of the straightforward loop with its gain (the `scaled` pass), one sample at a
 // time, with the same operations in the same order: for a caller that does work of its own

@@ -1,14 +1,14 @@
-#include "effects/BandRejectKernels.h"
+#include "effects/kernels/BandRejectKernels.h"
 
 #include <algorithm>
 
+#include "effects/kernels/KernelSets.h"
+#include "effects/kernels/Processor.h"
+
 namespace {
 
-// Where the gain goes: nowhere, on each sample as it is filtered, or kGainLag samples behind.
-enum class Gain { kNone, kAtOnce, kBehind };
-
-template <bool kSettle, Gain kGain>
-void FilterEachChannelAs(const BandRejectRun& run) {
+// The straightforward loop with the gain applied kGainLag samples behind the filter.
+void FilterEachChannelWithGainBehind(const BandRejectRun& run) {
   const BandRejectCoefficients k = run.k;
   for (std::size_t c = 0; c < run.channelCount; ++c) {
     float* samples = run.channels[c];
@@ -23,31 +23,19 @@ void FilterEachChannelAs(const BandRejectRun& run) {
         x1 = x0;
         y2 = y1;
         y1 = y;
-        const float out = static_cast<float>(y);
-        samples[n] = kGain == Gain::kAtOnce ? Scaled(out, run.gain) : out;
-        if (kGain == Gain::kBehind && n >= kGainLag) {
+        samples[n] = static_cast<float>(y);
+        if (n >= kGainLag) {
           samples[n - kGainLag] = Scaled(samples[n - kGainLag], run.gain);
         }
       }
-      if (kSettle) SettleHistory(x1, x2, y1, y2);
+      SettleHistory(x1, x2, y1, y2);
     }
-    if (kGain == Gain::kBehind) {
-      const uint32_t left = std::min(run.sampleCount, kGainLag);
-      ScaleSamples(samples, run.sampleCount - left, run.sampleCount, run.gain);
-    }
+    const uint32_t left = std::min(run.sampleCount, kGainLag);
+    ScaleSamples(samples, run.sampleCount - left, run.sampleCount, run.gain);
     run.inputHistory[4 * c] = x1;
     run.inputHistory[4 * c + 1] = x2;
     run.outputHistory[4 * c] = y1;
     run.outputHistory[4 * c + 1] = y2;
-  }
-}
-
-template <bool kSettle>
-void FilterEachChannel(const BandRejectRun& run) {
-  if (run.scaled) {
-    FilterEachChannelAs<kSettle, Gain::kAtOnce>(run);
-  } else {
-    FilterEachChannelAs<kSettle, Gain::kNone>(run);
   }
 }
 
@@ -95,15 +83,11 @@ void RunPadded(BandRejectKernel kernel, std::size_t lanes, const BandRejectRun& 
 
 }  // namespace
 
-void FilterChannelsReference(const BandRejectRun& run) { FilterEachChannel<true>(run); }
-
-void FilterChannelsUnsettled(const BandRejectRun& run) { FilterEachChannel<false>(run); }
-
 void FilterLoneChannel(const BandRejectRun& run) {
   if (run.scaled) {
-    FilterEachChannelAs<true, Gain::kBehind>(run);
+    FilterEachChannelWithGainBehind(run);
   } else {
-    FilterEachChannelAs<true, Gain::kNone>(run);
+    FilterChannelsReference(run);
   }
 }
 
@@ -116,15 +100,9 @@ const BandRejectKernelSet& BandRejectKernelSetAt(std::size_t index) {
 }
 
 const BandRejectKernelSet& SelectedBandRejectKernels() {
-  // The build's baseline includes SSE2; AVX is used where the processor and the operating
-  // system support it (the built-in checks both).
-  static const BandRejectKernelSet& selected = []() -> const BandRejectKernelSet& {
-    __builtin_cpu_init();
-    const BandRejectKernelSet* avx = AvxBandRejectKernels();
-    if (avx != nullptr && __builtin_cpu_supports("avx")) return *avx;
-    return kSse2BandRejectKernels;
-  }();
-  return selected;
+  // The build's baseline includes SSE2.
+  const BandRejectKernelSet* avx = AvxBandRejectKernels();
+  return avx != nullptr && ProcessorRunsAvx() ? *avx : kSse2BandRejectKernels;
 }
 
 bool ChannelsOverlap(float* const* channels, std::size_t channelCount, uint32_t sampleCount) {

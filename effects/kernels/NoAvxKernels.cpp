@@ -1,5 +1,5 @@
 // Builds without the AVX kernels (the 32-bit one: its compiler does not align the stack for
 // 32-byte spills).
-#include "effects/BandRejectKernels.h"
+#include "effects/kernels/KernelSets.h"
 
 const BandRejectKernelSet* AvxBandRejectKernels() { return nullptr; }
