@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "effects/EffectChain.h"
 #include "platform/RasterImage.h"
-#include "plugin/EffectChain.h"
 #include "ui/ChartWnd.h"
 #include "ui/ResponseMeasurement.h"
 #include "ui/ToneSine.h"
@@ -27,14 +27,12 @@ PluginSettings Defaults() {
 
 void BM_MeasureResponse(benchmark::State& state) {
   const PluginSettings settings = Defaults();
-  PluginSettings chain{};
-  CreateEffectChain(&chain);
+  CPrivateChain chain;
   CGraphContainer graph;
   for (auto _ : state) {
-    MeasureResponse(settings, chain, graph);
+    MeasureResponse(settings, chain.Chain(), graph);
     benchmark::DoNotOptimize(graph.response.GetAt(0));
   }
-  DestroyEffectChain(&chain);
   state.SetItemsProcessed(state.iterations() * 101 * 4000);
 }
 BENCHMARK(BM_MeasureResponse)->Unit(benchmark::kMillisecond);
@@ -57,11 +55,9 @@ BENCHMARK(BM_MakeToneSweep)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintChart(benchmark::State& state) {
   const PluginSettings settings = Defaults();
-  PluginSettings chain{};
-  CreateEffectChain(&chain);
+  CPrivateChain chain;
   CGraphContainer graph;
-  MeasureResponse(settings, chain, graph);
-  DestroyEffectChain(&chain);
+  MeasureResponse(settings, chain.Chain(), graph);
   CChartWnd chart;
   chart.AttachGraph(&graph);
   CRasterImage window(kChartWidth, kChartHeight);

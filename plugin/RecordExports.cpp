@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bandreject/bandreject.h"
-#include "plugin/EffectChain.h"
+#include "effects/EffectChain.h"
 #include "plugin/RecordLayout.h"
 
 namespace {

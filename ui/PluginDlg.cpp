@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <iterator>
 
-#include "plugin/EffectChain.h"
 #include "res/DialogTemplates.h"
 #include "ui/ResponseMeasurement.h"
 #include "ui/framework/DataExchange.h"
@@ -76,11 +75,9 @@ const MessageMapEntry CPluginDlg::kMessageEntries[] = {
 
 const MessageMap CPluginDlg::kMessageMap = {nullptr, kMessageEntries, std::size(kMessageEntries)};
 
-CPluginDlg::CPluginDlg(HWND parent) : CDialog(PluginDialogTemplate(), parent) {
-  CreateEffectChain(&chain_);
-}
+CPluginDlg::CPluginDlg(HWND parent) : CDialog(PluginDialogTemplate(), parent) {}
 
-CPluginDlg::~CPluginDlg() { DestroyEffectChain(&chain_); }
+CPluginDlg::~CPluginDlg() = default;
 
 void CPluginDlg::SetSettings(PluginSettings* settings) {
   settings_ = settings;
@@ -170,7 +167,7 @@ void CPluginDlg::SubclassStatics() {
 }
 
 void CPluginDlg::MeasureResponse() {
-  ::MeasureResponse(*settings_, chain_, graph_);
+  ::MeasureResponse(*settings_, chain_.Chain(), graph_);
   chart_.ResetView();
   chart_.Invalidate(true);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "bandreject/records.h"
+#include "effects/EffectChain.h"
 #include "ui/ChartWnd.h"
 #include "ui/GraphData.h"
 #include "ui/framework/Controls.h"
@@ -16,9 +17,9 @@
 
 class CPluginDlg : public CDialog {
  public:
-  // Builds the private effect chain that the measurements run through; no window yet.
+  // No window yet; the measurements run through the dialog's private effect chain.
   explicit CPluginDlg(HWND parent);
-  // Releases the private chain; never touches the host's record.
+  // Never touches the host's record.
   ~CPluginDlg() override;
 
   // Takes the record to edit (not owned; it must outlive the window) and loads the values
@@ -68,7 +69,7 @@ class CPluginDlg : public CDialog {
   static const MessageMap kMessageMap;
 
   PluginSettings* settings_ = nullptr;  // the host's record, not owned
-  PluginSettings chain_{};              // only its two effect pointers are used
+  CPrivateChain chain_;                 // the measurements' chain, never a stream's
   CChartWnd chart_;
   CGraphContainer graph_;
   CStatic labels_[6];

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/RasterImage.h"
-#include "plugin/EffectChain.h"
 #include "ui/ChartWnd.h"
 #include "ui/ResponseMeasurement.h"
 
@@ -11,20 +10,9 @@ namespace {
 
 constexpr int kLargestSide = 32767;
 
-// A private record holding a chain of its own for the time of one measurement.
-class CPrivateChain {
- public:
-  CPrivateChain() : record{} { CreateEffectChain(&record); }
-  ~CPrivateChain() { DestroyEffectChain(&record); }
-  CPrivateChain(const CPrivateChain&) = delete;
-  CPrivateChain& operator=(const CPrivateChain&) = delete;
-
-  PluginSettings record;
-};
-
 void Measure(const PluginSettings& settings, CGraphContainer& graph) {
   CPrivateChain chain;
-  MeasureResponse(settings, chain.record, graph);
+  MeasureResponse(settings, chain.Chain(), graph);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "effects/BandRejectEffect.h"
-#include "effects/VolumeEffect.h"
 #include "effects/kernels/BandRejectKernels.h"
 #include "ui/ToneSine.h"
 
@@ -66,23 +64,18 @@ float SettledPeak(const float* tone, BandRejectChannel& channel) {
 
 }  // namespace
 
-void MeasureResponse(const PluginSettings& settings, PluginSettings& chain,
-                     CGraphContainer& graph) {
+void MeasureResponse(const PluginSettings& settings, CEffectChain& chain, CGraphContainer& graph) {
   const ToneSweep& sweep = Sweep();
 
   StreamFormat format{};
   format.nChannels = 1;
   format.nSamplesPerSec = kSampleRate;
-  chain.volumeEffect->gain = settings.dryOut;
-  chain.volumeEffect->SetFormat(&format);
-  chain.bandRejectEffect->cutOffFreq = settings.cutOffFreq;
-  chain.bandRejectEffect->bandWidth = settings.bandWidth;
   // Computes the coefficients for 44100 Hz and clears the history, once for the whole sweep.
-  chain.bandRejectEffect->SetFormat(&format);
+  chain.Open(ChainSettingsOf(settings), format);
 
   graph.response.RemoveAll();
   // The filter goes on from where the last tone left it.
-  BandRejectChannel filter = chain.bandRejectEffect->FirstChannelThenGain(*chain.volumeEffect);
+  BandRejectChannel filter = chain.Filter().FirstChannelThenGain(chain.Head());
   for (std::size_t t = 0; t < sweep.frequencies.size(); ++t) {
     const float* tone = &sweep.samples[t * kToneSamples];
     const float peak =
@@ -90,5 +83,5 @@ void MeasureResponse(const PluginSettings& settings, PluginSettings& chain,
     graph.response.Add(
         DPoint{std::log10(sweep.frequencies[t]) + 1.0, std::log10(peak + kPeakFloor) * 4.0, 0.0});
   }
-  chain.bandRejectEffect->Resume(filter);
+  chain.Filter().Resume(filter);
 }

@@ -8,10 +8,6 @@
 
 namespace {
 
-// Runs longer than this go through the chain in pieces, since a StreamBuffer counts in int32;
-// the filter's history makes the pieces one signal.
-constexpr uint32_t kMaxBlock = 16384;
-
 // The control's value inside its declared range; a value that is no number counts as the
 // default, so a faulty host cannot feed the filter a NaN or an unrepresentable frequency.
 double ControlValue(const float* port, const ports::ControlSpec& control) {
@@ -24,19 +20,28 @@ int32_t WholeHertz(const float* port, const ports::ControlSpec& control) {
   return static_cast<int32_t>(ControlValue(port, control) + 0.5);
 }
 
+constexpr uint64_t kLargestPart = uint64_t{1} << 30;
+
+// A port-based host has no stream callback: every block counts as delivered.
+int32_t BANDREJECT_CALL AllDelivered(void* /*context*/, StreamBuffer* block) {
+  return block->sampleCount;
+}
+
+ChainSettings DefaultSettings() {
+  return ChainSettings{ports::kControls[ports::kDryOut].defaultValue,
+                       static_cast<int32_t>(ports::kControls[ports::kCenterFreq].defaultValue),
+                       static_cast<int32_t>(ports::kControls[ports::kBandWidth].defaultValue)};
+}
+
 }  // namespace
 
 CHostedEffect::CHostedEffect(uint32_t channels, uint32_t sampleRate)
-    : channels_(std::min(channels, kMaxChannels)),
-      appliedCenter_(bandReject_.cutOffFreq),
-      appliedWidth_(bandReject_.bandWidth) {
+    : channels_(std::min(channels, kMaxChannels)), applied_(DefaultSettings()) {
   format_.nChannels = static_cast<uint16_t>(channels_);
   format_.nSamplesPerSec = sampleRate;
   // The kernels are chosen on first use, behind an initialisation guard: here, not in Run.
   SelectedBandRejectKernels();
-  volume_.Prepare();
-  volume_.SetFormat(&format_);
-  bandReject_.SetFormat(&format_);
+  chain_.Chain().Open(applied_, format_);
 }
 
 void CHostedEffect::Connect(uint32_t port, float* data) {
@@ -49,27 +54,22 @@ void CHostedEffect::Connect(uint32_t port, float* data) {
   }
 }
 
-void CHostedEffect::Activate() {
-  bandReject_.cutOffFreq = appliedCenter_;
-  bandReject_.bandWidth = appliedWidth_;
-  bandReject_.SetFormat(&format_);
-}
+void CHostedEffect::Activate() { chain_.Chain().Open(applied_, format_); }
 
 void CHostedEffect::ApplyControls() {
-  volume_.gain = ControlValue(controls_[ports::kDryOut], ports::kControls[ports::kDryOut]);
-  const int32_t center =
-      WholeHertz(controls_[ports::kCenterFreq], ports::kControls[ports::kCenterFreq]);
-  const int32_t width =
-      WholeHertz(controls_[ports::kBandWidth], ports::kControls[ports::kBandWidth]);
-  if (center == appliedCenter_ && width == appliedWidth_) return;
-  appliedCenter_ = center;
-  appliedWidth_ = width;
-  bandReject_.cutOffFreq = center;
-  bandReject_.bandWidth = width;
-  bandReject_.Retune();
+  const ChainSettings wanted{
+      ControlValue(controls_[ports::kDryOut], ports::kControls[ports::kDryOut]),
+      WholeHertz(controls_[ports::kCenterFreq], ports::kControls[ports::kCenterFreq]),
+      WholeHertz(controls_[ports::kBandWidth], ports::kControls[ports::kBandWidth])};
+  if (wanted.cutOffFreq == applied_.cutOffFreq && wanted.bandWidth == applied_.bandWidth) {
+    chain_.Chain().SetGain(wanted.gain);
+  } else {
+    chain_.Chain().Retune(wanted);
+  }
+  applied_ = wanted;
 }
 
-void CHostedEffect::Run(uint32_t frames) {
+void CHostedEffect::Run(uint64_t frames) {
   for (uint32_t c = 0; c < channels_; ++c) {
     if (inputs_[c] == nullptr || outputs_[c] == nullptr) return;
   }
@@ -80,17 +80,18 @@ void CHostedEffect::Run(uint32_t frames) {
     if (outputs_[c] != inputs_[c]) std::copy(inputs_[c], inputs_[c] + frames, outputs_[c]);
   }
   float* channels[kMaxChannels];
-  for (uint32_t done = 0; done < frames;) {
-    const uint32_t length = std::min(frames - done, kMaxBlock);
+  StreamBuffer buffer{};
+  buffer.channelsBegin = channels;
+  buffer.channelsEnd = channels + channels_;
+  buffer.channelsCapacityEnd = buffer.channelsEnd;
+  // A stream buffer counts in 31 bits: a longer run goes through in parts, which the filter's
+  // history makes one signal.
+  for (uint64_t done = 0; done < frames;) {
+    const uint64_t part = std::min(frames - done, kLargestPart);
     for (uint32_t c = 0; c < channels_; ++c) channels[c] = outputs_[c] + done;
-    StreamBuffer block{};
-    block.channelsBegin = channels;
-    block.channelsEnd = channels + channels_;
-    block.channelsCapacityEnd = block.channelsEnd;
-    block.sampleCount = static_cast<int32_t>(length);
-    // The stream path's pass: the filter, then the gain.
-    bandReject_.ProcessBlockThenGain(block, volume_);
-    done += length;
+    buffer.sampleCount = static_cast<int32_t>(part);
+    chain_.Chain().RunInBlocks(buffer, AllDelivered, nullptr);
+    done += part;
   }
 }
 

@@ -1,13 +1,11 @@
 // The plug-in's effect chain as a port-based host (LV2, LADSPA) drives it: the host connects
 // control and audio buffers, then calls Run from its audio thread. The samples go through the
-// same CEffectBWBandReject and CVolumeEffect, in the same order, as a stream opened through
-// the library's exports.
+// same chain, in the same blocks, as a stream opened through the library's exports.
 #pragma once
 
 #include <cstdint>
 
-#include "effects/BandRejectEffect.h"
-#include "effects/VolumeEffect.h"
+#include "effects/EffectChain.h"
 #include "formats/common/Ports.h"
 
 class CHostedEffect {
@@ -25,7 +23,7 @@ class CHostedEffect {
   // Filters frames samples of every channel from the inputs into the outputs (which may be the
   // same buffers). A control that changed since the last call retunes the filter and keeps
   // its history. Audio thread: no allocation, lock or system call.
-  void Run(uint32_t frames);
+  void Run(uint64_t frames);
 
   // The sample rate a host's value maps to, or 0 when it is no usable rate.
   static uint32_t SampleRateFromHost(double rate);
@@ -35,15 +33,13 @@ class CHostedEffect {
 
   const uint32_t channels_;
   StreamFormat format_{};
-  CVolumeEffect volume_;
-  CEffectBWBandReject bandReject_;
+  CPrivateChain chain_;
 
   const float* controls_[ports::kControlCount] = {};
   const float* inputs_[kMaxChannels] = {};
   float* outputs_[kMaxChannels] = {};
 
-  // The whole-hertz values last given to the filter, as the controls asked for them (the
-  // filter may have lowered its own bandwidth copy).
-  int32_t appliedCenter_;
-  int32_t appliedWidth_;
+  // The settings last given to the chain, as the controls asked for them (the filter may have
+  // lowered its own bandwidth copy).
+  ChainSettings applied_;
 };

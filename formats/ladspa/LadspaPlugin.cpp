@@ -60,14 +60,7 @@ void ConnectPort(LADSPA_Handle instance, unsigned long port, LADSPA_Data* data) 
 void Activate(LADSPA_Handle instance) { static_cast<CHostedEffect*>(instance)->Activate(); }
 
 void Run(LADSPA_Handle instance, unsigned long frames) {
-  // Hosts pass block lengths; a longer count than 32 bits can hold is taken in parts.
-  auto* effect = static_cast<CHostedEffect*>(instance);
-  constexpr unsigned long kMaxRun = 1ul << 30;
-  while (frames > kMaxRun) {
-    effect->Run(static_cast<uint32_t>(kMaxRun));
-    frames -= kMaxRun;
-  }
-  effect->Run(static_cast<uint32_t>(frames));
+  static_cast<CHostedEffect*>(instance)->Run(frames);
 }
 
 void Cleanup(LADSPA_Handle instance) { delete static_cast<CHostedEffect*>(instance); }

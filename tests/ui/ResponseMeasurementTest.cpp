@@ -5,9 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "effects/BandRejectEffect.h"
-#include "effects/VolumeEffect.h"
-#include "plugin/EffectChain.h"
+#include "effects/EffectChain.h"
 #include "ui/ResponseMeasurement.h"
 #include "ui/ToneSine.h"
 
@@ -24,20 +22,13 @@ PluginSettings Settings(double gain, int32_t centre = 1000, int32_t width = 400)
 
 const double kDefaultGain = 32767.5 / 32767.0;
 
-// A dialog's private record with its chain.
-struct PrivateChain {
-  PrivateChain() : record{} { CreateEffectChain(&record); }
-  ~PrivateChain() { DestroyEffectChain(&record); }
-  PluginSettings record;
-};
-
 double FrequencyOf(const DPoint& point) { return std::pow(10.0, point.x - 1.0); }
 
 // The response points of a run on a fresh chain.
 std::vector<DPoint> Measure(const PluginSettings& settings) {
-  PrivateChain chain;
+  CPrivateChain chain;
   CGraphContainer graph;
-  MeasureResponse(settings, chain.record, graph);
+  MeasureResponse(settings, chain.Chain(), graph);
   std::vector<DPoint> points;
   for (std::size_t i = 0; i < graph.response.GetCount(); ++i) points.push_back(graph.response[i]);
   return points;
@@ -46,8 +37,8 @@ std::vector<DPoint> Measure(const PluginSettings& settings) {
 TEST(ResponseMeasurement, SweepsHundredAndOneTonesFromTwentyHertz) {
   CGraphContainer graph;
   for (int i = 0; i < 5; ++i) graph.response.Add(DPoint{9.0, 9.0, 9.0});
-  PrivateChain chain;
-  MeasureResponse(Settings(kDefaultGain), chain.record, graph);
+  CPrivateChain chain;
+  MeasureResponse(Settings(kDefaultGain), chain.Chain(), graph);
 
   const CPointArray& response = graph.response;
   ASSERT_EQ(response.GetCount(), 101u);
@@ -107,13 +98,13 @@ TEST(ResponseMeasurement, CentreTooHighForTheRateLeavesTheTonesUnfiltered) {
 }
 
 TEST(ResponseMeasurement, RepeatsExactlyWhateverTheChainDidBefore) {
-  PrivateChain chain;
+  CPrivateChain chain;
   CGraphContainer first;
-  MeasureResponse(Settings(kDefaultGain), chain.record, first);
+  MeasureResponse(Settings(kDefaultGain), chain.Chain(), first);
   CGraphContainer other;
-  MeasureResponse(Settings(0.3, 5000, 4000), chain.record, other);
+  MeasureResponse(Settings(0.3, 5000, 4000), chain.Chain(), other);
   CGraphContainer again;
-  MeasureResponse(Settings(kDefaultGain), chain.record, again);
+  MeasureResponse(Settings(kDefaultGain), chain.Chain(), again);
   const std::vector<DPoint> fresh = Measure(Settings(kDefaultGain));
 
   ASSERT_EQ(again.response.GetCount(), first.response.GetCount());
@@ -133,15 +124,16 @@ TEST(ResponseMeasurement, GivesThePointsOfEachToneRunThroughTheChainInTurn) {
                                          Settings(1.7, 20046, 400), Settings(0.9, 30, 20)}) {
     const std::vector<DPoint> measured = Measure(settings);
 
-    PrivateChain chain;
+    CVolumeEffect gain;
+    CEffectBWBandReject filter;
     StreamFormat format{};
     format.nChannels = 1;
     format.nSamplesPerSec = 44100;
-    chain.record.volumeEffect->gain = settings.dryOut;
-    chain.record.volumeEffect->SetFormat(&format);
-    chain.record.bandRejectEffect->cutOffFreq = settings.cutOffFreq;
-    chain.record.bandRejectEffect->bandWidth = settings.bandWidth;
-    chain.record.bandRejectEffect->SetFormat(&format);
+    gain.gain = settings.dryOut;
+    gain.SetFormat(&format);
+    filter.cutOffFreq = settings.cutOffFreq;
+    filter.bandWidth = settings.bandWidth;
+    filter.SetFormat(&format);
     std::vector<float> tone(4000);
     float* channels[1] = {tone.data()};
     const StreamBuffer block{0, channels, channels + 1, channels + 1, 4000, 0, 0};
@@ -149,8 +141,8 @@ TEST(ResponseMeasurement, GivesThePointsOfEachToneRunThroughTheChainInTurn) {
     std::size_t point = 0;
     for (double f = 20.0; f < 21000.0; f = ratio * f, ++point) {
       FillToneSine(tone.data(), 4000, f, 44100.0);
-      chain.record.bandRejectEffect->ProcessBlock(block);
-      chain.record.volumeEffect->ProcessBlock(block);
+      filter.ProcessBlock(block);
+      gain.ProcessBlock(block);
       float peak = 0.0f;
       for (std::size_t i = 2205; i < tone.size(); ++i) peak = std::max(peak, std::fabs(tone[i]));
       ASSERT_LT(point, measured.size());
@@ -164,12 +156,12 @@ TEST(ResponseMeasurement, GivesThePointsOfEachToneRunThroughTheChainInTurn) {
 TEST(ResponseMeasurement, OnlyReadsTheHostRecord) {
   const PluginSettings settings = Settings(kDefaultGain, 1000, 25000);
   PluginSettings copy = settings;
-  PrivateChain chain;
+  CPrivateChain chain;
   CGraphContainer graph;
-  MeasureResponse(copy, chain.record, graph);
+  MeasureResponse(copy, chain.Chain(), graph);
   EXPECT_EQ(std::memcmp(&copy, &settings, sizeof settings), 0);
   // An over-wide bandwidth is lowered in the private filter only.
-  EXPECT_EQ(chain.record.bandRejectEffect->bandWidth, 18375);
+  EXPECT_EQ(chain.Chain().Filter().bandWidth, 18375);
   EXPECT_EQ(copy.bandWidth, 25000);
 }
 
