@@ -36,6 +36,11 @@ uint32_t ReadProfileText(const PluginChar* section, const PluginChar* key,
 bool ReadProfileBytes(const PluginChar* section, const PluginChar* key, void* data, uint32_t size,
                       const PluginChar* fileName);
 
+// Whether the file holds a section named section, found as the readers above find it (an empty
+// section counts; a section without a name is never found). For hosts that tell a mistyped
+// section from one that is not written yet.
+bool ProfileSectionExists(const PluginChar* section, const PluginChar* fileName);
+
 // Sets the key's text. False when the file cannot be written.
 bool WriteProfileText(const PluginChar* section, const PluginChar* key, const PluginChar* value,
                       const PluginChar* fileName);

@@ -1,6 +1,8 @@
 // bandreject preset: shows or stores the four values of a preset.
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "host/cli/CommandError.h"
 #include "host/cli/Commands.h"
@@ -29,9 +31,15 @@ const char kHelp[] =
     "  bandreject preset save --center 50 --bandwidth 10 --preset notches.ini --section Hum\n"
     "  bandreject preset show --registry-key 'HKEY_CURRENT_USER\\Software\\Notch'\n";
 
-void PrintValues(const CPluginLibrary& plugin, const PluginSettings& settings) {
+// The values, those outside the options' ranges marked.
+void PrintValues(const CPluginLibrary& plugin, const PluginSettings& settings,
+                 const std::vector<CValueOutOfRange>& problems) {
   for (const auto& [name, value] : StoredValues(plugin, settings)) {
-    std::printf("%-11s %s\n", name.c_str(), value.c_str());
+    std::string mark;
+    for (const CValueOutOfRange& problem : problems) {
+      if (name == problem.storedName) mark = "  # out of range: " + problem.problem;
+    }
+    std::printf("%-11s %s%s\n", name.c_str(), value.c_str(), mark.c_str());
   }
   std::printf("# gain %.8g (%+.2f dB), centre %d Hz, bandwidth %d Hz\n", settings.dryOut,
               20.0 * std::log10(settings.dryOut), settings.cutOffFreq, settings.bandWidth);
@@ -68,11 +76,13 @@ int RunPreset(const Arguments& args) {
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
   if (!save) {
     const CSettingsRecord record = LoadPresetRecord(*plugin, where);
-    PrintValues(*plugin, *record.get());
+    const std::vector<CValueOutOfRange> problems = ValuesOutOfRange(*record.get());
+    PrintValues(*plugin, *record.get(), problems);
+    std::fflush(stdout);
+    if (!problems.empty()) throw CCommandError(DescribeProblems(where, problems));
     return 0;
   }
-  const CSettingsRecord record = LoadPresetRecord(*plugin, where, PresetAbsence::Allowed);
-  ApplyOverrides(overrides, *record.get());
+  const CSettingsRecord record = LoadSettings(*plugin, where, overrides, PresetAbsence::Allowed);
   SavePresetRecord(*plugin, where, *record.get());
   return 0;
 }

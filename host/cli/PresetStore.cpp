@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +13,9 @@
 #include "host/cli/OutputFile.h"
 #include "host/cli/Utf16.h"
 #include "host/xml/XmlText.h"
+#include "platform/ProfileFile.h"
+#include "platform/Registry.h"
+#include "platform/linux/RegistryHive.h"
 #include "settings/XmlTree.h"
 
 namespace cli {
@@ -37,34 +39,37 @@ void CheckReadable(const std::string& path) {
   if (directory) throw CCommandError(path + ": is a directory");
 }
 
-std::string Trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
+// A missing section would silently give the defaults: a mistyped name is worth an error. The
+// library's own INI layer answers, so that the check and the load read the file alike.
+void CheckIniSection(const PresetPlace& place, const Text& file, const Text& section) {
+  if (!platform::ProfileSectionExists(section.c_str(), file.c_str())) {
+    throw CCommandError(place.file + " has no section [" + place.section + "]");
   }
-  return true;
 }
 
-// A missing section would silently give the defaults: a mistyped name is worth an error.
-void CheckIniSection(const std::string& path, const std::string& section) {
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    const std::string trimmed = Trimmed(line);
-    if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']' &&
-        SameName(Trimmed(trimmed.substr(1, trimmed.size() - 2)), section)) {
+// As a missing section, a missing key or a damaged registry file would give the defaults; the
+// library's own registry layer tells them apart. A key that is not there yet may be saved to.
+void CheckRegistryKey(const PresetPlace& place, const Text& key, PresetAbsence absence) {
+  HKEY opened = nullptr;
+  const int32_t status = platform::OpenRegistryKey(place.root, key.c_str(), &opened);
+  switch (status) {
+    case platform::kRegistrySuccess:
+      platform::CloseRegistryKey(opened);
       return;
-    }
+    case platform::kRegistryNotFound:
+      if (absence == PresetAbsence::Allowed) return;
+      throw CCommandError("the registry has no key " + place.Describe());
+    case platform::kRegistryCorrupt:
+      throw CCommandError(platform::HiveFilePath() + ": the registry file is damaged, so " +
+                          place.Describe() + " cannot be " +
+                          (absence == PresetAbsence::Allowed ? "saved to" : "read"));
+    case platform::kRegistryAccessDenied:
+      throw CCommandError("cannot read the registry file " + platform::HiveFilePath() + " for " +
+                          place.Describe());
+    default:
+      throw CCommandError("cannot open the registry key " + place.Describe() + " (error " +
+                          std::to_string(status) + ")");
   }
-  throw CCommandError(path + " has no section [" + section + "]");
 }
 
 // The name of the root element of an XML preset file this program makes.
@@ -122,18 +127,19 @@ CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace
         return plugin.Initialize(nullptr, nullptr, nullptr, out);
       });
     case PresetPlace::Kind::IniFile: {
-      if (absence == PresetAbsence::Error) {
-        CheckReadable(place.file);
-        CheckIniSection(place.file, place.section);
-      }
       const Text file = AbsoluteFileName(place.file);
       const Text section = ToUtf16(place.section);
+      if (absence == PresetAbsence::Error) {
+        CheckReadable(place.file);
+        CheckIniSection(place, file, section);
+      }
       return Adopt(plugin, place, [&](PluginSettings** out) {
         return plugin.LoadPreset(file.c_str(), section.c_str(), nullptr, out);
       });
     }
     case PresetPlace::Kind::Registry: {
       const Text key = ToUtf16(place.key);
+      CheckRegistryKey(place, key, absence);
       return Adopt(plugin, place, [&](PluginSettings** out) {
         return plugin.LoadPreset(nullptr, key.c_str(), place.root, out);
       });
@@ -149,6 +155,25 @@ CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace
     }
   }
   throw CCommandError("no such preset place");
+}
+
+CSettingsRecord LoadSettings(const CPluginLibrary& plugin, const PresetPlace& place,
+                             const SettingsOverrides& overrides, PresetAbsence absence) {
+  CSettingsRecord record = LoadPresetRecord(plugin, place, absence);
+  ApplyOverrides(overrides, *record.get());
+  const std::vector<CValueOutOfRange> problems = ValuesOutOfRange(*record.get());
+  if (!problems.empty()) throw CCommandError(DescribeProblems(place, problems));
+  return record;
+}
+
+std::string DescribeProblems(const PresetPlace& place,
+                             const std::vector<CValueOutOfRange>& problems) {
+  std::string message = place.Describe() + ": ";
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    if (i > 0) message += "; ";
+    message += problems[i].problem + " (" + problems[i].storedName + ")";
+  }
+  return message;
 }
 
 void SavePresetRecord(const CPluginLibrary& plugin, const PresetPlace& place,

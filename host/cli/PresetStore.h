@@ -10,6 +10,7 @@
 
 #include "host/cli/PluginLibrary.h"
 #include "host/cli/PresetPlace.h"
+#include "host/cli/SettingsOptions.h"
 
 namespace cli {
 
@@ -17,9 +18,21 @@ namespace cli {
 // an error (before using the values).
 enum class PresetAbsence { Error, Allowed };
 
-// Throws CCommandError when the place cannot be read.
+// The record as the library loads it, unchecked. Throws CCommandError when the place cannot be
+// read.
 CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace& place,
                                  PresetAbsence absence = PresetAbsence::Error);
+
+// The settings a command works with: the values at place (or the defaults) with the options
+// given over them. Throws CCommandError, naming the place, when the place cannot be read or a
+// value is outside the range its option accepts (an option given replaces the stored value).
+CSettingsRecord LoadSettings(const CPluginLibrary& plugin, const PresetPlace& place,
+                             const SettingsOverrides& overrides,
+                             PresetAbsence absence = PresetAbsence::Error);
+
+// One line telling what is wrong with the values at place.
+std::string DescribeProblems(const PresetPlace& place,
+                             const std::vector<CValueOutOfRange>& problems);
 
 // Throws CCommandError when the library cannot store the values there.
 void SavePresetRecord(const CPluginLibrary& plugin, const PresetPlace& place,

@@ -162,8 +162,7 @@ int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
   const std::vector<FileTask> tasks = PlanTasks(line, format);
 
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
-  const CSettingsRecord settings = LoadPresetRecord(*plugin, place);
-  ApplyOverrides(overrides, *settings.get());
+  const CSettingsRecord settings = LoadSettings(*plugin, place, overrides);
   // With notches of their own, the settings' notch counts only where the user named one.
   const bool ownNotch =
       !plan.AddsNotches() || overrides.center || place.kind != PresetPlace::Kind::Defaults;

@@ -89,8 +89,7 @@ int RunResponse(const Arguments& args) {
   const PresetPlace where = ReadPresetPlace(line);
   const SettingsOverrides overrides = ReadSettingsOverrides(line);
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
-  const CSettingsRecord settings = LoadPresetRecord(*plugin, where);
-  ApplyOverrides(overrides, *settings.get());
+  const CSettingsRecord settings = LoadSettings(*plugin, where, overrides);
 
   if (png) WriteChart(*settings.get(), *png, width, height);
   if (line.Has("csv")) {

@@ -1,6 +1,7 @@
 #include "host/cli/SettingsOptions.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "host/cli/CommandError.h"
@@ -47,6 +48,28 @@ void ApplyOverrides(const SettingsOverrides& overrides, PluginSettings& record) 
   if (overrides.center) record.cutOffFreq = *overrides.center;
   if (overrides.bandwidth) record.bandWidth = *overrides.bandwidth;
   if (overrides.gain) record.dryOut = *overrides.gain;
+}
+
+std::vector<CValueOutOfRange> ValuesOutOfRange(const PluginSettings& record) {
+  std::vector<CValueOutOfRange> problems;
+  const auto frequency = [&](const char* storedName, const char* what, int32_t value,
+                             long long least, long long most) {
+    if (value >= least && value <= most) return;
+    problems.push_back({storedName, std::string("the ") + what + " " + std::to_string(value) +
+                                        " Hz is outside " + std::to_string(least) + " to " +
+                                        std::to_string(most) + " Hz"});
+  };
+  // A stored gain g loads as (g + 0.5) / 32767.
+  const double steps = record.dryOut * 32767.0;
+  if (!(steps >= 0.0 && steps < kMaxGain * 32767.0 + 1.0)) {
+    char gain[32];
+    std::snprintf(gain, sizeof gain, "%.8g", record.dryOut);
+    problems.push_back({"DryOut", std::string("the gain ") + gain + " is outside 0 to " +
+                                      std::to_string(static_cast<long long>(kMaxGain))});
+  }
+  frequency("CutOffFreq", "centre frequency", record.cutOffFreq, kMinCenter, kMaxCenter);
+  frequency("BandWidth", "bandwidth", record.bandWidth, kMinBandwidth, kMaxBandwidth);
+  return problems;
 }
 
 }  // namespace cli

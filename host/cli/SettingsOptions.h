@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/cli/CommandLine.h"
@@ -34,5 +35,16 @@ SettingsOverrides ReadSettingsOverrides(const CCommandLine& line);
 
 // Writes the options given into record, over what it holds.
 void ApplyOverrides(const SettingsOverrides& overrides, PluginSettings& record);
+
+// A value of a record that its option would not accept, as a preset can hold it.
+struct CValueOutOfRange {
+  const char* storedName;  // the name the library stores the value under
+  std::string problem;     // what is wrong, as "the bandwidth -5 Hz is outside 1 to 5000 Hz"
+};
+
+// The record's gain, centre and bandwidth that lie outside the options' ranges. A gain is in
+// range when it is what a stored value in range loads as (a stored 131072 x 32767 loads a
+// little above 131072).
+std::vector<CValueOutOfRange> ValuesOutOfRange(const PluginSettings& record);
 
 }  // namespace cli

@@ -97,9 +97,18 @@ bool CIniText::Find(std::u16string_view section, std::u16string_view key,
   return parsed.hasValue;
 }
 
+bool CIniText::HasSection(std::u16string_view section) const {
+  std::size_t sectionLine, lastLine, keyLine;
+  Locate(section, std::u16string_view(), sectionLine, lastLine, keyLine);
+  return sectionLine != npos;
+}
+
+// The file's first line break; in a file without line feeds, carriage returns (which end no
+// line here) ask for both, so that what is added never mixes the two kinds.
 std::string CIniText::LineBreak() const {
   const std::size_t feed = text_.find('\n', start_);
-  return feed != npos && feed > start_ && text_[feed - 1] == '\r' ? "\r\n" : "\n";
+  if (feed == npos) return text_.find('\r', start_) != npos ? "\r\n" : "\n";
+  return feed > start_ && text_[feed - 1] == '\r' ? "\r\n" : "\n";
 }
 
 bool CIniText::Set(std::u16string_view section, std::u16string_view key,

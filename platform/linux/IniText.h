@@ -21,6 +21,9 @@ class CIniText {
   // without a name is never found.
   bool Find(std::u16string_view section, std::u16string_view key, std::u16string& value) const;
 
+  // Whether the text holds a section named section, by the names' rules of Find.
+  bool HasSection(std::u16string_view section) const;
+
   // Sets key in section to value: the key's line is rewritten in place, or the key is added
   // after the last line of its section, or the section is appended at the end of the text.
   // False, changing nothing, for text that would break the file's lines: a line break in any

@@ -13,12 +13,16 @@ namespace {
 // Integers are read from at most this many characters of the value, as Windows does.
 constexpr std::size_t kIntegerTextLength = 29;
 
+bool ReadFile(const PluginChar* fileName, std::string& text) {
+  return fileName != nullptr && *fileName != 0 &&
+         ReadWholeFile(ToUtf8(View(fileName)), text) == FileReadResult::kRead;
+}
+
 bool FindValue(const PluginChar* section, const PluginChar* key, const PluginChar* fileName,
                std::u16string& value) {
-  if (fileName == nullptr || *fileName == 0) return false;
   std::string text;
-  if (ReadWholeFile(ToUtf8(View(fileName)), text) != FileReadResult::kRead) return false;
-  return CIniText(std::move(text)).Find(View(section), View(key), value);
+  return ReadFile(fileName, text) &&
+         CIniText(std::move(text)).Find(View(section), View(key), value);
 }
 
 // A value in matching quotes is read without them.
@@ -124,6 +128,12 @@ bool ReadProfileBytes(const PluginChar* section, const PluginChar* key, void* da
   if (stored != (sum & 0xFFu)) return false;
   bytes.copy(static_cast<char*>(data), size);
   return true;
+}
+
+bool ProfileSectionExists(const PluginChar* section, const PluginChar* fileName) {
+  std::string text;
+  return section != nullptr && ReadFile(fileName, text) &&
+         CIniText(std::move(text)).HasSection(View(section));
 }
 
 bool WriteProfileText(const PluginChar* section, const PluginChar* key, const PluginChar* value,

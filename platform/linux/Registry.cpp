@@ -14,6 +14,17 @@
 #include "platform/linux/Utf.h"
 
 namespace platform {
+
+std::string HiveFilePath() {
+  const char* configured = std::getenv("BANDREJECT_REGISTRY");
+  if (configured != nullptr && *configured != 0) return configured;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && *config == '/') return std::string(config) + "/bandreject/registry";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != 0) return std::string(home) + "/.config/bandreject/registry";
+  return std::string();
+}
+
 namespace {
 
 constexpr int32_t kBadPathName = 161;  // ERROR_BAD_PATHNAME
@@ -67,16 +78,6 @@ CHandleTable& Handles() {
   return table;
 }
 
-std::string HivePath() {
-  const char* configured = std::getenv("BANDREJECT_REGISTRY");
-  if (configured != nullptr && *configured != 0) return configured;
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && *config == '/') return std::string(config) + "/bandreject/registry";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != 0) return std::string(home) + "/.config/bandreject/registry";
-  return std::string();
-}
-
 // Creates the folders above path that do not exist yet.
 void MakeParentFolders(const std::string& path) {
   for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
@@ -117,7 +118,7 @@ CParsedHiveCache& ParsedHives() {
 
 // Reads the hive as it is now; a missing file is an empty hive.
 int32_t LoadHive(std::shared_ptr<const CRegistryHive>& hive) {
-  const std::string path = HivePath();
+  const std::string path = HiveFilePath();
   if (path.empty()) return kRegistryAccessDenied;
   CFileIdentity identity;
   if (IdentifyFile(path, identity)) {
@@ -145,7 +146,7 @@ int32_t LoadHive(std::shared_ptr<const CRegistryHive>& hive) {
 // changed anything. A hive that does not parse is never rewritten.
 template <typename Change>
 int32_t ChangeHive(Change change) {
-  const std::string path = HivePath();
+  const std::string path = HiveFilePath();
   if (path.empty()) return kRegistryAccessDenied;
   MakeParentFolders(path);
   int32_t status = kRegistrySuccess;

@@ -55,6 +55,10 @@ class CRegistryHive {
   std::vector<CHiveKey> keys_;
 };
 
+// The file the registry of this build lives in: BANDREJECT_REGISTRY, else bandreject/registry
+// under $XDG_CONFIG_HOME or ~/.config; empty when none of them is set.
+std::string HiveFilePath();
+
 bool HiveNamesMatch(const std::u16string& a, const std::u16string& b);
 
 }  // namespace platform

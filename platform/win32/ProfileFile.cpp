@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -25,6 +26,27 @@ bool ReadProfileBytes(const PluginChar* section, const PluginChar* key, void* da
   if (!GetPrivateProfileStructW(section, key, decoded.data(), size, fileName)) return false;
   for (uint32_t i = 0; i < size; ++i) static_cast<BYTE*>(data)[i] = decoded[i];
   return true;
+}
+
+bool ProfileSectionExists(const PluginChar* section, const PluginChar* fileName) {
+  if (section == nullptr || fileName == nullptr) return false;
+  // The names come as one list of terminated strings, cut short (and then 2 less than the
+  // capacity is returned) when they do not fit.
+  std::vector<wchar_t> names(1024);
+  DWORD length;
+  while ((length = GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()),
+                                                  fileName)) +
+             2 >=
+         names.size()) {
+    names.resize(names.size() * 2);
+  }
+  std::wstring wanted(section);
+  wanted.erase(0, wanted.find_first_not_of(L" \t"));
+  wanted.erase(wanted.find_last_not_of(L" \t") + 1);
+  for (const wchar_t* name = names.data(); *name != 0; name += lstrlenW(name) + 1) {
+    if (!wanted.empty() && lstrcmpiW(name, wanted.c_str()) == 0) return true;
+  }
+  return false;
 }
 
 bool WriteProfileText(const PluginChar* section, const PluginChar* key, const PluginChar* value,

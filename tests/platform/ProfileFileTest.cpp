@@ -103,6 +103,23 @@ TEST_F(ProfileFile, OddLinesReadAsWindowsReadsThem) {
   EXPECT_EQ(Int("S", "flag"), -99);
 }
 
+TEST_F(ProfileFile, ASectionExistsWhenTheReadersWouldFindIt) {
+  Write("[First]\nk=1\n[ Padded ]\n[Empty]\n[]\nk=2\n;[Commented]\n[Unclosed\n");
+  const struct {
+    const char* section;
+    bool exists;
+  } cases[] = {
+      {"First", true}, {"FIRST", true},  {" first ", true},    {"Padded", true},    {"Empty", true},
+      {"", false},     {"Other", false}, {"Commented", false}, {"Unclosed", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::ProfileSectionExists(Wide(c.section).c_str(), file.c_str()), c.exists)
+        << c.section;
+  }
+  EXPECT_FALSE(
+      platform::ProfileSectionExists(Wide("First").c_str(), scratch.File("missing.ini").c_str()));
+}
+
 TEST_F(ProfileFile, MissingFileReadsDefaults) {
   EXPECT_EQ(Int("S", "k", 5), 5);
   EXPECT_EQ(String("S", "k", "d"), Wide("d"));

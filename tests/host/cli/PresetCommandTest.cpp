@@ -1,6 +1,7 @@
 // Presets through bandreject: saved and shown by the library's own exports, and used by
 // process and response, with explicit options over them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -148,6 +149,154 @@ TEST_F(Presets, ProcessAndResponseUseThePresetWithOptionsOverIt) {
       Run({"response", "--csv", "--gain", "0.5", "--center", "60", "--bandwidth", "8"});
   ASSERT_EQ(preset.status, 0) << preset.err;
   EXPECT_EQ(preset.out, options.out);
+}
+
+TEST_F(Presets, ValuesOutsideTheOptionsRangesAreRefusedUnlessAnOptionReplacesThem) {
+  WriteSound(folder.Path("in.wav"),
+             {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, MakeSignal(1, 100, 1)});
+  const struct {
+    std::string stored;  // the section's lines
+    std::string shown;   // the line preset show marks
+    std::string problem;
+    std::vector<std::string> replacement;  // options that make the preset usable
+  } cases[] = {
+      {"BandWidth=-5",
+       "BandWidth   -5  # out of range",
+       "the bandwidth -5 Hz is outside 1 to 5000 Hz (BandWidth)",
+       {"--bandwidth", "10"}},
+      {"BandWidth=5001",
+       "BandWidth   5001  # out of range",
+       "the bandwidth 5001 Hz is outside 1 to 5000 Hz",
+       {"--bandwidth", "10"}},
+      {"DryOut=-1",
+       "DryOut      -1  # out of range",
+       "the gain 131076 is outside 0 to 131072 (DryOut)",
+       {"--gain", "1"}},
+      {"CutOffFreq=abc",
+       "CutOffFreq  0  # out of range",
+       "the centre frequency 0 Hz is outside 30 to 20000 Hz (CutOffFreq)",
+       {"--center", "100"}},
+      {"CutOffFreq=29",
+       "CutOffFreq  29  # out of range",
+       "the centre frequency 29 Hz",
+       {"--center", "30"}},
+  };
+  const std::string ini = folder.Path("bad.ini");
+  const std::string place = ini + " [Bad]: ";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    WriteText(ini, "[Bad]\n" + c.stored + "\n");
+    const std::vector<std::string> at = {"--preset", ini, "--section", "Bad"};
+    const std::vector<std::vector<std::string>> uses = {
+        {"process", folder.Path("in.wav"), folder.Path("out.wav")},
+        {"response", "--csv"},
+        {"preset", "save"},  // a save would keep the stored value: refused as well
+    };
+    for (std::vector<std::string> args : uses) {
+      args.insert(args.end(), at.begin(), at.end());
+      RunResult run = Run(args);
+      EXPECT_EQ(run.status, 1) << args[0];
+      EXPECT_EQ(run.err.rfind("bandreject: " + place, 0), 0u) << run.err;
+      EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+      EXPECT_EQ(run.out.find("frequency_hz"), std::string::npos);
+      EXPECT_EQ(ReadText(ini), "[Bad]\n" + c.stored + "\n");
+      // The option given takes the stored value's place.
+      args.insert(args.end() - 4, c.replacement.begin(), c.replacement.end());
+      run = Run(args);
+      EXPECT_EQ(run.status, 0) << run.err;
+    }
+    WriteText(ini, "[Bad]\n" + c.stored + "\n");
+    std::vector<std::string> show = {"preset", "show"};
+    show.insert(show.end(), at.begin(), at.end());
+    const RunResult run = Run(show);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("# gain"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.problem), std::string::npos) << run.err;
+  }
+  // The largest gain the options accept is stored as 131072 x 32767 and loads back in range.
+  ASSERT_EQ(Run({"preset", "save", "--gain", "131072", "--preset", ini, "--section", "Top"}).status,
+            0);
+  const RunResult top = Run({"preset", "show", "--preset", ini, "--section", "Top"});
+  EXPECT_EQ(top.status, 0) << top.err;
+  EXPECT_NE(top.out.find("DryOut      -131072\n"), std::string::npos) << top.out;
+}
+
+TEST_F(Presets, TheSectionCheckReadsTheFileAsTheLibraryDoes) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBF[Hum]\nBandWidth=8\n"},
+      {"byte-order mark, CR LF", "\xEF\xBB\xBF[Hum]\r\nBandWidth=8\r\n"},
+      {"carriage returns alone", "[Hum]\rBandWidth=8\r"},
+      {"blanks in the brackets", "[ hum ]\nBandWidth=8\n"},
+  };
+  const std::string ini = folder.Path("odd.ini");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(ini, c.text);
+    RunResult run = Run({"preset", "show", "--preset", ini, "--section", "Hum"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(Run({"preset", "save", "--center", "60", "--preset", ini, "--section", "Hum"}).status,
+              0);
+    run = Run({"preset", "show", "--preset", ini, "--section", "Hum"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("CutOffFreq  60\n"), std::string::npos) << run.out;
+    // The lines added end as the file's own do: no line feed alone beside carriage returns.
+    const std::string saved = ReadText(ini);
+    const bool returns = saved.find('\r') != std::string::npos;
+    for (std::size_t feed = saved.find('\n'); feed != std::string::npos;
+         feed = saved.find('\n', feed + 1)) {
+      EXPECT_EQ(feed > 0 && saved[feed - 1] == '\r', returns) << testing::PrintToString(saved);
+    }
+  }
+}
+
+TEST_F(Presets, AMissingRegistryKeyOrADamagedRegistryFileIsAnError) {
+  WriteSound(folder.Path("in.wav"),
+             {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, MakeSignal(1, 100, 1)});
+  const std::string key = "HKCU\\Software\\Notches\\Hum";
+  ASSERT_EQ(Run({"preset", "save", "--registry-key", key}).status, 0);
+  const std::string hive = ReadText(folder.Path("registry"));
+  const struct {
+    const char* name;
+    std::string registry;  // the hive file's contents, empty for no file
+    std::string key;
+    std::string error;
+  } cases[] = {
+      {"mistyped key", hive, "HKCU\\Software\\Notches\\Hmu",
+       "the registry has no key HKEY_CURRENT_USER\\Software\\Notches\\Hmu"},
+      {"no registry yet", "", key,
+       "the registry has no key HKEY_CURRENT_USER\\Software\\Notches\\Hum"},
+      {"damaged file", "bandreject-registry 1\nkey HKEY_CURRENT_USER \"Software\n", key,
+       folder.Path("registry") + ": the registry file is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(folder.Path("registry").c_str());
+    if (!c.registry.empty()) WriteText(folder.Path("registry"), c.registry);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"preset", "show", "--registry-key", c.key},
+          {"process", "--registry-key", c.key, folder.Path("in.wav"), folder.Path("out.wav")}}) {
+      const RunResult run = Run(args);
+      EXPECT_EQ(run.status, 1) << args[0];
+      EXPECT_EQ(run.err.rfind("bandreject: " + c.error, 0), 0u) << run.err;
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  // A key not there yet is made by saving; a damaged file is named and left as it was.
+  unlink(folder.Path("registry").c_str());
+  EXPECT_EQ(Run({"preset", "save", "--registry-key", key}).status, 0);
+  EXPECT_EQ(Run({"preset", "show", "--registry-key", key}).status, 0);
+  WriteText(folder.Path("registry"), "damaged");
+  const RunResult run = Run({"preset", "save", "--registry-key", key});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(
+      run.err.rfind("bandreject: " + folder.Path("registry") + ": the registry file is damaged", 0),
+      0u)
+      << run.err;
+  EXPECT_EQ(ReadText(folder.Path("registry")), "damaged");
 }
 
 }  // namespace

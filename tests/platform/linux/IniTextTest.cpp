@@ -42,6 +42,10 @@ TEST(IniText, EditsKeepEveryOtherLineAsItWas) {
       // The file's line breaks are kept and used.
       {"[S]\r\na=1\r\n", u"S", u"b", u"2", "[S]\r\na=1\r\nb=2\r\n"},
       {"[S]\r\na=1\r\n", u"S", u"a", u"3", "[S]\r\na=3\r\n"},
+      // Carriage returns alone end no line here, but tell of a file made for them: new lines
+      // end with both, never with a line feed alone after a carriage return.
+      {"[S]\ra=1\r", u"S", u"b", u"2", "[S]\ra=1\r\r\nb=2\r\n"},
+      {"[S]\ra=1", u"New", u"k", u"v", "[S]\ra=1\r\n\r\n[New]\r\nk=v\r\n"},
       // A key line without "=" gets one.
       {"[S]\nflag\n", u"S", u"flag", u"1", "[S]\nflag=1\n"},
       // Bytes that are not UTF-8 elsewhere survive; a byte-order mark too.
