@@ -38,8 +38,10 @@ int RunExample(const Arguments& args) {
     throw CUsageError(line.Operands().empty() ? "missing OUTPUT" : "too many files");
   }
   const std::string& path = line.Operands()[0];
-  const int format = ChooseOutputFormat(path, SF_FORMAT_PCM_16, 1, kExampleSampleRate, {});
   const std::vector<float> signal = MakeExampleSignal(kExampleSeconds);
+  const SoundShape shape{SF_FORMAT_PCM_16, 1, kExampleSampleRate,
+                         static_cast<int64_t>(signal.size())};
+  const int format = ChooseOutputFormat(path, OutputType(path, ""), shape, {});
   COutputFile output(path);
   CSoundWriter writer(output.TakeDescriptor(), path, format, 1, kExampleSampleRate);
   writer.Write(signal.data(), static_cast<int64_t>(signal.size()));  // one channel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -283,18 +284,23 @@ void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, 
   CSoundReader reader(task.input);
   const int channels = reader.Channels();
   if (channels > kMaxChannels) {
-    throw CCommandError(task.input + ": " + std::to_string(channels) +
+    throw CCommandError(reader.Name() + ": " + std::to_string(channels) +
                         " channels; the filter handles at most " + std::to_string(kMaxChannels));
   }
-  const int format = ChooseOutputFormat(task.output, reader.Format(), channels, reader.SampleRate(),
-                                        task.sampleFormat);
-  COutputFile output(task.output);
-  CSoundWriter writer(output.TakeDescriptor(), task.output, format, channels, reader.SampleRate());
+  const SoundShape shape{reader.Format(), channels, reader.SampleRate(),
+                         reader.LengthKnown() ? reader.Frames() : -1};
+  const int format =
+      ChooseOutputFormat(task.output, task.type, shape, task.sampleFormat, task.write);
+  std::optional<COutputFile> output;
+  if (!IsStandardStream(task.output)) output.emplace(task.output);
+  CSoundWriter writer(output ? output->TakeDescriptor() : -1, task.output, format, channels,
+                      reader.SampleRate(), task.write);
+  writer.SetMetadata(reader.Metadata());
 
   const std::unique_ptr<CNotchBank> bank = banks.Make(reader.SampleRate());
   CInputStream input(reader, stop, io);
   CHostBuffer buffer(channels);
-  CProgressSlot slot(progress, reader, FileNameOf(task.input));
+  CProgressSlot slot(progress, reader, FileNameOf(reader.Name()));
   COutputStream written(writer, channels, slot, io);
   {
     COpenBank stream(*bank, FloatFormat(channels, reader.SampleRate()), input);
@@ -302,7 +308,7 @@ void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, 
       StreamBuffer* call = buffer.Next();
       const int32_t delivered = bank->Process(call);
       if (!input.Error().empty()) {
-        throw CCommandError("cannot read " + task.input + ": " + input.Error());
+        throw CCommandError("cannot read " + reader.Name() + ": " + input.Error());
       }
       if (delivered < 0 || delivered > kBufferFrames) {
         throw CCommandError("the plug-in reported " + std::to_string(delivered) +
@@ -313,14 +319,23 @@ void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, 
     }
   }
   written.Finish();
-  if (stop.load()) throw CCommandError(task.input + ": interrupted");
+  if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
   writer.Close();
-  output.Commit();
+  if (output) output->Commit();
+  const std::string outputName = output ? task.output : "standard output";
+  const std::string warning = "bandreject: warning: " + reader.Name() + ": ";
+  if (const std::string damage = reader.Damage(); !damage.empty()) {
+    progress.Message(warning + damage + "; " + outputName + " holds what could be read");
+  }
   if (const int64_t nonFinite = input.NonFiniteSamples()) {
-    progress.Message("bandreject: warning: " + task.input + ": " + std::to_string(nonFinite) +
+    progress.Message(warning + std::to_string(nonFinite) +
                      " samples are not finite (NaN or infinity); each makes the rest of its "
                      "channel NaN in " +
-                     task.output);
+                     outputName);
+  }
+  if (const int64_t clipped = writer.ClippedSamples()) {
+    progress.Message(warning + std::to_string(clipped) + " samples clipped to full scale in " +
+                     outputName + "; lower the gain (--gain-db) or write --float");
   }
 }
 

@@ -24,9 +24,11 @@ constexpr int32_t kBufferFrames = 65536;
 std::string FileNameOf(const std::string& path);
 
 struct FileTask {
-  std::string input;
-  std::string output;
+  std::string input;   // "-": standard input
+  std::string output;  // "-": standard output
+  std::string type;    // the output's format, as OutputType gives it
   SampleFormatRequest sampleFormat;
+  WriteOptions write;
 };
 
 // Where a file is read and written.
@@ -40,9 +42,9 @@ enum class FileIo {
 };
 
 // Filters task.input into task.output through the bank banks makes for its sample rate, reading,
-// converting and writing the file once however many notches it has. The output appears only
-// when complete. Stops early, with an error, once stop is set. Throws CCommandError with a
-// one-line message on any failure.
+// converting and writing the file once however many notches it has. A file output appears only
+// when complete. Warnings (clipped samples, a damaged input) go through progress. Stops early,
+// with an error, once stop is set. Throws CCommandError with a one-line message on any failure.
 void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, CProgress& progress,
                  const std::atomic<bool>& stop);
 

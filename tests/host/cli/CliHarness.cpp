@@ -84,6 +84,22 @@ RunResult RunBandreject(const std::vector<std::string>& args, const CScratchFold
   return FinishBandreject(StartBandreject(args, folder), folder);
 }
 
+RunResult RunShell(const std::string& script, const CScratchFolder& folder) {
+  const std::string program = platform::ExecutableDirectory() + "/bandreject";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(folder.Path(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(folder.Path(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (chdir(folder.Path("").c_str()) != 0) _exit(126);
+    const std::string body = "bandreject() { '" + program + "' \"$@\"; }\n" + script;
+    execl("/bin/sh", "sh", "-c", body.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return FinishBandreject(child, folder);
+}
+
 Channels MakeSignal(int channelCount, int64_t frames, uint32_t seed) {
   Channels channels(static_cast<std::size_t>(channelCount),
                     std::vector<float>(static_cast<std::size_t>(frames)));

@@ -76,4 +76,8 @@ int StartBandreject(const std::vector<std::string>& args, const CScratchFolder& 
 // Waits for a program StartBandreject started.
 RunResult FinishBandreject(int pid, const CScratchFolder& folder);
 
+// Runs script with /bin/sh in folder, "bandreject" standing for the program built beside the
+// tests; stdout and stderr are kept as RunBandreject keeps them.
+RunResult RunShell(const std::string& script, const CScratchFolder& folder);
+
 }  // namespace clitest

@@ -111,6 +111,11 @@ TEST(Utf16, RoundTripsTextOfEveryLength) {
             (std::basic_string<PluginChar>{u'a', 0xFFFD, u'b'}));
 }
 
+int FormatFor(const std::string& path, int input, const SampleFormatRequest& request,
+              int64_t frames = 1000) {
+  return ChooseOutputFormat(path, OutputType(path, ""), {input, 2, 44100, frames}, request);
+}
+
 TEST(OutputFormat, FollowsTheExtensionAndTheInputsSamples) {
   const SampleFormatRequest fromInput{};
   const SampleFormatRequest asFloat{SampleFormatRequest::Kind::Float, 0};
@@ -134,14 +139,65 @@ TEST(OutputFormat, FollowsTheExtensionAndTheInputsSamples) {
       {"x.wav", SF_FORMAT_PCM_16, asFloat, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
       {"x.caf", SF_FORMAT_FLOAT, bits16, SF_FORMAT_CAF | SF_FORMAT_PCM_16},
       {"x.w64", SF_FORMAT_DOUBLE, fromInput, SF_FORMAT_W64 | SF_FORMAT_DOUBLE},
+      // Lossy inputs count as 16-bit sources, whatever their own encoding passes for.
+      {"x.wav", SF_FORMAT_MPEG_LAYER_III, fromInput, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"x.wav", SF_FORMAT_VORBIS, fromInput, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"x.flac", SF_FORMAT_OPUS, fromInput, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {"x.aiff", SF_FORMAT_MPEG_LAYER_II, fromInput, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+      {"x.wav", SF_FORMAT_ALAC_24, fromInput, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ChooseOutputFormat(c.path, c.input, 2, 44100, c.request), c.expected) << c.path;
+    EXPECT_EQ(FormatFor(c.path, c.input, c.request), c.expected) << c.path << " " << c.input;
   }
-  EXPECT_THROW(ChooseOutputFormat("x", SF_FORMAT_PCM_16, 2, 44100, fromInput), CCommandError);
-  EXPECT_THROW(ChooseOutputFormat("x.v2/file", SF_FORMAT_PCM_16, 2, 44100, fromInput),
-               CCommandError);
-  EXPECT_THROW(ChooseOutputFormat("x.flac", SF_FORMAT_PCM_16, 2, 44100, asFloat), CCommandError);
+  EXPECT_THROW(FormatFor("x.flac", SF_FORMAT_PCM_16, asFloat), CCommandError);
+  EXPECT_EQ(ChooseOutputFormat("x.dat", "flac", {SF_FORMAT_PCM_16, 2, 44100, 9}, fromInput),
+            SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+}
+
+TEST(OutputFormat, EachNameThatTellsNoFormatHasItsOwnMessage) {
+  const struct {
+    const char* path;
+    const char* type;
+    const char* message;
+  } cases[] = {
+      {"x", "", "x: no extension tells the output's format"},
+      {"x.v2/file", "", "no extension tells the output's format"},
+      {".", "", ".: is a directory"},
+      {"/tmp", "", "/tmp: is a directory"},
+      {"x.xyz", "", "unknown output format '.xyz'"},
+      {"x.wav", "nope", "unknown output format '.nope'"},
+      {"-", "", "standard output (-) has no name to tell its format: add --type EXT"},
+  };
+  for (const auto& c : cases) {
+    try {
+      OutputType(c.path, c.type);
+      ADD_FAILURE() << c.path << " was accepted";
+    } catch (const CCommandError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(OutputType("x.FLAC", ""), "flac");
+  EXPECT_EQ(OutputType("x.wav", "AU"), "au");
+}
+
+TEST(OutputFormat, AWavThatMayPassFourGiBIsRf64AndAnAiffIsRefused) {
+  const SampleFormatRequest fromInput{};
+  const int64_t fourGiB = int64_t{1} << 32;
+  // 1 h of 10 channels at 48 kHz in float: 6.9 GB.
+  EXPECT_TRUE(MayOutgrowFourGiB(int64_t{3600} * 48000, 10, SF_FORMAT_FLOAT));
+  EXPECT_FALSE(MayOutgrowFourGiB(int64_t{3600} * 48000, 2, SF_FORMAT_PCM_16));  // 691 MB
+  EXPECT_TRUE(MayOutgrowFourGiB(fourGiB / 4, 2, SF_FORMAT_PCM_16));
+  EXPECT_FALSE(MayOutgrowFourGiB(fourGiB / 4 - (int64_t{64} << 20), 2, SF_FORMAT_PCM_16));
+  EXPECT_TRUE(MayOutgrowFourGiB(-1, 2, SF_FORMAT_PCM_16));  // a length not known
+  EXPECT_FALSE(MayOutgrowFourGiB(0, 2, SF_FORMAT_PCM_16));
+  EXPECT_EQ(FormatFor("x.wav", SF_FORMAT_PCM_16, fromInput, fourGiB / 4),
+            SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+  EXPECT_EQ(FormatFor("x.wav", SF_FORMAT_PCM_16, fromInput, -1), SF_FORMAT_RF64 | SF_FORMAT_PCM_16);
+  EXPECT_EQ(FormatFor("x.w64", SF_FORMAT_PCM_16, fromInput, fourGiB / 4),
+            SF_FORMAT_W64 | SF_FORMAT_PCM_16);
+  EXPECT_THROW(FormatFor("x.aiff", SF_FORMAT_PCM_16, fromInput, fourGiB / 4), CCommandError);
+  EXPECT_EQ(FormatFor("x.aiff", SF_FORMAT_PCM_16, fromInput, -1),
+            SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
 }
 
 }  // namespace
