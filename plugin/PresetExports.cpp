@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bandreject/bandreject.h"
+#include "settings/Parameters.h"
 #include "settings/ValueStore.h"
 
 namespace {
@@ -15,7 +16,13 @@ namespace {
 // value 0..32767 loads to a gain that truncates back to the same value.
 constexpr double kGainSteps = 32767.0;
 
-double GainFromStored(uint32_t stored) { return (static_cast<double>(stored) + 0.5) / kGainSteps; }
+constexpr double GainFromStored(uint32_t stored) {
+  return (static_cast<double>(stored) + 0.5) / kGainSteps;
+}
+
+// Nothing stored: the gains load as the record's default gain.
+constexpr uint32_t kStoredDefaultGain = 32767;
+static_assert(GainFromStored(kStoredDefaultGain) == parameters::kGain.defaultValue);
 
 uint32_t StoredFromGain(double gain) {
   // Truncated toward zero to 64 bits, the low 32 bits kept. Gains beyond the 64-bit range (and
@@ -36,18 +43,19 @@ struct CStoredValue {
   uint32_t (*save)(const PluginSettings& settings);
 };
 
-// In this order in every store; all of type "DWORD".
+// In this order in every store; all of type "DWORD". Volume2, a second gain that nothing
+// applies, is stored like the gain but is no parameter a user sets.
 const CStoredValue kStoredValues[] = {
-    {BANDREJECT_TEXT("DryOut"), 32767,
+    {parameters::kGain.storedName, kStoredDefaultGain,
      [](PluginSettings& s, uint32_t v) { s.dryOut = GainFromStored(v); },
      [](const PluginSettings& s) { return StoredFromGain(s.dryOut); }},
-    {BANDREJECT_TEXT("Volume2"), 32767,
+    {BANDREJECT_TEXT("Volume2"), kStoredDefaultGain,
      [](PluginSettings& s, uint32_t v) { s.volume2 = GainFromStored(v); },
      [](const PluginSettings& s) { return StoredFromGain(s.volume2); }},
-    {BANDREJECT_TEXT("CutOffFreq"), 1000,
+    {parameters::kCenter.storedName, static_cast<uint32_t>(parameters::kCenter.defaultValue),
      [](PluginSettings& s, uint32_t v) { s.cutOffFreq = static_cast<int32_t>(v); },
      [](const PluginSettings& s) { return static_cast<uint32_t>(s.cutOffFreq); }},
-    {BANDREJECT_TEXT("BandWidth"), 400,
+    {parameters::kWidth.storedName, static_cast<uint32_t>(parameters::kWidth.defaultValue),
      [](PluginSettings& s, uint32_t v) { s.bandWidth = static_cast<int32_t>(v); },
      [](const PluginSettings& s) { return static_cast<uint32_t>(s.bandWidth); }},
 };

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "res/DialogTemplates.h"
+#include "settings/Parameters.h"
 #include "ui/ResponseMeasurement.h"
 #include "ui/framework/DataExchange.h"
 #include "ui/framework/TextNumbers.h"
@@ -20,9 +21,14 @@ struct SliderScale {
   int32_t PositionOf(int32_t value) const { return low + high - value; }
 };
 
-constexpr SliderScale kDryScale = {0, 100};         // level in percent
-constexpr SliderScale kCenterScale = {30, 20000};   // centre frequency in Hz
-constexpr SliderScale kBandwidthScale = {1, 5000};  // bandwidth in Hz
+constexpr SliderScale Scale(const parameters::Parameter& parameter, double stepsPerUnit) {
+  return {static_cast<int32_t>(parameter.minimum * stepsPerUnit),
+          static_cast<int32_t>(parameter.maximum * stepsPerUnit)};
+}
+
+constexpr SliderScale kDryScale = Scale(parameters::kGain, 100.0);       // level in percent
+constexpr SliderScale kCenterScale = Scale(parameters::kCenter, 1.0);    // centre frequency in Hz
+constexpr SliderScale kBandwidthScale = Scale(parameters::kWidth, 1.0);  // bandwidth in Hz
 
 // The chart's place, in dialog units, to the right of the bandwidth controls.
 constexpr platform::WindowRect kChartRect = {160, 1, 313, 120};

@@ -30,16 +30,14 @@ constexpr LADSPA_PortRangeHint kAudioHint = {0, 0.0f, 0.0f};
 const LADSPA_PortDescriptor kMonoPorts[] = {kControlIn, kControlIn, kControlIn, kAudioIn,
                                             kAudioOut};
 const char* const kMonoNames[] = {ports::kControls[0].name, ports::kControls[1].name,
-                                  ports::kControls[2].name, "Input", "Output"};
+                                  ports::kControls[2].name, ports::kMonoAudio[0].name,
+                                  ports::kMonoAudio[1].name};
 const LADSPA_PortDescriptor kStereoPorts[] = {kControlIn, kControlIn, kControlIn, kAudioIn,
                                               kAudioIn,   kAudioOut,  kAudioOut};
-const char* const kStereoNames[] = {ports::kControls[0].name,
-                                    ports::kControls[1].name,
-                                    ports::kControls[2].name,
-                                    "Input L",
-                                    "Input R",
-                                    "Output L",
-                                    "Output R"};
+const char* const kStereoNames[] = {ports::kControls[0].name,    ports::kControls[1].name,
+                                    ports::kControls[2].name,    ports::kStereoAudio[0].name,
+                                    ports::kStereoAudio[1].name, ports::kStereoAudio[2].name,
+                                    ports::kStereoAudio[3].name};
 
 const LADSPA_PortRangeHint kMonoHints[] = {ControlHint(0), ControlHint(1), ControlHint(2),
                                            kAudioHint, kAudioHint};

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "effects/BandRejectEffect.h"
 #include "host/cli/NotchBank.h"
 #include "host/cli/Progress.h"
 #include "host/cli/SoundFiles.h"
@@ -15,7 +16,7 @@ namespace cli {
 
 // The filter handles this many channels; a file with more is refused rather than passed
 // partly unfiltered.
-constexpr int kMaxChannels = 10;
+constexpr int kMaxChannels = CEffectBWBandReject::kMaxChannels;
 
 // Frames per ProcessStream call: several of the library's blocks, so a call spans blocks.
 constexpr int32_t kBufferFrames = 65536;

@@ -8,15 +8,17 @@
 
 #include "host/cli/CommandLine.h"
 #include "host/cli/PluginLibrary.h"
+#include "settings/Parameters.h"
 
 namespace cli {
 
 // The accepted ranges: the settings window's for the two frequencies; for the gain, what a
-// stored preset can hold (the gain is stored as gain x 32767 in 32 bits).
-constexpr long long kMinCenter = 30;
-constexpr long long kMaxCenter = 20000;
-constexpr long long kMinBandwidth = 1;
-constexpr long long kMaxBandwidth = 5000;
+// stored preset can hold (the gain is stored as gain x 32767 in 32 bits), far beyond the
+// window's 0 to 1, so that a file can be made louder.
+constexpr long long kMinCenter = static_cast<long long>(parameters::kCenter.minimum);
+constexpr long long kMaxCenter = static_cast<long long>(parameters::kCenter.maximum);
+constexpr long long kMinBandwidth = static_cast<long long>(parameters::kWidth.minimum);
+constexpr long long kMaxBandwidth = static_cast<long long>(parameters::kWidth.maximum);
 constexpr double kMaxGain = 131072.0;
 
 std::vector<OptionSpec> SettingsOptionSpecs();

@@ -1,5 +1,6 @@
-// The LV2 bundle as a host reads it through lilv: who makes the plug-ins, their factory
-// presets, and the units and class that come from the system's LV2 vocabularies. Finds the
+// The LV2 bundle as a host reads it through lilv: its ports against the table the plug-ins
+// use, who makes the plug-ins, their factory presets, and the units and class that come from
+// the system's LV2 vocabularies. Finds the
 // bundle, and those vocabularies, through LV2_PATH.
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -13,6 +14,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "formats/common/Ports.h"
 
 namespace {
 
@@ -71,6 +74,67 @@ TEST_F(Lv2Bundle, NamesItsMakerAndLicense) {
     EXPECT_EQ(Text(project.get(), "http://usefulinc.com/ns/doap#license"),
               "http://opensource.org/licenses/MIT");
     EXPECT_FALSE(Text(lilv_plugin_get_uri(plugin), LILV_NS_RDFS "comment").empty());
+  }
+}
+
+// The bundle's data is written from the port table at build time: read back as a host reads
+// it, every port is the table's, and the controls' names and ranges those of the parameters
+// the settings window shows.
+TEST_F(Lv2Bundle, DeclaresThePortsOfThePortTable) {
+  const Node integer = Uri(LV2_CORE__integer);
+  const Node logarithmic = Uri("http://lv2plug.in/ns/ext/port-props#logarithmic");
+  const Node unitPredicate = Uri(LV2_UNITS__unit);
+  const Node input = Uri(LV2_CORE__InputPort);
+  const Node audio = Uri(LV2_CORE__AudioPort);
+  const Node control = Uri(LV2_CORE__ControlPort);
+  struct PluginCase {
+    const char* uri;
+    uint32_t channels;
+    const ports::AudioPort* audio;
+  };
+  for (const PluginCase& c : {PluginCase{kPlugins[0], 1, ports::kMonoAudio},
+                              PluginCase{kPlugins[1], 2, ports::kStereoAudio}}) {
+    const LilvPlugin* plugin = Plugin(c.uri);
+    ASSERT_NE(plugin, nullptr) << c.uri;
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), ports::PortCount(c.channels)) << c.uri;
+    for (uint32_t i = 0; i < ports::kControlCount; ++i) {
+      const ports::ControlSpec& spec = ports::kControls[i];
+      const parameters::Parameter& parameter = parameters::kParameters[i];
+      const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+      EXPECT_TRUE(lilv_port_is_a(plugin, port, control.get()) &&
+                  lilv_port_is_a(plugin, port, input.get()))
+          << c.uri << " " << i;
+      EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), spec.symbol);
+      const Node name(lilv_port_get_name(plugin, port), lilv_node_free);
+      EXPECT_STREQ(lilv_node_as_string(name.get()), parameter.name);
+      LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+      lilv_port_get_range(plugin, port, &def, &min, &max);
+      ASSERT_TRUE(def && min && max) << c.uri << " " << spec.symbol;
+      EXPECT_EQ(lilv_node_as_float(min), static_cast<float>(parameter.minimum)) << spec.symbol;
+      EXPECT_EQ(lilv_node_as_float(max), static_cast<float>(parameter.maximum)) << spec.symbol;
+      EXPECT_EQ(lilv_node_as_float(def), spec.defaultValue) << spec.symbol;
+      lilv_node_free(def);
+      lilv_node_free(min);
+      lilv_node_free(max);
+      EXPECT_EQ(lilv_port_has_property(plugin, port, integer.get()), parameter.wholeNumber)
+          << spec.symbol;
+      EXPECT_EQ(lilv_port_has_property(plugin, port, logarithmic.get()), spec.logarithmic)
+          << spec.symbol;
+      LilvNodes* units = lilv_port_get_value(plugin, port, unitPredicate.get());
+      ASSERT_EQ(lilv_nodes_size(units), 1u) << spec.symbol;
+      EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get_first(units)),
+                   std::string(parameter.unit) == "Hz" ? LV2_UNITS__hz : LV2_UNITS__coef)
+          << spec.symbol;
+      lilv_nodes_free(units);
+    }
+    for (uint32_t a = 0; a < 2 * c.channels; ++a) {
+      const LilvPort* port = lilv_plugin_get_port_by_index(plugin, ports::kControlCount + a);
+      EXPECT_TRUE(lilv_port_is_a(plugin, port, audio.get())) << c.uri << " " << a;
+      EXPECT_EQ(lilv_port_is_a(plugin, port, input.get()), a < c.channels) << c.uri << " " << a;
+      EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), c.audio[a].symbol);
+      const Node name(lilv_port_get_name(plugin, port), lilv_node_free);
+      EXPECT_STREQ(lilv_node_as_string(name.get()), c.audio[a].name);
+    }
   }
 }
 
