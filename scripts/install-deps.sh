@@ -22,4 +22,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libsndfile1-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libexpat1-dev zlib1g-dev \
   sox time \
   lv2-dev lilv-utils liblilv-dev sordi ladspa-sdk \
+  python3 mandoc groff-base bash-completion dpkg-dev lintian \
   >/dev/null

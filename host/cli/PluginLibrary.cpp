@@ -8,13 +8,15 @@ namespace cli {
 
 namespace {
 
-// The default library file: the one beside the running program, or in the lib folder beside
-// its bin folder when installed.
+// The default library file: the one beside the running program, or in the installation's
+// library folder when installed.
 std::string DefaultPluginPath() {
-  // In the build tree the library sits beside the program; installed, it is in ../lib.
+  // In the build tree the library sits beside the program; installed, it is in the library
+  // folder, found from the program's own.
   const std::string folder = platform::ExecutableDirectory();
   const std::string beside = folder + "/" + platform::PluginLibraryFileName();
-  const std::string installed = folder + "/../lib/" + platform::PluginLibraryFileName();
+  const std::string installed =
+      folder + "/" BANDREJECT_INSTALLED_LIBRARY_FOLDER "/" + platform::PluginLibraryFileName();
   return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed
                                                                                    : beside;
 }
@@ -23,7 +25,9 @@ std::string DefaultPluginPath() {
 
 const char* PluginOptionHelp() {
   return "      --plugin PATH     load the plug-in library from PATH (default: libbandreject.so\n"
-         "                        beside this program, or in ../lib beside its folder)\n";
+         "                        beside this program, or in " BANDREJECT_INSTALLED_LIBRARY_FOLDER
+         "\n"
+         "                        from its folder)\n";
 }
 
 std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& path) {

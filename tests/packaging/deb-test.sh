@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Makes the Debian package from a build tree, unpacks it into a scratch root and uses it from
+# there as a user and a host developer would; then lets lintian check it.
+#   deb-test.sh BUILD REFERENCE
+# BUILD is the build tree (its CPackConfig.cmake), REFERENCE its own bandreject program, whose
+# output the packaged one must match.
+set -euo pipefail
+build=$1 reference=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack"; }
+deb="$work/out/bandreject_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no $deb"
+dpkg-deb -I "$deb"
+
+# The dependencies are those dpkg-shlibdeps found in the binaries.
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libc6 libstdc++6 libsndfile1 libcairo2; do
+  grep -qF ", $package (" <<<", $depends" || fail "Depends lacks $package: $depends"
+done
+
+# The folders hosts, the loader, man and bash-completion search.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+dpkg-deb -c "$deb" | awk '{ print $6 }' >"$work/contents"
+for path in ./usr/bin/bandreject \
+  "./usr/lib/$multiarch/libbandreject.so" "./usr/lib/$multiarch/libbandreject_windows.so" \
+  "./usr/lib/$multiarch/pkgconfig/bandreject.pc" \
+  ./usr/include/bandreject/bandreject.h ./usr/include/bandreject/records.h \
+  ./usr/lib/lv2/bandreject.lv2/manifest.ttl ./usr/lib/lv2/bandreject.lv2/bandreject.so \
+  ./usr/lib/lv2/bandreject.lv2/presets.ttl ./usr/lib/ladspa/bandreject_ladspa.so \
+  ./usr/share/man/man1/bandreject.1.gz ./usr/share/bash-completion/completions/bandreject \
+  ./usr/share/doc/bandreject/copyright ./usr/share/doc/bandreject/changelog.gz; do
+  grep -qxF -- "$path" "$work/contents" || fail "the package lacks $path"
+done
+
+root="$work/root"
+dpkg -x "$deb" "$root"
+program="$root/usr/bin/bandreject"
+
+# One version everywhere: the package's, the program's, the pkg-config file's, the changelog's.
+[ "$("$program" --version)" = "bandreject $version" ] || fail "--version: $("$program" --version)"
+zcat "$root/usr/share/doc/bandreject/changelog.gz" | head -n 1 | grep -qF "bandreject ($version)" ||
+  fail "the changelog's newest entry is not $version"
+
+# The program finds its library in the installed tree.
+"$program" info | tee "$work/info"
+grep -qxF "library:    $root/usr/bin/../lib/$multiarch/libbandreject.so" "$work/info" ||
+  fail "info did not load the packaged library"
+
+# It filters the example as the build tree's program does, bit for bit.
+"$program" example "$work/whistle.wav"
+"$program" process -q --center 1000 --bandwidth 200 "$work/whistle.wav" "$work/clean.wav"
+"$reference" process -q --center 1000 --bandwidth 200 "$work/whistle.wav" "$work/reference.wav"
+cmp "$work/clean.wav" "$work/reference.wav" || fail "the packaged program filters differently"
+
+# LV2 hosts find the bundle with its presets beside the system's vocabularies.
+LV2_PATH="$root/usr/lib/lv2:/usr/lib/lv2" lv2info urn:bandreject:lv2:mono >"$work/lv2info"
+cat "$work/lv2info"
+grep -qE "^\s+Bundle: +file://$root/usr/lib/lv2/bandreject.lv2/$" "$work/lv2info" ||
+  fail "lv2info did not use the packaged bundle"
+grep -qE '^\s+Class: +Filter Plugin$' "$work/lv2info" || fail "lv2info: not a filter"
+grep -qF 'Mains hum 50 Hz' "$work/lv2info" || fail "lv2info shows no presets"
+LADSPA_PATH="$root/usr/lib/ladspa" analyseplugin bandreject_ladspa | grep -qF 'bandreject_mono' ||
+  fail "the LADSPA object does not load"
+
+# A host builds against the header and the pkg-config file and calls the library.
+export PKG_CONFIG_PATH="$root/usr/lib/$multiarch/pkgconfig"
+[ "$(pkg-config --modversion bandreject)" = "$version" ] || fail "pkg-config version"
+cat >"$work/host.c" <<'EOF'
+#include <bandreject/bandreject.h>
+#include <stdio.h>
+
+int main(void) {
+  PluginInfoRecord info = {sizeof info};
+  if (PlugInInfo(&info) != 1) return 1;
+  for (const PluginChar* c = info.name; *c; ++c) putchar((char)*c);
+  printf(" 0x%08X\n", (unsigned)info.apiVersion);
+  return 0;
+}
+EOF
+# shellcheck disable=SC2046
+cc -std=c11 -Wall -Werror -o "$work/host" "$work/host.c" $(pkg-config --cflags --libs bandreject) \
+  -Wl,-rpath-link,"$root/usr/lib/$multiarch"
+[ "$(LD_LIBRARY_PATH="$root/usr/lib/$multiarch" "$work/host")" = "Band Reject Filter 0x00050000" ] ||
+  fail "a host built with pkg-config could not call PlugInInfo"
+
+# The manual page renders without a warning; the completion is valid bash.
+zcat "$root/usr/share/man/man1/bandreject.1.gz" | groff -ww -man -Tutf8 -z 2>"$work/groff"
+[ ! -s "$work/groff" ] || { cat "$work/groff"; fail "groff warns about the manual page"; }
+bash -n "$root/usr/share/bash-completion/completions/bandreject"
+
+# Lintian: no error (its warnings and notes are printed).
+status=0
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || status=$?
+grep -v 'running with root privileges' "$work/lintian" || true
+[ "$status" = 0 ] || fail "lintian reports errors"
+echo "the package $deb works"

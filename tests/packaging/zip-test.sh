@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Makes the Windows archive from a build tree, opens it, and loads the DLL from it under Wine
+# with a host that calls PlugInInfo.
+#   zip-test.sh BUILD HOST
+# BUILD is the build tree (its CPackConfig.cmake), HOST the archive_host program. The caller
+# sets WINEPREFIX.
+set -euo pipefail
+build=$1 host=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack"; }
+archive="$work/out/bandreject-$version-win32.zip"
+[ -f "$archive" ] || fail "no $archive"
+
+mkdir "$work/open"
+(cd "$work/open" && cmake -E tar xf "$archive")
+top="$work/open/bandreject-$version-win32"
+(cd "$top" && find . -type f | sort) | tee "$work/contents"
+expected='./BandReject.dll
+./LICENSE.txt
+./README.txt
+./THIRD-PARTY.txt
+./include/bandreject/bandreject.h
+./include/bandreject/records.h'
+[ "$(cat "$work/contents")" = "$expected" ] || fail "the archive holds other files"
+grep -qF "bandreject $version for Windows" "$top/README.txt" || fail "the README names another version"
+cmp "$top/LICENSE.txt" "$(dirname "$0")/../../LICENSE" || fail "the license is not the project's"
+
+# Nothing but the archive's folder: the DLL must bring all it needs but Windows' own DLLs.
+wine "$host" "$(winepath -w "$top/BandReject.dll")"
