@@ -19,7 +19,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   googletest libgtest-dev libgmock-dev libbenchmark-dev \
   g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev \
   wine wine32:i386 xvfb xauth \
-  libsndfile1-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libexpat1-dev zlib1g-dev \
+  libsndfile1-dev libkissfft-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libexpat1-dev zlib1g-dev \
   sox time \
   lv2-dev lilv-utils liblilv-dev sordi ladspa-sdk \
   python3 mandoc groff-base bash-completion dpkg-dev lintian \

@@ -132,4 +132,13 @@ double ParseReal(const std::string& option, const std::string& text, double min,
   return value;
 }
 
+void ParseSize(const std::string& option, const std::string& text, int& width, int& height) {
+  constexpr long long kLargestSide = 32767;
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) throw CUsageError(option + ": '" + text + "' is not WIDTHxHEIGHT");
+  width = static_cast<int>(ParseWholeNumber(option + " width", text.substr(0, x), 1, kLargestSide));
+  height =
+      static_cast<int>(ParseWholeNumber(option + " height", text.substr(x + 1), 1, kLargestSide));
+}
+
 }  // namespace cli

@@ -39,5 +39,7 @@ class CCommandLine {
 long long ParseWholeNumber(const std::string& option, const std::string& text, long long min,
                            long long max);
 double ParseReal(const std::string& option, const std::string& text, double min, double max);
+// A picture's size as WIDTHxHEIGHT, each 1 to 32767 pixels.
+void ParseSize(const std::string& option, const std::string& text, int& width, int& height);
 
 }  // namespace cli

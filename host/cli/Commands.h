@@ -21,5 +21,6 @@ int RunInfo(const Arguments& args);
 int RunResponse(const Arguments& args);
 int RunPreset(const Arguments& args);
 int RunExample(const Arguments& args);
+int RunAnalyze(const Arguments& args);
 
 }  // namespace cli

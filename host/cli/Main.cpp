@@ -16,6 +16,7 @@ const char kHelp[] =
     "\n"
     "Commands:\n"
     "  process    filter audio files\n"
+    "  analyze    find the steady tones in a file (hum, whistles) and how to remove them\n"
     "  response   draw the frequency response of settings to a PNG, or print it as CSV\n"
     "  preset     show or save the four stored values of a preset\n"
     "  info       print what the plug-in library reports about itself\n"
@@ -49,6 +50,7 @@ int Run(const std::string& command, const cli::Arguments& args) {
   if (command == "info") return cli::RunInfo(args);
   if (command == "preset") return cli::RunPreset(args);
   if (command == "example") return cli::RunExample(args);
+  if (command == "analyze") return cli::RunAnalyze(args);
   throw cli::CUsageError("unknown command '" + command + "'");
 }
 
@@ -72,7 +74,7 @@ int main(int argc, char** argv) {
   InstallStopHandler();
   const cli::Arguments args(argv + 2, argv + argc);
   const bool known = command == "process" || command == "response" || command == "preset" ||
-                     command == "info" || command == "example";
+                     command == "info" || command == "example" || command == "analyze";
   try {
     const int status = Run(command, args);
     if (stopRequested.load()) {

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
-constexpr long long kLargestSide = 32767;
 
 const char kHelp[] =
     "Usage: bandreject response [SETTING]... [PRESET] --png FILE [--size WxH]\n"
@@ -40,13 +39,6 @@ const char kHelp[] =
     "Examples:\n"
     "  bandreject response --center 1000 --bandwidth 200 --png notch.png\n"
     "  bandreject response --center 50 --bandwidth 10 --csv > hum.csv\n";
-
-void ReadSize(const std::string& text, int& width, int& height) {
-  const std::size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) throw CUsageError("--size: '" + text + "' is not WIDTHxHEIGHT");
-  width = static_cast<int>(ParseWholeNumber("--size width", text.substr(0, x), 1, kLargestSide));
-  height = static_cast<int>(ParseWholeNumber("--size height", text.substr(x + 1), 1, kLargestSide));
-}
 
 void WriteChart(const PluginSettings& settings, const std::string& path, int width, int height) {
   COutputFile output(path);
@@ -84,7 +76,7 @@ int RunResponse(const Arguments& args) {
   int width = kDefaultWidth, height = kDefaultHeight;
   if (const auto size = line.Value("size")) {
     if (!png) throw CUsageError("--size goes with --png");
-    ReadSize(*size, width, height);
+    ParseSize("--size", *size, width, height);
   }
   const PresetPlace where = ReadPresetPlace(line);
   const SettingsOverrides overrides = ReadSettingsOverrides(line);

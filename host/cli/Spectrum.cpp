@@ -1,0 +1,292 @@
+#include "host/cli/Spectrum.h"
+
+#include <kiss_fftr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "host/cli/BlockQueue.h"
+#include "host/cli/CommandError.h"
+#include "host/cli/SoundFiles.h"
+
+namespace cli {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kFinestBinHz = 0.5;
+
+// Frames per block read from the file, and blocks in flight between the reading thread and
+// the one transforming them.
+constexpr int kReadFrames = 16384;
+constexpr std::size_t kReadBlocks = 4;
+// Threads transforming the frames of one signal: with the decoder's, enough to keep up with it.
+constexpr unsigned kMostWorkers = 3;
+
+}  // namespace
+
+int FrameLengthFor(int sampleRate) {
+  int length = 2;
+  while (static_cast<double>(sampleRate) / length > kFinestBinHz) length *= 2;
+  return length;
+}
+
+// Windows, transforms and squares frames on worker threads, each with its own transform state;
+// the frames come back in the order they were given, through a ring of slots.
+class CWelchSpectrum::CTransforms {
+ public:
+  CTransforms(int frameLength, unsigned workers) {
+    const auto length = static_cast<std::size_t>(frameLength);
+    window_.resize(length);
+    double windowSum = 0.0;
+    for (std::size_t i = 0; i < length; ++i) {
+      // The periodic Hann window: frames half overlapping add up to a constant.
+      window_[i] = static_cast<float>(
+          0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(length)));
+      windowSum += window_[i];
+    }
+    // A sine of amplitude A on a bin gives |X| = A x windowSum / 2.
+    scale_ = static_cast<float>(4.0 / (windowSum * windowSum));
+    slots_.resize(2 * static_cast<std::size_t>(workers));
+    for (Slot& slot : slots_) {
+      slot.samples.resize(length);
+      slot.power.resize(length / 2 + 1);
+    }
+    for (unsigned w = 0; w < workers; ++w) {
+      kiss_fftr_cfg fft = kiss_fftr_alloc(frameLength, 0, nullptr, nullptr);
+      if (fft == nullptr) throw std::bad_alloc();
+      threads_.emplace_back([this, fft, length] { Work(fft, length); });
+    }
+  }
+  ~CTransforms() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  CTransforms(const CTransforms&) = delete;
+  CTransforms& operator=(const CTransforms&) = delete;
+
+  // The samples of the next frame to fill, once its slot is free: the power of the frame that
+  // held the slot before goes to done first.
+  template <typename Done>
+  std::vector<float>& NextFrame(const Done& done) {
+    Slot& slot = slots_[next_ % slots_.size()];
+    if (next_ >= slots_.size()) {
+      WaitFor(slot);
+      done(slot.power);
+    }
+    return slot.samples;
+  }
+  // Hands the frame NextFrame gave to the workers.
+  void Submit() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slots_[next_ % slots_.size()].state = State::Queued;
+      queue_.push_back(next_ % slots_.size());
+    }
+    changed_.notify_all();
+    ++next_;
+  }
+  // Gives the power of every frame still in flight to done, in order.
+  template <typename Done>
+  void Drain(const Done& done) {
+    const std::size_t first = next_ > slots_.size() ? next_ - slots_.size() : 0;
+    for (std::size_t i = first; i < next_; ++i) {
+      Slot& slot = slots_[i % slots_.size()];
+      WaitFor(slot);
+      done(slot.power);
+      slot.state = State::Free;
+    }
+    next_ = 0;
+  }
+
+ private:
+  enum class State { Free, Queued, Done };
+  struct Slot {
+    std::vector<float> samples;
+    std::vector<float> power;
+    State state = State::Free;
+  };
+
+  void WaitFor(Slot& slot) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return slot.state == State::Done; });
+  }
+
+  void Work(kiss_fftr_cfg fft, std::size_t length) {
+    std::vector<float> windowed(length);
+    std::vector<kiss_fft_cpx> bins(length / 2 + 1);
+    for (;;) {
+      std::size_t index = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return ending_ || !queue_.empty(); });
+        if (queue_.empty()) break;
+        index = queue_.front();
+        queue_.pop_front();
+      }
+      Slot& slot = slots_[index];
+      for (std::size_t i = 0; i < length; ++i) windowed[i] = slot.samples[i] * window_[i];
+      kiss_fftr(fft, windowed.data(), bins.data());
+      for (std::size_t k = 0; k < bins.size(); ++k) {
+        slot.power[k] = (bins[k].r * bins[k].r + bins[k].i * bins[k].i) * scale_;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot.state = State::Done;
+      }
+      changed_.notify_all();
+    }
+    kiss_fftr_free(fft);
+  }
+
+  std::vector<float> window_;
+  float scale_ = 0.0f;
+  std::vector<Slot> slots_;
+  std::size_t next_ = 0;  // frames submitted since the last drain
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::size_t> queue_;
+  bool ending_ = false;
+  std::vector<std::thread> threads_;
+};
+
+CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength)
+    : frame_(static_cast<std::size_t>(frameLength)),
+      sum_(static_cast<std::size_t>(frameLength) / 2 + 1),
+      transforms_(std::make_unique<CTransforms>(
+          frameLength, std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers))) {
+  result_.sampleRate = sampleRate;
+  result_.frameLength = frameLength;
+}
+
+CWelchSpectrum::~CWelchSpectrum() = default;
+
+void CWelchSpectrum::Add(const float* samples, std::size_t count, std::size_t stride, float scale) {
+  const std::size_t hop = frame_.size() / 2;
+  for (std::size_t i = 0; i < count; ++i) {
+    frame_[fill_++] = samples[i * stride] * scale;
+    if (fill_ == frame_.size()) {
+      Submit();
+      std::copy(frame_.begin() + static_cast<std::ptrdiff_t>(hop), frame_.end(), frame_.begin());
+      fill_ = hop;
+    }
+  }
+}
+
+void CWelchSpectrum::Submit() {
+  std::vector<float>& samples =
+      transforms_->NextFrame([this](const std::vector<float>& power) { Accumulate(power); });
+  samples = frame_;
+  transforms_->Submit();
+}
+
+void CWelchSpectrum::Accumulate(const std::vector<float>& power) {
+  for (std::size_t k = 0; k < power.size(); ++k) sum_[k] += power[k];
+  ++result_.frames;
+  auto& stretches = result_.stretches;
+  if (stretches.empty() || stretchFrames_.back() == framesPerStretch_) {
+    if (stretches.size() == kMaxStretches) {
+      // Full: every two neighbours become one stretch twice as long.
+      for (std::size_t s = 0; s < kMaxStretches / 2; ++s) {
+        std::vector<float> merged = std::move(stretches[2 * s]);
+        const std::vector<float>& other = stretches[2 * s + 1];
+        for (std::size_t k = 0; k < merged.size(); ++k) merged[k] += other[k];
+        stretches[s] = std::move(merged);
+        stretchFrames_[s] = stretchFrames_[2 * s] + stretchFrames_[2 * s + 1];
+      }
+      stretches.resize(kMaxStretches / 2);
+      stretchFrames_.resize(kMaxStretches / 2);
+      framesPerStretch_ *= 2;
+    }
+    stretches.emplace_back(power.size(), 0.0f);
+    stretchFrames_.push_back(0);
+  }
+  std::vector<float>& stretch = stretches.back();
+  for (std::size_t k = 0; k < power.size(); ++k) stretch[k] += power[k];
+  ++stretchFrames_.back();
+}
+
+Spectrum CWelchSpectrum::Finish() {
+  const auto done = [this](const std::vector<float>& power) { Accumulate(power); };
+  transforms_->Drain(done);
+  if (result_.frames == 0) {
+    std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(fill_), frame_.end(), 0.0f);
+    Submit();
+    transforms_->Drain(done);
+  }
+  result_.average.resize(sum_.size());
+  for (std::size_t k = 0; k < sum_.size(); ++k) {
+    result_.average[k] = static_cast<float>(sum_[k] / static_cast<double>(result_.frames));
+  }
+  for (std::size_t s = 0; s < result_.stretches.size(); ++s) {
+    const auto frames = static_cast<float>(stretchFrames_[s]);
+    for (float& bin : result_.stretches[s]) bin /= frames;
+  }
+  return std::move(result_);
+}
+
+std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel) {
+  CSoundReader reader(path);
+  const int channels = reader.Channels();
+  const int frameLength = FrameLengthFor(reader.SampleRate());
+  std::vector<std::unique_ptr<CWelchSpectrum>> spectra;
+  for (int c = 0; c < (perChannel ? channels : 1); ++c) {
+    spectra.push_back(std::make_unique<CWelchSpectrum>(reader.SampleRate(), frameLength));
+  }
+
+  // Decoding runs on a thread of its own, ahead of the transforms.
+  CBlockQueue queue(kReadBlocks, channels, kReadFrames);
+  std::string error;
+  std::thread decoder([&] {
+    for (;;) {
+      CAudioBlock* block = queue.NextFree();
+      if (block == nullptr) return;
+      block->frames =
+          static_cast<int>(std::max<int64_t>(reader.Read(block->Samples(), block->Capacity()), 0));
+      if (block->frames > 0) queue.Push();
+      if (block->frames < block->Capacity()) {
+        error = reader.Error();
+        queue.Finish();
+        return;
+      }
+    }
+  });
+  std::vector<float> mono(kReadFrames);
+  const auto stride = static_cast<std::size_t>(channels);
+  while (const CAudioBlock* block = queue.Front()) {
+    const auto frames = static_cast<std::size_t>(block->frames);
+    if (perChannel) {
+      for (int c = 0; c < channels; ++c) {
+        spectra[static_cast<std::size_t>(c)]->Add(block->Samples() + c, frames, stride, 1.0f);
+      }
+    } else if (channels == 1) {
+      spectra[0]->Add(block->Samples(), frames, 1, 1.0f);
+    } else {
+      const float* samples = block->Samples();
+      for (std::size_t i = 0; i < frames; ++i) {
+        float sum = 0.0f;
+        for (std::size_t c = 0; c < stride; ++c) sum += samples[i * stride + c];
+        mono[i] = sum;
+      }
+      spectra[0]->Add(mono.data(), frames, 1, 1.0f / static_cast<float>(channels));
+    }
+    queue.Pop();
+  }
+  decoder.join();
+  if (!error.empty()) throw CCommandError("cannot read " + path + ": " + error);
+
+  std::vector<Spectrum> results;
+  for (auto& spectrum : spectra) results.push_back(spectrum->Finish());
+  return results;
+}
+
+}  // namespace cli

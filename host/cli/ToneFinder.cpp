@@ -1,0 +1,233 @@
+#include "host/cli/ToneFinder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/cli/SettingsOptions.h"
+
+namespace cli {
+
+namespace {
+
+// The noise floor at a bin: the median power of the bins within this many hertz of it, which
+// a tone or two among them does not move.
+constexpr double kFloorHalfWidthHz = 10.0;
+// A peak is the highest bin this near on either side (past the window's side lobes).
+constexpr int kPeakHalfWidthBins = 8;
+// Nothing below this is looked at: below it lies the signal's offset and the subsonic.
+constexpr double kLowestHz = 20.0;
+// A stretch counts a tone as standing out at this much less than the whole file's threshold:
+// it averages fewer frames, so its bins scatter more.
+constexpr double kStretchAllowanceDb = 3.0;
+// Mains frequencies stay within this of their nominal value.
+constexpr double kMainsToleranceHz = 0.5;
+constexpr int kMostHarmonics = kDefaultHumHarmonics;
+// Harmonics of a hum may be missing (a hum of odd harmonics only), but not this many in a row.
+constexpr int kLargestHarmonicGap = 4;
+// Widths: at least this many hertz, and a tone kept this far down wherever it drifts.
+constexpr int32_t kNarrowestWidth = 2;
+constexpr double kWantedDepthDb = 20.0;
+// Above this one hum width would take too much between the harmonics: one notch each instead.
+constexpr int32_t kWidestHumWidth = 20;
+
+double Db(double power) { return 10.0 * std::log10(std::max(power, 1e-30)); }
+
+std::vector<float> NoiseFloor(const Spectrum& spectrum) {
+  const std::size_t bins = spectrum.Bins();
+  const auto half = static_cast<std::size_t>(std::max(2.0, kFloorHalfWidthHz / spectrum.BinHz()));
+  std::vector<float> floor(bins);
+  std::vector<float> window;
+  for (std::size_t k = 0; k < bins; ++k) {
+    const std::size_t from = k > half ? k - half : 0;
+    const std::size_t to = std::min(bins, k + half + 1);
+    window.assign(spectrum.average.begin() + static_cast<std::ptrdiff_t>(from),
+                  spectrum.average.begin() + static_cast<std::ptrdiff_t>(to));
+    const auto middle = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2);
+    std::nth_element(window.begin(), middle, window.end());
+    floor[k] = *middle;
+  }
+  return floor;
+}
+
+// The highest bin of bins within [from, to).
+std::size_t Highest(const std::vector<float>& bins, std::size_t from, std::size_t to) {
+  return static_cast<std::size_t>(std::max_element(bins.begin() + static_cast<std::ptrdiff_t>(from),
+                                                   bins.begin() + static_cast<std::ptrdiff_t>(to)) -
+                                  bins.begin());
+}
+
+struct Peak {
+  double bin;      // interpolated
+  double levelDb;  // interpolated
+};
+
+// A parabola through the peak bin and its neighbours, in dB: for the Hann window it finds a
+// sine's frequency to a small part of a bin.
+Peak Interpolate(const std::vector<float>& bins, std::size_t k) {
+  if (k == 0 || k + 1 >= bins.size()) return {static_cast<double>(k), Db(bins[k])};
+  const double a = Db(bins[k - 1]), b = Db(bins[k]), c = Db(bins[k + 1]);
+  const double denominator = a - 2.0 * b + c;
+  const double offset = denominator < 0.0 ? 0.5 * (a - c) / denominator : 0.0;
+  return {static_cast<double>(k) + offset, b - 0.25 * (a - c) * offset};
+}
+
+std::optional<Hum> FindHum(std::vector<Tone>& tones) {
+  std::optional<Hum> best;
+  std::size_t bestMembers = 0;
+  for (const int mains : {50, 60}) {
+    std::vector<double> fundamentals;
+    for (const Tone& tone : tones) {
+      const int k = static_cast<int>(std::lround(tone.frequency / mains));
+      if (k < 1 || k > kMostHarmonics) continue;
+      if (std::fabs(tone.frequency / k - mains) <= kMainsToleranceHz) {
+        fundamentals.push_back(tone.frequency / k);
+      }
+    }
+    if (fundamentals.size() < 2 || fundamentals.size() <= bestMembers) continue;
+    const auto middle = fundamentals.begin() + static_cast<std::ptrdiff_t>(fundamentals.size() / 2);
+    std::nth_element(fundamentals.begin(), middle, fundamentals.end());
+    bestMembers = fundamentals.size();
+    best = Hum{mains, *middle, 0};
+  }
+  if (!best) return best;
+  // In increasing frequency: a harmonic far above the last one found is a tone of its own (a
+  // 1 kHz whistle is not the 20th harmonic of a 50 Hz hum that stops at the 3rd).
+  for (Tone& tone : tones) {
+    const int k = static_cast<int>(std::lround(tone.frequency / best->fundamental));
+    if (k < 1 || k > kMostHarmonics || k > best->highestHarmonic + kLargestHarmonicGap + 1) {
+      continue;
+    }
+    // Each harmonic lies k times as far from its nominal place as the fundamental may.
+    if (std::fabs(tone.frequency - k * best->fundamental) <= 0.2 + 0.01 * k + tone.driftHz) {
+      tone.harmonic = k;
+      best->highestHarmonic = std::max(best->highestHarmonic, k);
+    }
+  }
+  return best;
+}
+
+// The width that keeps a tone that strays up to offset hertz from the notch's centre down by
+// the wanted depth, or down to the floor when it stands less high.
+int32_t WidthFor(double offset, double heightDb) {
+  const double depth = std::min(kWantedDepthDb, std::max(heightDb, 0.0));
+  const double width = 2.0 * offset * std::pow(10.0, depth / 20.0);
+  return static_cast<int32_t>(std::clamp(std::ceil(width), static_cast<double>(kNarrowestWidth),
+                                         static_cast<double>(kMaxBandwidth)));
+}
+
+// Whether a notch at center does anything at sampleRate: the filter passes centres above the
+// rate / 2.2 through.
+bool Reachable(int32_t center, int sampleRate) {
+  return center >= kMinCenter && center <= kMaxCenter &&
+         static_cast<double>(center) <= static_cast<double>(sampleRate) / 2.2;
+}
+
+std::string NotchOption(int32_t center, int32_t width) {
+  return "--notch " + std::to_string(center) + ":" + std::to_string(width);
+}
+
+}  // namespace
+
+Findings FindTones(const Spectrum& spectrum, const ToneSearch& search) {
+  Findings findings;
+  const std::vector<float>& average = spectrum.average;
+  const std::vector<float> floor = NoiseFloor(spectrum);
+  const std::size_t bins = spectrum.Bins();
+  const auto first = static_cast<std::size_t>(std::ceil(kLowestHz / spectrum.BinHz()));
+  const auto reach = static_cast<std::size_t>(kPeakHalfWidthBins);
+  for (std::size_t k = std::max(first, reach); k + reach < bins; ++k) {
+    if (Highest(average, k - reach, k + reach + 1) != k) continue;
+    if (Db(average[k]) - Db(floor[k]) < search.thresholdDb) continue;
+    Tone tone;
+    std::vector<double> frequencies;
+    for (const std::vector<float>& stretch : spectrum.stretches) {
+      const std::size_t top = Highest(stretch, k - reach, k + reach + 1);
+      if (Db(stretch[top]) - Db(floor[top]) < search.thresholdDb - kStretchAllowanceDb) continue;
+      frequencies.push_back(Interpolate(stretch, top).bin * spectrum.BinHz());
+    }
+    tone.presence =
+        static_cast<double>(frequencies.size()) / static_cast<double>(spectrum.stretches.size());
+    if (frequencies.empty() || tone.presence < search.presence) continue;
+    double sum = 0.0;
+    for (double f : frequencies) sum += f;
+    tone.frequency = sum / static_cast<double>(frequencies.size());
+    const auto [low, high] = std::minmax_element(frequencies.begin(), frequencies.end());
+    tone.driftHz = *high - *low;
+    tone.levelDb = Interpolate(average, k).levelDb;
+    tone.floorDb = Db(floor[k]);
+    findings.tones.push_back(tone);
+  }
+  findings.hum = FindHum(findings.tones);
+  return findings;
+}
+
+Findings MergeFindings(const std::vector<Findings>& channels) {
+  constexpr double kSameToneHz = 0.5;
+  std::vector<Tone> all;
+  for (const Findings& findings : channels) {
+    all.insert(all.end(), findings.tones.begin(), findings.tones.end());
+  }
+  std::sort(all.begin(), all.end(),
+            [](const Tone& a, const Tone& b) { return a.frequency < b.frequency; });
+  Findings merged;
+  for (Tone tone : all) {
+    tone.harmonic = 0;
+    if (!merged.tones.empty() && tone.frequency - merged.tones.back().frequency < kSameToneHz) {
+      Tone& kept = merged.tones.back();
+      const double drift = std::max(kept.driftHz, tone.driftHz);
+      if (tone.levelDb > kept.levelDb) kept = tone;
+      kept.driftHz = drift;
+      continue;
+    }
+    merged.tones.push_back(tone);
+  }
+  merged.hum = FindHum(merged.tones);
+  return merged;
+}
+
+double LevelAt(const Spectrum& spectrum, double frequency, double driftHz) {
+  const double bin = frequency / spectrum.BinHz();
+  const double reach = std::max(3.0, driftHz / spectrum.BinHz());
+  const auto from = static_cast<std::size_t>(std::clamp(bin - reach, 0.0, bin));
+  const auto to = std::min(spectrum.Bins(), static_cast<std::size_t>(bin + reach) + 1);
+  if (from >= to) return Db(0.0);
+  return Db(spectrum.average[Highest(spectrum.average, from, to)]);
+}
+
+std::vector<std::string> RemovalOptions(const Findings& findings, int sampleRate) {
+  std::vector<std::string> options;
+  std::vector<const Tone*> single;
+  for (const Tone& tone : findings.tones) {
+    if (tone.harmonic == 0) single.push_back(&tone);
+  }
+  if (const auto& hum = findings.hum) {
+    int32_t width = kNarrowestWidth;
+    int highest = 0;
+    std::vector<const Tone*> harmonics;
+    for (const Tone& tone : findings.tones) {
+      if (tone.harmonic == 0 || !Reachable(tone.harmonic * hum->mainsHz, sampleRate)) continue;
+      const double offset =
+          std::fabs(tone.frequency - tone.harmonic * hum->mainsHz) + tone.driftHz / 2.0;
+      width = std::max(width, WidthFor(offset, tone.levelDb - tone.floorDb));
+      highest = std::max(highest, tone.harmonic);
+      harmonics.push_back(&tone);
+    }
+    if (width <= kWidestHumWidth && highest > 0) {
+      options.push_back("--hum " + std::to_string(hum->mainsHz) + " --harmonics " +
+                        std::to_string(highest) + " --hum-width " + std::to_string(width));
+    } else {
+      single.insert(single.end(), harmonics.begin(), harmonics.end());
+    }
+  }
+  std::sort(single.begin(), single.end(),
+            [](const Tone* a, const Tone* b) { return a->frequency < b->frequency; });
+  for (const Tone* tone : single) {
+    const auto center = static_cast<int32_t>(std::lround(tone->frequency));
+    if (!Reachable(center, sampleRate)) continue;
+    const double offset = std::fabs(tone->frequency - center) + tone->driftHz / 2.0;
+    options.push_back(NotchOption(center, WidthFor(offset, tone->levelDb - tone->floorDb)));
+  }
+  return options;
+}
+
+}  // namespace cli
