@@ -1,4 +1,6 @@
 // bandreject: the command-line host of the band-reject plug-in.
+#include <pthread.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +9,7 @@
 
 #include "host/cli/CommandError.h"
 #include "host/cli/Commands.h"
+#include "host/cli/OutputFile.h"
 
 namespace {
 
@@ -30,18 +33,62 @@ const char kHelp[] =
     "  bandreject process --center 1000 --bandwidth 200 in.wav out.wav\n";
 
 std::atomic<bool> stopRequested{false};
+volatile std::sig_atomic_t stopSignal = 0;
 
-void RequestStop(int) { stopRequested.store(true); }
-
-// The first Ctrl-C lets the running files stop cleanly and remove their partial outputs; a
-// second one ends the program at once.
-void InstallStopHandler() {
+// Ends the program as the signal's default action would, its temporary files removed first,
+// so that the exit status is the one the signal gives.
+void EndBySignal(int signal) {
+  cli::RemoveTemporaryFiles();
   struct sigaction action {};
-  action.sa_handler = RequestStop;
-  action.sa_flags = SA_RESETHAND;
+  action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+}
+
+// The first Ctrl-C (or SIGTERM) lets the running files stop cleanly and remove their partial
+// outputs; a second one ends the program at once.
+void RequestStop(int signal) {
+  if (stopRequested.exchange(true)) EndBySignal(signal);
+  stopSignal = signal;
+}
+
+// Every other signal whose default action ends the program ends it now, without leaving
+// temporary files behind. A signal ignored when the program started (nohup's SIGHUP, say)
+// stays ignored. Faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) are left to their
+// default action and to the sanitizers, which report them.
+void InstallSignalHandlers() {
+  const struct {
+    int signal;
+    void (*handler)(int);
+  } handlers[] = {
+      {SIGINT, RequestStop},  {SIGTERM, RequestStop},   {SIGHUP, EndBySignal},
+      {SIGQUIT, EndBySignal}, {SIGPIPE, EndBySignal},   {SIGXFSZ, EndBySignal},
+      {SIGXCPU, EndBySignal}, {SIGALRM, EndBySignal},   {SIGUSR1, EndBySignal},
+      {SIGUSR2, EndBySignal}, {SIGVTALRM, EndBySignal}, {SIGPROF, EndBySignal},
+      {SIGPOLL, EndBySignal}, {SIGPWR, EndBySignal},    {SIGSTKFLT, EndBySignal},
+      {SIGABRT, EndBySignal},
+  };
+  for (const auto& entry : handlers) {
+    struct sigaction current {};
+    if (sigaction(entry.signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = entry.handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(entry.signal, &action, nullptr);
+  }
+}
+
+// After a clean stop: the message, then the end the signal itself gives.
+int Interrupted() {
+  std::fprintf(stderr, "bandreject: interrupted\n");
+  std::fflush(stderr);
+  EndBySignal(stopSignal != 0 ? stopSignal : SIGINT);
+  return 128 + SIGINT;  // not reached
 }
 
 int Run(const std::string& command, const cli::Arguments& args) {
@@ -71,16 +118,13 @@ int main(int argc, char** argv) {
     std::printf("bandreject %s\n", BANDREJECT_VERSION);
     return 0;
   }
-  InstallStopHandler();
+  InstallSignalHandlers();
   const cli::Arguments args(argv + 2, argv + argc);
   const bool known = command == "process" || command == "response" || command == "preset" ||
                      command == "info" || command == "example" || command == "analyze";
   try {
     const int status = Run(command, args);
-    if (stopRequested.load()) {
-      std::fprintf(stderr, "bandreject: interrupted\n");
-      return 128 + SIGINT;
-    }
+    if (stopRequested.load()) return Interrupted();
     return status;
   } catch (const cli::CUsageError& error) {
     if (known) {
@@ -91,10 +135,7 @@ int main(int argc, char** argv) {
     }
     return cli::kExitUsage;
   } catch (const std::exception& error) {
-    if (stopRequested.load()) {
-      std::fprintf(stderr, "bandreject: interrupted\n");
-      return 128 + SIGINT;
-    }
+    if (stopRequested.load()) return Interrupted();
     std::fprintf(stderr, "bandreject: %s\n", error.what());
     return cli::kExitFailure;
   }

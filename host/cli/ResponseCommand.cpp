@@ -1,5 +1,6 @@
 // bandreject response: the frequency response of settings, as the settings window's chart in a
 // PNG file or as the measured points in CSV.
+#include <cctype>
 #include <cstdio>
 
 #include "host/cli/CommandError.h"
@@ -40,6 +41,13 @@ const char kHelp[] =
     "  bandreject response --center 1000 --bandwidth 200 --png notch.png\n"
     "  bandreject response --center 50 --bandwidth 10 --csv > hum.csv\n";
 
+bool EndsInPng(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string extension = path.substr(path.size() - 4);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".png";
+}
+
 void WriteChart(const PluginSettings& settings, const std::string& path, int width, int height) {
   COutputFile output(path);
   std::string error;
@@ -73,6 +81,9 @@ int RunResponse(const Arguments& args) {
   const auto png = line.Value("png");
   if (!png && !line.Has("csv")) throw CUsageError("say what to make: --png FILE or --csv");
   if (png && png->empty()) throw CUsageError("--png needs a file name");
+  if (png && !EndsInPng(*png)) {
+    throw CUsageError("--png writes PNG files only: name " + *png + " as FILE.png");
+  }
   int width = kDefaultWidth, height = kDefaultHeight;
   if (const auto size = line.Value("size")) {
     if (!png) throw CUsageError("--size goes with --png");

@@ -72,7 +72,8 @@ RunResult FinishBandreject(int pid, const CScratchFolder& folder) {
   RunResult result;
   int status = 0;
   waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // As a shell reports it: 128 plus the signal that ended the program.
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = ReadText(folder.Path(".stdout"));
   result.err = ReadText(folder.Path(".stderr"));
   unlink(folder.Path(".stdout").c_str());
@@ -93,7 +94,8 @@ RunResult RunShell(const std::string& script, const CScratchFolder& folder) {
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     if (chdir(folder.Path("").c_str()) != 0) _exit(126);
-    const std::string body = "bandreject() { '" + program + "' \"$@\"; }\n" + script;
+    const std::string body =
+        "BANDREJECT='" + program + "'\nbandreject() { \"$BANDREJECT\" \"$@\"; }\n" + script;
     execl("/bin/sh", "sh", "-c", body.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -76,8 +76,9 @@ int StartBandreject(const std::vector<std::string>& args, const CScratchFolder& 
 // Waits for a program StartBandreject started.
 RunResult FinishBandreject(int pid, const CScratchFolder& folder);
 
-// Runs script with /bin/sh in folder, "bandreject" standing for the program built beside the
-// tests; stdout and stderr are kept as RunBandreject keeps them.
+// Runs script with /bin/sh in folder, "bandreject" (or "$BANDREJECT", for commands that run
+// others) standing for the program built beside the tests; stdout and stderr are kept as
+// RunBandreject keeps them.
 RunResult RunShell(const std::string& script, const CScratchFolder& folder);
 
 }  // namespace clitest

@@ -2,11 +2,13 @@
 // nothing left behind or lost.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include "tests/host/cli/CliHarness.h"
 
@@ -29,6 +31,7 @@ class ErrorPaths : public testing::Test {
     WriteText(folder.Path("text.wav"), "RIFF? no, just some text\n");
     WriteText(folder.Path("plain.txt"), "hello\n");
     mkdir(folder.Path("folder.wav").c_str(), 0777);
+    mkdir(folder.Path("folder.png").c_str(), 0777);
     link(folder.Path("in.wav").c_str(), folder.Path("hardlink.wav").c_str());
   }
 
@@ -166,7 +169,9 @@ TEST_F(ErrorPaths, EachGetsOneLineAndAnExitStatusAndLeavesNothingBehind) {
       {{"response", "--png", "@c.png", "--size", "wxh"}, 2, "is not a whole number"},
       {{"response", "--csv", "--center", "10"}, 2, "--center: 10 is out of range"},
       {{"response", "--png", "@nowhere/c.png"}, 1, "cannot write"},
-      {{"response", "--png", "@folder.wav"}, 1, "folder.wav: is a directory"},
+      {{"response", "--png", "@folder.png"}, 1, "folder.png: is a directory"},
+      {{"response", "--png", "@chart.jpg"}, 2, "--png writes PNG files only"},
+      {{"response", "--png", "@png"}, 2, "--png writes PNG files only"},
       {{"example"}, 2, "missing OUTPUT"},
       {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
   };
@@ -323,43 +328,85 @@ std::string FloatWavHeader(uint32_t dataBytes) {
   return header;
 }
 
+// A run held mid-file: its input a pipe that has given 100000 frames of a longer file.
+class CHeldRun {
+ public:
+  explicit CHeldRun(const CScratchFolder& folder) : folder_(folder) {
+    EXPECT_EQ(mkfifo(folder.Path("in.wav").c_str(), 0600), 0);
+    pid_ = StartBandreject({"process", folder.Path("in.wav"), folder.Path("out.wav")}, folder);
+    // Opening the writing end waits for the program to open the reading end; a program that
+    // ended early never does, so keep asking without blocking.
+    for (int tries = 0; pipe_ < 0 && tries < 1000; ++tries) {
+      pipe_ = open(folder.Path("in.wav").c_str(), O_WRONLY | O_NONBLOCK);
+      if (pipe_ < 0) usleep(10000);
+    }
+    if (pipe_ < 0) {
+      kill(pid_, SIGKILL);
+      ADD_FAILURE() << "the program never opened its input: " << FinishBandreject(pid_, folder).err;
+      pid_ = -1;
+      return;
+    }
+    fcntl(pipe_, F_SETFL, fcntl(pipe_, F_GETFL) & ~O_NONBLOCK);
+    const std::string header = FloatWavHeader(100000000);
+    EXPECT_EQ(write(pipe_, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    EXPECT_EQ(write(pipe_, chunk_.data(), chunk_.size()), static_cast<ssize_t>(chunk_.size()));
+    usleep(200000);  // the program has taken what there is and waits for more
+  }
+
+  bool Started() const { return pid_ > 0; }
+
+  // Sends signal, lets the program see it and waits for its end.
+  RunResult Stop(int signal) {
+    kill(pid_, signal);
+    usleep(100000);
+    // More input lets a read that went on waiting return, so the program sees the stop; one
+    // that has stopped already has closed the pipe.
+    const auto previous = ::signal(SIGPIPE, SIG_IGN);
+    (void)!write(pipe_, chunk_.data(), chunk_.size());
+    ::signal(SIGPIPE, previous);
+    close(pipe_);
+    return FinishBandreject(pid_, folder_);
+  }
+
+ private:
+  const CScratchFolder& folder_;
+  const std::string chunk_ = std::string(8 * 100000, '\0');  // 100000 frames of silence
+  int pid_ = -1;
+  int pipe_ = -1;
+};
+
 TEST(Interrupt, StopsCleanlyAndLeavesNoPartialOutput) {
   CScratchFolder folder;
-  // A pipe as input holds the program mid-file for as long as the test wants.
-  ASSERT_EQ(mkfifo(folder.Path("in.wav").c_str(), 0600), 0);
   WriteText(folder.Path("out.wav"), "an earlier result");
-  const int pid =
-      StartBandreject({"process", folder.Path("in.wav"), folder.Path("out.wav")}, folder);
-  // Opening the writing end waits for the program to open the reading end; a program that
-  // ended early never does, so keep asking without blocking.
-  int pipe = -1;
-  for (int tries = 0; pipe < 0 && tries < 1000; ++tries) {
-    pipe = open(folder.Path("in.wav").c_str(), O_WRONLY | O_NONBLOCK);
-    if (pipe < 0) usleep(10000);
-  }
-  if (pipe < 0) {
-    kill(pid, SIGKILL);
-    FAIL() << "the program never opened its input: " << FinishBandreject(pid, folder).err;
-  }
-  fcntl(pipe, F_SETFL, fcntl(pipe, F_GETFL) & ~O_NONBLOCK);
-  const std::string chunk(8 * 100000, '\0');  // 100000 frames of silence
-  const std::string header = FloatWavHeader(100000000);
-  ASSERT_EQ(write(pipe, header.data(), header.size()), static_cast<ssize_t>(header.size()));
-  ASSERT_EQ(write(pipe, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
-  usleep(200000);  // the program has taken what there is and waits for more
-  kill(pid, SIGINT);
-  usleep(100000);
-  // More input lets a read that went on waiting return, so the program sees the stop; one that
-  // has stopped already has closed the pipe.
-  const auto previous = signal(SIGPIPE, SIG_IGN);
-  (void)!write(pipe, chunk.data(), chunk.size());
-  signal(SIGPIPE, previous);
-  close(pipe);
-  const RunResult run = FinishBandreject(pid, folder);
-  EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(run.err, "bandreject: interrupted\n");
+  CHeldRun run(folder);
+  ASSERT_TRUE(run.Started());
+  // The temporary output is there while the run goes on.
+  const std::vector<std::string> during = folder.List();
+  EXPECT_EQ(std::count_if(during.begin(), during.end(),
+                          [](const std::string& name) { return name.rfind(".out.wav.", 0) == 0; }),
+            1);
+  const RunResult result = run.Stop(SIGINT);
+  EXPECT_EQ(result.status, 128 + SIGINT);
+  EXPECT_EQ(result.err, "bandreject: interrupted\n");
   EXPECT_EQ(ReadText(folder.Path("out.wav")), "an earlier result");
   EXPECT_EQ(folder.List(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+TEST(Interrupt, EverySignalThatEndsTheProgramRemovesItsTemporaryFile) {
+  // Core dumps of SIGQUIT and SIGXCPU would only litter.
+  struct rlimit noCore {};
+  setrlimit(RLIMIT_CORE, &noCore);
+  for (int signal : {SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGXCPU, SIGTERM, SIGUSR1, SIGALRM}) {
+    SCOPED_TRACE(strsignal(signal));
+    CScratchFolder folder;
+    WriteText(folder.Path("out.wav"), "an earlier result");
+    CHeldRun run(folder);
+    ASSERT_TRUE(run.Started());
+    const RunResult result = run.Stop(signal);
+    EXPECT_EQ(result.status, 128 + signal);  // the signal's own end
+    EXPECT_EQ(ReadText(folder.Path("out.wav")), "an earlier result");
+    EXPECT_EQ(folder.List(), (std::vector<std::string>{"in.wav", "out.wav"}));
+  }
 }
 
 }  // namespace
