@@ -26,7 +26,9 @@ class CRasterImage {
   // Writes the image as a PNG file (path in UTF-8); false with a message in error on failure.
   bool WritePng(const std::string& path, std::string& error) const;
 
+  // The platform's own image under it, for the window layer that shows it.
   struct Storage;
+  Storage& Native() { return *storage; }
 
  private:
   // Pictures are copied straight into the storage.

@@ -1,8 +1,8 @@
 // The window system under the settings window: creating dialogs from their templates and child
 // windows, delivering and posting messages, the controls' texts, focus, mouse capture and
-// message boxes. Windows: the platform's own windows and common controls. Linux: an in-memory
-// window system of this project (platform/linux/MemoryWindows.h), shared by the library and
-// its host like the platform's window system is.
+// message boxes. Windows: the platform's own windows and common controls. Linux: real X11
+// windows with controls of this project (platform/linux/X11Windows.h), shared by the library
+// and its host like the platform's window system is.
 //
 // Threads: a window is used only on the thread that made it, inside that thread's message
 // loop; nothing here is locked.

@@ -1,5 +1,5 @@
 // The Win32 window types and the message, style and code values that this library uses, for
-// the in-memory window system of the Linux build. The values are the Win32 ones, so that
+// the X11 window layer of the Linux build. The values are the Win32 ones, so that
 // messages read the same in the code and in traces of both builds.
 #pragma once
 
@@ -19,6 +19,7 @@ constexpr UINT WM_SETTEXT = 0x000C;
 constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT EM_GETSEL = 0x00B0;
@@ -32,6 +33,11 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+// Key states of the mouse messages.
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT TBM_GETPOS = WM_USER;
 constexpr UINT TBM_GETRANGEMIN = WM_USER + 1;

@@ -58,8 +58,7 @@ struct WindowPicture {
   uint32_t Pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-// The window's client area as shown, children included. On Linux only what the window itself
-// painted (the in-memory controls draw nothing): empty before its first painting.
+// The window's client area as shown on screen, children included.
 WindowPicture CaptureWindow(HWND window);
 
 std::u16string ToU16(const platform::WindowText& text);

@@ -1,0 +1,45 @@
+/*
+ * bandreject — the settings window on Linux, for hosts of libbandreject.so.
+ *
+ * The settings window is a real X11 window. Its window layer, libbandreject_windows.so (loaded
+ * with libbandreject.so, and found through the same handle by dlsym), opens a connection of
+ * its own to the display that DISPLAY names the first time a window is made.
+ *
+ * - The parent passed to CreateSettingsWindow is an X window of the host on that display, its
+ *   id converted to the handle type: (HWND)(uintptr_t)window. The handle returned is the
+ *   settings window's own X window id, a child of parent, made unmapped: the host maps it with
+ *   its own connection (or the layer's, through the exports' ShowWindow) and may move it.
+ * - The host runs the window's events on the thread that made the window: whenever
+ *   WindowEventsDescriptor() is readable (in its poll loop, or from an idle callback), it calls
+ *   DispatchWindowEvents(), which handles what has arrived, paints, and returns at once. A
+ *   host without a loop of its own can poll() that descriptor and call it in a loop.
+ * - The settings-changed notification reaches parent as a ClientMessage event (format 32) of
+ *   type "BANDREJECT_WINDOW_MESSAGE" with data.l[0] = 0x0111 (WM_COMMAND), data.l[1] =
+ *   0x04000000 and data.l[2] = the settings window's id; it is sent to the client that made
+ *   parent.
+ *
+ * Nothing in the layer ends the process or installs a handler for the process: when the
+ * display goes away, DispatchWindowEvents returns 0 and the windows stop receiving input.
+ */
+#ifndef BANDREJECT_X11_H
+#define BANDREJECT_X11_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The file descriptor of the window layer's display connection; -1 when there is no display. */
+__attribute__((visibility("default"))) int WindowEventsDescriptor(void);
+
+/* Handles the settings windows' pending events without waiting. Returns 1; 0 when there is no
+ * display or it has gone away. */
+__attribute__((visibility("default"))) int DispatchWindowEvents(void);
+
+typedef int (*WindowEventsDescriptorProc)(void);
+typedef int (*DispatchWindowEventsProc)(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs a command on an X server of its own: a fresh Xvfb on a display number that the server
+# picks itself (so that tests running at once never share one), at 96 dots per inch.
+set -uo pipefail
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+mkfifo "$dir/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+server=$!
+if ! read -r number <"$dir/display"; then
+  cat "$dir/log" >&2
+  echo "Xvfb did not start" >&2
+  exit 1
+fi
+DISPLAY=":$number" "$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+exit $status
