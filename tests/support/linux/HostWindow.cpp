@@ -278,6 +278,12 @@ xcb_keycode_t KeyCode(uint32_t keysym) {
   return code;
 }
 
+// Once the server has taken the input, the window layer handles what it made of it.
+void Handled() {
+  RoundTrip(Host().connection);
+  platform::x11::SyncAndDispatch();
+}
+
 }  // namespace
 
 void MoveTo(HWND window, int x, int y) {
@@ -291,12 +297,12 @@ void MoveTo(HWND window, int x, int y) {
   if (at == nullptr) return;
   Fake(XCB_MOTION_NOTIFY, 0, at->dst_x, at->dst_y);
   std::free(at);
-  RoundTrip(host.connection);
+  Handled();
 }
 
 void Button(int button, bool press) {
   Fake(press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
-  RoundTrip(Host().connection);
+  Handled();
 }
 
 void Click(HWND window, int x, int y, int button) {
@@ -323,7 +329,7 @@ void Key(uint32_t keysym, bool shift, bool control) {
   Fake(XCB_KEY_RELEASE, code);
   if (control) Fake(XCB_KEY_RELEASE, controlKey);
   if (shift) Fake(XCB_KEY_RELEASE, shiftKey);
-  RoundTrip(Host().connection);
+  Handled();
 }
 
 void Type(const std::string& text) {

@@ -1,6 +1,6 @@
 // The user's keys and pointer as real X input (XTest), sent from the host's connection. Each
-// call returns once the X server has taken the input; the host's Pump then lets the window
-// layer handle it.
+// call returns once the X server has taken the input and the window layer has handled it
+// (the host's notifications wait for its Pump).
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,241 @@
+// The settings window driven as a user drives it on Linux: real key presses and pointer moves
+// through the X server (XTest), so that the controls' own handling of the input is what runs.
+// Linux only: on Windows the platform's controls take the input, and the settings window
+// tests drive them with the messages that the input sends.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "res/ResourceIds.h"
+#include "tests/support/HostWindow.h"
+#include "tests/support/PluginApi.h"
+#include "tests/support/linux/UserInput.h"
+
+namespace {
+
+constexpr WPARAM kSettingsChanged = 0x04000000;
+constexpr uint32_t kGrey = 0x969696;
+const double kDefaultGain = 32767.5 / 32767.0;
+
+// The trackbars' thumb: 11 pixels long, its centre travelling from 13 pixels below the top to
+// 14 above the bottom of the 148 pixels of the template's sliders.
+constexpr int kThumbX = 14;
+constexpr int kTravelTop = 13;
+constexpr int kTravelBottom = 134;
+
+class SettingsWindowInput : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { host_ = new CHostWindow; }
+  static void TearDownTestSuite() {
+    delete host_;
+    host_ = nullptr;
+  }
+
+  void SetUp() override {
+    settings_ = MakeSettings(kDefaultGain, 1000, 400);
+    window_ = PluginApi::Get().CreateSettingsWindow(host_->Handle(), settings_.get());
+    ASSERT_NE(window_, nullptr);
+    platform::ShowWindow(window_, true);
+    host_->Pump();
+    boxes_.Take();
+  }
+  void TearDown() override {
+    platform::DestroyWindow(window_);
+    host_->Pump();
+  }
+
+  HWND Item(int id) const { return platform::GetDlgItem(window_, id); }
+  std::u16string TextOf(int id) const { return ToU16(platform::ReadWindowText(Item(id))); }
+  int Position(int id) const {
+    return static_cast<int>(platform::SendToWindow(Item(id), TBM_GETPOS, 0, 0));
+  }
+  int ThumbY(int id, int low, int high) const {
+    return kTravelTop + (Position(id) - low) * (kTravelBottom - kTravelTop) / (high - low);
+  }
+  int Notifications() {
+    int count = 0;
+    for (const PostedCommand& command : host_->Pump()) {
+      EXPECT_EQ(command.wParam, kSettingsChanged);
+      EXPECT_EQ(command.lParam, reinterpret_cast<LPARAM>(window_));
+      ++count;
+    }
+    return count;
+  }
+  std::vector<int> GridColumns() {
+    host_->Pump();
+    const WindowPicture chart = CaptureWindow(Item(IDC_CHART));
+    std::vector<int> columns;
+    bool previous = false;
+    for (int x = 0; x < chart.width; ++x) {
+      int grey = 0;
+      for (int y = 0; y < chart.height; ++y) grey += chart.Pixel(x, y) == kGrey;
+      const bool line = grey > chart.height / 3;
+      if (line && !previous) columns.push_back(x);
+      previous = line;
+    }
+    return columns;
+  }
+  // A click into an edit, then everything in it selected with Ctrl+A.
+  void ClickAndSelectAll(int id) {
+    user_input::Click(Item(id), 10, 8);
+    user_input::Key('a', false, true);
+    host_->Pump();
+    ASSERT_EQ(platform::GetFocus(), Item(id));
+  }
+
+  static CHostWindow* host_;
+  CMessageBoxWatch boxes_;
+  SettingsPtr settings_;
+  HWND window_ = nullptr;
+};
+
+CHostWindow* SettingsWindowInput::host_ = nullptr;
+
+TEST_F(SettingsWindowInput, TypedKeysApplyNumbersInRangeAndLeavingWithTabCorrects) {
+  ClickAndSelectAll(IDC_CENTER_EDIT);
+  user_input::Type("5");
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"5");
+  EXPECT_EQ(Notifications(), 0) << "5 Hz is out of range";
+  user_input::Type("0");
+  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(settings_->cutOffFreq, 50);
+  EXPECT_EQ(Position(IDC_CENTER_SLIDER), 19980);
+  user_input::Key(user_input::kBackSpace);
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"5");
+  EXPECT_EQ(Notifications(), 0);
+  // Tab leaves the edit for the next control in the template's order, the bandwidth slider.
+  user_input::Key(user_input::kTab);
+  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(platform::GetFocus(), Item(IDC_BANDWIDTH_SLIDER));
+  EXPECT_EQ(settings_->cutOffFreq, 30);
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"30");
+  // Tab onto the bandwidth edit selects its text, so typing replaces it.
+  user_input::Key(user_input::kTab);
+  user_input::Type("250");
+  EXPECT_EQ(Notifications(), 3) << "2, 25 and 250 are applied";
+  EXPECT_EQ(settings_->bandWidth, 250);
+  // Shift+Tab goes back.
+  user_input::Key(user_input::kTab, true);
+  host_->Pump();
+  EXPECT_EQ(platform::GetFocus(), Item(IDC_BANDWIDTH_SLIDER));
+  EXPECT_TRUE(boxes_.Take().empty());
+}
+
+TEST_F(SettingsWindowInput, EditingKeysMoveTheCaretAndDeleteAroundIt) {
+  ClickAndSelectAll(IDC_CENTER_EDIT);
+  user_input::Type("1234");
+  EXPECT_EQ(Notifications(), 2) << "1 and 12 are out of range";
+  // Home, Delete: 234; End, Left, Shift+Left, Backspace: 24 → out of range, then 4 typed: 244.
+  user_input::Key(user_input::kHome);
+  user_input::Key(user_input::kDelete);
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"234");
+  user_input::Key(user_input::kEnd);
+  user_input::Key(user_input::kLeft);
+  user_input::Key(user_input::kLeft, true);
+  user_input::Key(user_input::kBackSpace);
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"24");
+  user_input::Type("9");
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"294");
+  EXPECT_EQ(settings_->cutOffFreq, 294);
+  Notifications();
+  // Copy it, and paste it over the bandwidth edit's text.
+  user_input::Key('a', false, true);
+  user_input::Key('c', false, true);
+  ClickAndSelectAll(IDC_BANDWIDTH_EDIT);
+  EXPECT_EQ(Notifications(), 0);
+  user_input::Key('v', false, true);
+  EXPECT_EQ(TextOf(IDC_BANDWIDTH_EDIT), u"294");
+  EXPECT_EQ(settings_->bandWidth, 294);
+  EXPECT_EQ(Notifications(), 1);
+}
+
+TEST_F(SettingsWindowInput, DraggingTheThumbFollowsInTheTextAndWritesOnRelease) {
+  HWND slider = Item(IDC_DRY_SLIDER);
+  user_input::MoveTo(slider, kThumbX, ThumbY(IDC_DRY_SLIDER, 0, 100));
+  user_input::Button(1, true);
+  for (int y = kTravelTop; y <= kTravelTop + 48; y += 8) user_input::MoveTo(slider, kThumbX, y);
+  EXPECT_EQ(Notifications(), 0) << "nothing is written while dragging";
+  const int position = Position(IDC_DRY_SLIDER);
+  EXPECT_NEAR(position, 40, 1);
+  const std::string level = std::to_string(100 - position) + "%";
+  EXPECT_EQ(TextOf(IDC_VALUE_TEXT).substr(0, level.size()),
+            std::u16string(level.begin(), level.end()));
+  EXPECT_EQ(settings_->dryOut, kDefaultGain);
+  // Release: TB_THUMBPOSITION, then TB_ENDTRACK, each writes the record and notifies.
+  user_input::Button(1, false);
+  EXPECT_EQ(Notifications(), 2);
+  EXPECT_EQ(settings_->dryOut, (100 - position) / 100.0);
+  EXPECT_EQ(platform::GetFocus(), slider);
+}
+
+TEST_F(SettingsWindowInput, KeysAndChannelClicksStepTheSliderAndEndTheGestureOnRelease) {
+  platform::SetFocus(Item(IDC_DRY_SLIDER));
+  struct Case {
+    uint32_t key;
+    int position;
+  };
+  // Arrows step by 1, Page Up/Down by a fifth of the range, Home and End go to the ends.
+  for (const Case& c :
+       {Case{user_input::kDown, 1}, Case{user_input::kPageDown, 21}, Case{user_input::kUp, 20},
+        Case{user_input::kPageUp, 0}, Case{user_input::kEnd, 100}, Case{user_input::kHome, 0},
+        Case{user_input::kRight, 1}, Case{user_input::kLeft, 0}}) {
+    user_input::Key(c.key);
+    EXPECT_EQ(Position(IDC_DRY_SLIDER), c.position) << c.key;
+    EXPECT_EQ(Notifications(), 1) << "only the key's release writes" << c.key;
+    EXPECT_EQ(settings_->dryOut, (100 - c.position) / 100.0) << c.key;
+  }
+  // A click on the channel below the thumb pages down once.
+  user_input::Click(Item(IDC_DRY_SLIDER), kThumbX, 100);
+  EXPECT_EQ(Position(IDC_DRY_SLIDER), 20);
+  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(TextOf(IDC_VALUE_TEXT), u"80%\n(-1.9 dB)");
+}
+
+TEST_F(SettingsWindowInput, ABadNumberShowsAModalMessageBoxThatEnterCloses) {
+  ClickAndSelectAll(IDC_CENTER_EDIT);
+  user_input::Type("abc");
+  EXPECT_EQ(Notifications(), 0);
+  // A slider that scrolls while the edit keeps the focus reads the controls back (a click on
+  // the slider would take the focus first, and leaving the edit corrects its text). The box
+  // comes up, and Enter, pressed by the watcher, closes it.
+  platform::SendToWindow(window_, WM_VSCROLL, TB_ENDTRACK,
+                         reinterpret_cast<LPARAM>(Item(IDC_BANDWIDTH_SLIDER)));
+  const std::vector<ShownMessageBox> shown = boxes_.Take();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"Enter a positive integer.");
+  EXPECT_TRUE(shown[0].exclamation);
+  EXPECT_EQ(platform::GetFocus(), Item(IDC_CENTER_EDIT));
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"1000");
+  EXPECT_EQ(settings_->cutOffFreq, 1000);
+  EXPECT_EQ(Notifications(), 1);
+  // The window takes the keys again once the box is gone.
+  user_input::Key('a', false, true);
+  user_input::Type("2000");
+  EXPECT_EQ(settings_->cutOffFreq, 2000);
+}
+
+TEST_F(SettingsWindowInput, DraggingOnTheChartZoomsWithThePointerGrabbed) {
+  const std::vector<int> fitted = GridColumns();
+  ASSERT_EQ(fitted.size(), 4u);
+  // The drag ends outside the chart, to its right: the grabbed pointer still reaches it, and the
+  // corner is held at the plot area's right edge.
+  HWND chart = Item(IDC_CHART);
+  user_input::Drag(chart, 80, 100, 400, 150);
+  const std::vector<int> zoomed = GridColumns();
+  EXPECT_EQ(zoomed.size(), 3u) << testing::PrintToString(zoomed);
+  // A click refits.
+  user_input::Click(chart, 100, 100);
+  EXPECT_EQ(GridColumns(), fitted);
+  // The right button abandons a selection and keeps the view.
+  user_input::MoveTo(chart, 80, 100);
+  user_input::Button(1, true);
+  user_input::MoveTo(chart, 200, 150);
+  user_input::Button(3, true);
+  user_input::Button(3, false);
+  user_input::Button(1, false);
+  EXPECT_EQ(GridColumns(), fitted);
+  EXPECT_EQ(Notifications(), 0) << "zooming changes no setting";
+}
+
+}  // namespace
