@@ -24,6 +24,8 @@ void CEffectBWBandReject::SetFormat(const StreamFormat* format) {
 void CEffectBWBandReject::Retune() {
   const double limit = static_cast<double>(sampleRate) / kBandwidthLimitDivisor;
   if (static_cast<double>(bandWidth) > limit) bandWidth = static_cast<int32_t>(limit);
+  // No band to reject; a negative width would also put the poles outside the unit circle.
+  noBand = bandWidth <= 0;
 
   // The rate as the format's unsigned field gave it.
   const double fs = static_cast<double>(static_cast<uint32_t>(sampleRate));
@@ -65,21 +67,34 @@ void FilterChannelsReference(const BandRejectRun& run) {
 }
 
 bool CEffectBWBandReject::Bypassed() const {
-  return static_cast<double>(cutOffFreq) > static_cast<double>(sampleRate) / kBypassDivisor;
+  return noBand ||
+         static_cast<double>(cutOffFreq) > static_cast<double>(sampleRate) / kBypassDivisor;
 }
 
 void CEffectBWBandReject::Filter(const StreamBuffer& buffer, bool scaled, double gain) {
   std::size_t channels = ChannelCount(buffer);
   if (channels > kMaxChannels) channels = kMaxChannels;
-  const BandRejectRun run{buffer.channelsBegin,
-                          channels,
-                          SamplesToProcess(buffer),
-                          coeffs,
-                          inputHistory,
-                          outputHistory,
-                          scaled,
-                          gain};
-  RunBandRejectKernels(SelectedBandRejectKernels(), run);
+  // Each stretch of channels between null pointers runs on its own, with its own histories,
+  // so a null channel changes nothing in the others.
+  std::size_t first = 0;
+  while (first < channels) {
+    if (buffer.channelsBegin[first] == nullptr) {
+      ++first;
+      continue;
+    }
+    std::size_t end = first + 1;
+    while (end < channels && buffer.channelsBegin[end] != nullptr) ++end;
+    const BandRejectRun run{buffer.channelsBegin + first,
+                            end - first,
+                            SamplesToProcess(buffer),
+                            coeffs,
+                            inputHistory + 4 * first,
+                            outputHistory + 4 * first,
+                            scaled,
+                            gain};
+    RunBandRejectKernels(SelectedBandRejectKernels(), run);
+    first = end;
+  }
 }
 
 int CEffectBWBandReject::ProcessBlock(StreamBuffer buffer) {

@@ -13,15 +13,17 @@ class CEffectBWBandReject : public CBaseEffect {
   // The history holds this many channels; further channels pass through unfiltered.
   static constexpr int kMaxChannels = 10;
 
-  // Lowers an over-wide bandwidth, computes the coefficients and clears the history.
+  // Lowers an over-wide bandwidth, computes the coefficients and clears the history. A
+  // bandwidth of 0 or below rejects nothing: the samples pass through unchanged.
   void SetFormat(const StreamFormat* format) override;
   // Applies changed parameters to a running stream: lowers an over-wide bandwidth and
   // recomputes the coefficients for the current sample rate, keeping the history, so the
   // signal goes on without a restart. Allocates nothing; safe on a real-time thread.
   void Retune();
-  // Filters every channel in place, continuing each channel's history. A sample that is not
-  // finite (NaN or an infinity) makes every later output of its channel NaN, until the next
-  // SetFormat clears the history; the other channels are not affected.
+  // Filters every channel in place, continuing each channel's history. A null channel pointer
+  // is skipped. A sample that is not finite (NaN or an infinity) makes every later output of
+  // its channel NaN, until the next SetFormat clears the history; the other channels are not
+  // affected.
   int ProcessBlock(StreamBuffer buffer) override;
   // Leaves the samples as ProcessBlock followed by gain.ProcessBlock would, in one pass over
   // the samples where that gives the same bits.
@@ -45,6 +47,8 @@ class CEffectBWBandReject : public CBaseEffect {
   void Filter(const StreamBuffer& buffer, bool scaled, double gain);
 
   Coefficients coeffs{0.0, 0.0, 0.0, 0.0, 0.0};
+  // Set by Retune when the bandwidth is 0 or below.
+  bool noBand = false;
   // Channel c keeps x1 (y1) in element 4c and x2 (y2) in element 4c + 1.
   double inputHistory[4 * kMaxChannels] = {};
   double outputHistory[4 * kMaxChannels] = {};

@@ -95,8 +95,11 @@ int32_t CEffectChain::RunInBlocks(StreamBuffer& buffer, StreamCallBack deliver, 
 }
 
 void CreateEffectChain(PluginSettings* settings) {
-  settings->volumeEffect = new CVolumeEffect;
-  settings->bandRejectEffect = new CEffectBWBandReject;
+  // Both effects or neither: when the second allocation fails, the record holds no half chain.
+  auto volume = std::make_unique<CVolumeEffect>();
+  auto bandReject = std::make_unique<CEffectBWBandReject>();
+  settings->volumeEffect = volume.release();
+  settings->bandRejectEffect = bandReject.release();
   ChainOf(*settings).Set(ChainSettingsOf(*settings));
 }
 

@@ -84,7 +84,8 @@ class CPrivateChain {
 };
 
 // Creates a record's chain on the heap, in its two effect fields, with the record's values.
-// The record must hold no chain.
+// The record must hold no chain. Throws std::bad_alloc, leaving the record as it was, when
+// memory runs out.
 void CreateEffectChain(PluginSettings* settings);
 // Destroys the record's chain, if any, and clears both fields.
 void DestroyEffectChain(PluginSettings* settings);

@@ -5,6 +5,7 @@
 
 class CVolumeEffect : public CBaseEffect {
  public:
+  // Scales every channel in place; a null channel pointer is skipped.
   int ProcessBlock(StreamBuffer buffer) override;
 
   // Set by the creator before use.

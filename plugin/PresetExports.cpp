@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bandreject/bandreject.h"
+#include "plugin/ExportGuard.h"
 #include "settings/Parameters.h"
 #include "settings/ValueStore.h"
 
@@ -117,13 +118,16 @@ int SaveSettings(const PluginChar* fileName, const PluginChar* keyName, HKEY roo
 
 extern "C" {
 
+// A failed load (an exception from the store) leaves *out null and returns 0; a failed save
+// returns 0.
+
 int BANDREJECT_CALL Initialize(const PluginChar* fileName, const PluginChar* keyName, HKEY rootKey,
                                PluginSettings** out) {
-  return LoadSettings(fileName, keyName, rootKey, nullptr, out);
+  return Guarded(0, [&] { return LoadSettings(fileName, keyName, rootKey, nullptr, out); });
 }
 
 int BANDREJECT_CALL InitializeXml(enXml* element, PluginSettings** out) {
-  return LoadSettings(nullptr, nullptr, nullptr, element, out);
+  return Guarded(0, [&] { return LoadSettings(nullptr, nullptr, nullptr, element, out); });
 }
 
 int BANDREJECT_CALL LoadPreset(const PluginChar* fileName, const PluginChar* keyName, HKEY rootKey,
@@ -133,11 +137,11 @@ int BANDREJECT_CALL LoadPreset(const PluginChar* fileName, const PluginChar* key
 
 int BANDREJECT_CALL SavePreset(const PluginChar* fileName, const PluginChar* keyName, HKEY rootKey,
                                const PluginSettings* settings) {
-  return SaveSettings(fileName, keyName, rootKey, nullptr, settings);
+  return Guarded(0, [&] { return SaveSettings(fileName, keyName, rootKey, nullptr, settings); });
 }
 
 int BANDREJECT_CALL SavePresetXml(enXml* element, const PluginSettings* settings) {
-  return SaveSettings(nullptr, nullptr, nullptr, element, settings);
+  return Guarded(0, [&] { return SaveSettings(nullptr, nullptr, nullptr, element, settings); });
 }
 
 }  // extern "C"

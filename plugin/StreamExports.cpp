@@ -2,16 +2,20 @@
 // callback and the chain, close the chain.
 #include "bandreject/bandreject.h"
 #include "effects/EffectChain.h"
+#include "plugin/ExportGuard.h"
 
 extern "C" {
 
 int BANDREJECT_CALL OpenStream(PluginSettings* settings, const StreamFormat* format) {
   // 0 means "built": without a record or a format nothing is built.
-  if (settings == nullptr || format == nullptr) return -1;
-  DestroyEffectChain(settings);
-  CreateEffectChain(settings);
-  ChainOf(*settings).Open(ChainSettingsOf(*settings), *format);
-  return 0;
+  constexpr int kNotBuilt = -1;
+  if (settings == nullptr || format == nullptr) return kNotBuilt;
+  return Guarded(kNotBuilt, [&] {
+    DestroyEffectChain(settings);
+    CreateEffectChain(settings);
+    ChainOf(*settings).Open(ChainSettingsOf(*settings), *format);
+    return 0;
+  });
 }
 
 int32_t BANDREJECT_CALL ProcessStream(StreamBuffer* buffer, PluginSettings* settings) {
@@ -21,12 +25,16 @@ int32_t BANDREJECT_CALL ProcessStream(StreamBuffer* buffer, PluginSettings* sett
     buffer->processedCount = 0;
     return 0;
   }
-  return ChainOf(*settings).RunInBlocks(*buffer, settings->streamCallback,
-                                        settings->callbackContext);
+  // A failure (the host's callback may throw) delivers nothing; the host's record is left as
+  // it was.
+  return Guarded(0, [&] {
+    return ChainOf(*settings).RunInBlocks(*buffer, settings->streamCallback,
+                                          settings->callbackContext);
+  });
 }
 
 int BANDREJECT_CALL CloseStream(PluginSettings* settings) {
-  if (settings != nullptr) DestroyEffectChain(settings);
+  if (settings != nullptr) Guarded([&] { DestroyEffectChain(settings); });
   return 1;
 }
 

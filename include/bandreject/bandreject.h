@@ -42,6 +42,21 @@ typedef struct enXml enXml;
  * CopySettings and SetStreamCallBack return 0 (CopySettings also sets *out to null when out is
  * not null), OpenStream returns -1, ProcessStream returns 0, Free and CloseStream do nothing
  * (CloseStream returns 1). A record the library did not make must not be passed at all.
+ *
+ * Failures: no C++ exception leaves an export, whatever its cause (memory running out, or the
+ * host's own stream callback throwing). The export returns its failure result instead: 0 from
+ * PlugInInfo, CopySettings, SetStreamCallBack, ProcessStream, Initialize, InitializeXml,
+ * LoadPreset, SavePreset and SavePresetXml (the loads leave *out null), -1 from OpenStream
+ * (no chain is left half built), null from CreateSettingsWindow.
+ *
+ * Kept as they are:
+ * - A sample's zero sign: after a long silence the filter's history settles to exact zeros,
+ *   which can give a zero of the other sign than an unsettled history would; no other value
+ *   changes.
+ * - NaN and infinite input samples are not screened (see ProcessStream).
+ * - Under Wine an invalid parameter to the C run time raises no structured exception: Wine's
+ *   run time does not report it to the library's handler (signals, abort and pure virtual
+ *   calls raise theirs there too).
  */
 
 /* Describes the effect. Returns 1 when filled; 0, writing nothing, when info->size is not
@@ -63,18 +78,30 @@ BANDREJECT_API int BANDREJECT_CALL SetStreamCallBack(StreamCallBack callback, vo
 /* Builds the record's effect chain for the format (only nChannels and nSamplesPerSec are read):
  * coefficients from the record's centre frequency and bandwidth, history cleared. The chain
  * keeps these values until the next OpenStream. A chain that is still open is closed first.
- * Returns 0. */
+ * Returns 0.
+ *
+ * How the settings are taken, with rate = nSamplesPerSec (the gain dryOut always applies):
+ * - bandWidth above rate / 2.4 is narrowed to rate / 2.4, truncated to a whole number of Hz
+ *   (the record keeps its own value);
+ * - bandWidth 0 or below (after narrowing) rejects no band: samples pass through unfiltered;
+ * - cutOffFreq above rate / 2.2 passes the samples through unfiltered;
+ * - every other cutOffFreq is filtered, 0 and negative ones included: the notch sits where the
+ *   centre falls once folded into 0 .. rate / 2 (a negative centre notches at its magnitude).
+ * No setting makes the filter unstable. */
 BANDREJECT_API int BANDREJECT_CALL OpenStream(PluginSettings* settings, const StreamFormat* format);
 
 /* Runs the buffer through the callback and the chain in blocks of at most 16384 samples and
  * returns the samples delivered (also stored in buffer->processedCount). The filter's history
  * carries over between calls, channel by channel in the buffer's order; the channel count is
- * the buffer's, whatever the format said. Channels from the eleventh on pass through the notch
- * unfiltered (the gain still applies). A NaN or infinite sample stays in its channel's
- * history: every later output of that channel is NaN until the next OpenStream (the other
- * channels are not affected). A negative sampleCount processes no samples; the
- * callback is still called and its result returned. Without an open chain or without a
- * callback nothing is called or processed and the result is 0. */
+ * the buffer's, whatever the format said, and a channelsEnd below channelsBegin (like a null
+ * channelsBegin) counts as no channels. A null channel pointer is skipped: neither read nor
+ * written, the other channels filtered as they would be without it. Channels from the
+ * eleventh on pass through the notch unfiltered (the gain still applies). A NaN or infinite
+ * sample stays in its channel's history: every later output of that channel is NaN until the
+ * next OpenStream (the other channels are not affected). A negative sampleCount processes no
+ * samples; the callback is still called and its result returned. Without an open chain or
+ * without a callback nothing is called or processed and the result is 0. If the callback
+ * throws, the result is 0 and processedCount keeps its value. */
 BANDREJECT_API int32_t BANDREJECT_CALL ProcessStream(StreamBuffer* buffer,
                                                      PluginSettings* settings);
 

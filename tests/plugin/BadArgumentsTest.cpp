@@ -55,6 +55,77 @@ TEST(BadArguments, NegativeCountCallsBackAndProcessesNothing) {
   }
 }
 
+TEST(BadArguments, ChannelsEndBelowTheBeginningIsNoChannels) {
+  // Short buffers, the longest one buffer takes whole, and ones cut into blocks.
+  for (int32_t count : {100, 16384, 16385, 40000}) {
+    SettingsPtr settings = MakeSettings(0.5, 1000, 400);
+    int calls = 0;
+    Api().SetStreamCallBack(
+        [](void* context, StreamBuffer* buffer) -> int32_t {
+          ++*static_cast<int*>(context);
+          return buffer->sampleCount;
+        },
+        &calls, settings.get());
+    const StreamFormat format = MakeFormat(2, 44100);
+    Api().OpenStream(settings.get(), &format);
+    const auto noise = Noise(static_cast<std::size_t>(count), 23);
+    std::vector<std::vector<float>> channels{noise, noise};
+    BufferOver buffer(channels);
+    std::swap(buffer.record.channelsBegin, buffer.record.channelsEnd);
+    EXPECT_EQ(Api().ProcessStream(&buffer.record, settings.get()), count);
+    EXPECT_EQ(calls, count > 16384 ? 2 + (count > 32768) : 1) << count;
+    for (const auto& channel : channels) {
+      EXPECT_EQ(std::memcmp(channel.data(), noise.data(), noise.size() * sizeof(float)), 0)
+          << count;
+    }
+  }
+}
+
+// Filters the channels through a stream with gain 0.5, in one buffer of their length; a
+// channel marked in `nulls` is passed as a null pointer.
+void FilterThroughAStream(std::vector<std::vector<float>>& channels,
+                          const std::vector<bool>& nulls) {
+  SettingsPtr settings = MakeSettings(0.5, 1000, 400);
+  Api().SetStreamCallBack(DeliverAll, nullptr, settings.get());
+  const StreamFormat format = MakeFormat(static_cast<uint16_t>(channels.size()), 44100);
+  Api().OpenStream(settings.get(), &format);
+  BufferOver buffer(channels);
+  for (std::size_t c = 0; c < nulls.size(); ++c) {
+    if (nulls[c]) buffer.pointers[c] = nullptr;
+  }
+  EXPECT_EQ(Api().ProcessStream(&buffer.record, settings.get()), buffer.record.sampleCount);
+}
+
+TEST(BadArguments, NullChannelsAreSkippedAndTheOthersFilteredAsBefore) {
+  struct Case {
+    std::size_t channelCount;
+    std::vector<bool> nulls;
+  };
+  // Inside a kernel's group, at both ends, and among the channels past the tenth.
+  const Case cases[] = {
+      {4, {false, true, false, false}},
+      {4, {true, false, false, true}},
+      {3, {true, true, true}},
+      {12, {false, false, false, false, false, false, false, false, false, false, false, true}}};
+  for (const auto& c : cases) {
+    for (std::size_t length : {std::size_t{5000}, std::size_t{40000}}) {
+      SCOPED_TRACE(testing::Message() << c.channelCount << " channels, " << length << " samples");
+      std::vector<std::vector<float>> expected, actual;
+      for (std::size_t ch = 0; ch < c.channelCount; ++ch) {
+        expected.push_back(Noise(length, 30 + static_cast<uint32_t>(ch)));
+      }
+      actual = expected;
+      FilterThroughAStream(expected, {});
+      FilterThroughAStream(actual, c.nulls);
+      for (std::size_t ch = 0; ch < c.channelCount; ++ch) {
+        if (c.nulls[ch]) continue;
+        EXPECT_EQ(std::memcmp(actual[ch].data(), expected[ch].data(), length * sizeof(float)), 0)
+            << "channel " << ch;
+      }
+    }
+  }
+}
+
 // The channel count that matters is the buffer's: a format that named fewer changes nothing.
 TEST(BadArguments, BufferWithMoreChannelsThanTheFormatNamed) {
   const auto noise = Noise(5000, 21);

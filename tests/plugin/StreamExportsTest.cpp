@@ -1,9 +1,12 @@
 // OpenStream, ProcessStream and CloseStream, called through the loaded library.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/DynamicLibrary.h"
@@ -47,6 +50,20 @@ struct OpenStreamFixture {
   SettingsPtr settings;
   ScriptedHost host;
 };
+
+// One channel filtered by a fresh stream with these settings, in one ProcessStream call.
+std::vector<float> FilteredByAStream(std::vector<float> samples, uint32_t sampleRate, double gain,
+                                     int32_t centre, int32_t width) {
+  SettingsPtr settings = MakeSettings(gain, centre, width);
+  ScriptedHost host;
+  Api().SetStreamCallBack(&ScriptedHost::Callback, &host, settings.get());
+  const StreamFormat format = MakeFormat(1, sampleRate);
+  Api().OpenStream(settings.get(), &format);
+  std::vector<std::vector<float>> channels{std::move(samples)};
+  BufferOver buffer(channels);
+  EXPECT_EQ(Api().ProcessStream(&buffer.record, settings.get()), buffer.record.sampleCount);
+  return channels[0];
+}
 
 struct SplitCase {
   int32_t sampleCount;
@@ -162,6 +179,76 @@ TEST(ProcessStream, BufferWithoutChannelsStillCallsBack) {
   EXPECT_EQ(stream.host.calls.size(), 2u);
 }
 
+TEST(ProcessStream, ACallbackThatThrowsEndsTheCallWithNothingDelivered) {
+#ifdef _WIN32
+  // The DLL and this program each link their own copy of the compiler's unwinder, and an
+  // exception thrown by one cannot unwind the other's frames: it ends the program first.
+  GTEST_SKIP() << "an exception cannot cross from the test program into the DLL";
+#endif
+  SettingsPtr settings = MakeSettings(1.0, 1000, 400);
+  bool throwing = true;
+  Api().SetStreamCallBack(
+      [](void* context, StreamBuffer* buffer) -> int32_t {
+        if (*static_cast<bool*>(context)) throw std::runtime_error("host failure");
+        return buffer->sampleCount;
+      },
+      &throwing, settings.get());
+  const StreamFormat format = MakeFormat(1, 44100);
+  ASSERT_EQ(Api().OpenStream(settings.get(), &format), 0);
+  for (int32_t count : {100, 40000}) {
+    std::vector<std::vector<float>> channels{Noise(static_cast<std::size_t>(count), 16)};
+    BufferOver buffer(channels);
+    buffer.record.processedCount = 12345;
+    EXPECT_EQ(Api().ProcessStream(&buffer.record, settings.get()), 0) << count;
+    EXPECT_EQ(buffer.record.processedCount, 12345) << count;
+  }
+  // The stream goes on.
+  throwing = false;
+  std::vector<std::vector<float>> channels{Noise(100, 17)};
+  BufferOver buffer(channels);
+  EXPECT_EQ(Api().ProcessStream(&buffer.record, settings.get()), 100);
+}
+
+// Rows: what the header promises for each record; 10 s of noise is long enough for the
+// unstable filters a negative bandwidth used to make to leave the float range.
+TEST(ProcessStream, NoRecordMakesTheFilterUnstable) {
+  struct Case {
+    int32_t centre, width;
+    bool passedThrough;
+  };
+  const Case cases[] = {
+      {1000, 0, true},   {1000, -1, true},     {1000, -5, true},        {1000, INT32_MIN, true},
+      {0, 400, false},   {-1000, 400, false},  {INT32_MIN, 400, false}, {INT32_MAX, 400, true},
+      {0, 18375, false}, {-44100, 400, false},
+  };
+  constexpr double kGain = 0.5;
+  const auto input = Noise(441000, 18);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "centre " << c.centre << ", bandwidth " << c.width);
+    const auto output = FilteredByAStream(input, 44100, kGain, c.centre, c.width);
+    std::size_t changed = 0, unbounded = 0;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+      const float scaled = static_cast<float>(static_cast<double>(input[i]) * kGain);
+      if (std::memcmp(&output[i], &scaled, sizeof(float)) != 0) ++changed;
+      if (!(std::fabs(output[i]) <= 1.0f)) ++unbounded;
+    }
+    EXPECT_EQ(unbounded, 0u);
+    if (c.passedThrough) {
+      EXPECT_EQ(changed, 0u);
+    } else {
+      EXPECT_GT(changed, 0u);
+    }
+  }
+}
+
+// A negative centre frequency notches where its magnitude does.
+TEST(ProcessStream, ANegativeCentreFiltersAsItsMagnitude) {
+  const auto input = Noise(20000, 19);
+  const auto positive = FilteredByAStream(input, 48000, 1.0, 2500, 300);
+  const auto negative = FilteredByAStream(input, 48000, 1.0, -2500, 300);
+  EXPECT_EQ(std::memcmp(negative.data(), positive.data(), input.size() * sizeof(float)), 0);
+}
+
 TEST(ProcessStream, WithoutAChainOrACallbackDoesNothing) {
   std::vector<std::vector<float>> channels{{0.5f, 0.5f}};
   BufferOver buffer(channels);
@@ -237,18 +324,10 @@ TEST(ProcessStream, AgreesWithSoxBandreject) {
   ASSERT_EQ(input.size(), 88200u);
   ASSERT_EQ(sox.size(), input.size());
 
-  SettingsPtr settings = MakeSettings(1.0, 1000, 400);
-  ScriptedHost host;
-  Api().SetStreamCallBack(&ScriptedHost::Callback, &host, settings.get());
-  const StreamFormat format = MakeFormat(1, 44100);
-  Api().OpenStream(settings.get(), &format);
-  std::vector<std::vector<float>> channels{input};
-  BufferOver buffer(channels);
-  ASSERT_EQ(Api().ProcessStream(&buffer.record, settings.get()), 88200);
-
+  const auto output = FilteredByAStream(input, 44100, 1.0, 1000, 400);
   double worst = 0.0;
   for (std::size_t i = 0; i < sox.size(); ++i)
-    worst = std::fmax(worst, std::fabs(channels[0][i] - sox[i]));
+    worst = std::fmax(worst, std::fabs(output[i] - sox[i]));
   EXPECT_LT(worst, 1e-7);
 }
 
