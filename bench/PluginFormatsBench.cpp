@@ -47,8 +47,11 @@ const LV2_Descriptor* Lv2Plugin(std::size_t channels) {
   return nullptr;
 }
 
-// Args: channels, frames per run, 1 for in place (0: separate output buffers).
-void BM_Lv2Run(benchmark::State& state, bool automated) {
+// Args: channels, frames per run, 1 for in place (0: separate output buffers). A centre step
+// other than 0 moves the centre frequency between 1000 Hz and 1000 Hz + step at every run, so
+// the filter glides all the time: by 1 Hz, as fine automation does, or by 2000 Hz, retuned at
+// every step of the glide.
+void BM_Lv2Run(benchmark::State& state, float centreStep) {
   const auto channels = static_cast<std::size_t>(state.range(0));
   const auto frames = static_cast<uint32_t>(state.range(1));
   const bool inPlace = state.range(2) != 0;
@@ -70,8 +73,7 @@ void BM_Lv2Run(benchmark::State& state, bool automated) {
   }
   plugin->activate(instance);
   for (auto _ : state) {
-    // Automation: a new centre frequency for every run, so every run retunes the filter.
-    if (automated) controls[0] = controls[0] == 1000.0f ? 1001.0f : 1000.0f;
+    if (centreStep != 0.0f) controls[0] = controls[0] == 1000.0f ? 1000.0f + centreStep : 1000.0f;
     plugin->run(instance, frames);
     benchmark::ClobberMemory();
   }
@@ -118,10 +120,13 @@ void BM_ProcessStreamBlocks(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * frames);
 }
 
-BENCHMARK_CAPTURE(BM_Lv2Run, constant, false)
+BENCHMARK_CAPTURE(BM_Lv2Run, constant, 0.0f)
     ->ArgNames({"channels", "frames", "in_place"})
     ->ArgsProduct({{1, 2}, {64, 512, 4000, 4096}, {1, 0}});
-BENCHMARK_CAPTURE(BM_Lv2Run, automated, true)
+BENCHMARK_CAPTURE(BM_Lv2Run, automated, 1.0f)
+    ->ArgNames({"channels", "frames", "in_place"})
+    ->ArgsProduct({{1, 2}, {64, 512}, {1}});
+BENCHMARK_CAPTURE(BM_Lv2Run, jumping, 2000.0f)
     ->ArgNames({"channels", "frames", "in_place"})
     ->ArgsProduct({{1, 2}, {64, 512}, {1}});
 BENCHMARK(BM_ProcessStreamBlocks)

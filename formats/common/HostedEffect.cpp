@@ -36,12 +36,15 @@ ChainSettings DefaultSettings() {
 }  // namespace
 
 CHostedEffect::CHostedEffect(uint32_t channels, uint32_t sampleRate)
-    : channels_(std::min(channels, kMaxChannels)), applied_(DefaultSettings()) {
+    : channels_(std::min(channels, kMaxChannels)),
+      asked_(DefaultSettings()),
+      running_(asked_),
+      glideLength_(static_cast<uint32_t>(std::lround(kGlideSeconds * sampleRate))) {
   format_.nChannels = static_cast<uint16_t>(channels_);
   format_.nSamplesPerSec = sampleRate;
   // The kernels are chosen on first use, behind an initialisation guard: here, not in Run.
   SelectedBandRejectKernels();
-  chain_.Chain().Open(applied_, format_);
+  chain_.Chain().Open(running_, format_);
 }
 
 void CHostedEffect::Connect(uint32_t port, float* data) {
@@ -54,19 +57,48 @@ void CHostedEffect::Connect(uint32_t port, float* data) {
   }
 }
 
-void CHostedEffect::Activate() { chain_.Chain().Open(applied_, format_); }
+void CHostedEffect::Activate() {
+  glide_.Stop();
+  chain_.Chain().Open(running_, format_);
+  activated_ = true;
+}
 
 void CHostedEffect::ApplyControls() {
   const ChainSettings wanted{
       ControlValue(controls_[ports::kDryOut], ports::kControls[ports::kDryOut]),
       WholeHertz(controls_[ports::kCenterFreq], ports::kControls[ports::kCenterFreq]),
       WholeHertz(controls_[ports::kBandWidth], ports::kControls[ports::kBandWidth])};
-  if (wanted.cutOffFreq == applied_.cutOffFreq && wanted.bandWidth == applied_.bandWidth) {
-    chain_.Chain().SetGain(wanted.gain);
-  } else {
-    chain_.Chain().Retune(wanted);
+  const bool retuned =
+      wanted.cutOffFreq != asked_.cutOffFreq || wanted.bandWidth != asked_.bandWidth;
+  asked_ = wanted;
+  running_.gain = wanted.gain;
+  if (activated_) {
+    // The filter's history is clear: tuning it now is as opening it with these settings.
+    activated_ = false;
+    glide_.Stop();
+    running_ = wanted;
+    chain_.Chain().Retune(running_);
+  } else if (retuned) {
+    glide_.Start(running_, wanted, glideLength_);
   }
-  applied_ = wanted;
+  chain_.Chain().SetGain(wanted.gain);
+}
+
+void CHostedEffect::Filter(uint64_t done, uint64_t frames) {
+  float* channels[kMaxChannels];
+  StreamBuffer buffer{};
+  buffer.channelsBegin = channels;
+  buffer.channelsEnd = channels + channels_;
+  buffer.channelsCapacityEnd = buffer.channelsEnd;
+  // A stream buffer counts in 31 bits: a longer run goes through in parts, which the filter's
+  // history makes one signal.
+  for (const uint64_t end = done + frames; done < end;) {
+    const uint64_t part = std::min(end - done, kLargestPart);
+    for (uint32_t c = 0; c < channels_; ++c) channels[c] = outputs_[c] + done;
+    buffer.sampleCount = static_cast<int32_t>(part);
+    chain_.Chain().RunInBlocks(buffer, AllDelivered, nullptr);
+    done += part;
+  }
 }
 
 void CHostedEffect::Run(uint64_t frames) {
@@ -79,20 +111,19 @@ void CHostedEffect::Run(uint64_t frames) {
     // In place when the host passes one buffer as both; otherwise the input is left as it is.
     if (outputs_[c] != inputs_[c]) std::copy(inputs_[c], inputs_[c] + frames, outputs_[c]);
   }
-  float* channels[kMaxChannels];
-  StreamBuffer buffer{};
-  buffer.channelsBegin = channels;
-  buffer.channelsEnd = channels + channels_;
-  buffer.channelsCapacityEnd = buffer.channelsEnd;
-  // A stream buffer counts in 31 bits: a longer run goes through in parts, which the filter's
-  // history makes one signal.
-  for (uint64_t done = 0; done < frames;) {
-    const uint64_t part = std::min(frames - done, kLargestPart);
-    for (uint32_t c = 0; c < channels_; ++c) channels[c] = outputs_[c] + done;
-    buffer.sampleCount = static_cast<int32_t>(part);
-    chain_.Chain().RunInBlocks(buffer, AllDelivered, nullptr);
-    done += part;
+  uint64_t done = 0;
+  // Each step of a glide runs with the tuning at its end.
+  while (glide_.Active() && done < frames) {
+    const auto step = static_cast<uint32_t>(std::min<uint64_t>(frames - done, kGlideStep));
+    const ChainSettings next = glide_.Advance(step, running_.gain);
+    if (next.cutOffFreq != running_.cutOffFreq || next.bandWidth != running_.bandWidth) {
+      running_ = next;
+      chain_.Chain().Retune(running_);
+    }
+    Filter(done, step);
+    done += step;
   }
+  Filter(done, frames - done);
 }
 
 uint32_t CHostedEffect::SampleRateFromHost(double rate) {

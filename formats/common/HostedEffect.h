@@ -7,6 +7,7 @@
 
 #include "effects/EffectChain.h"
 #include "formats/common/Ports.h"
+#include "formats/common/TuningGlide.h"
 
 class CHostedEffect {
  public:
@@ -21,15 +22,25 @@ class CHostedEffect {
   // Not called on the audio thread by LV2 rules, but allocates nothing either.
   void Activate();
   // Filters frames samples of every channel from the inputs into the outputs (which may be the
-  // same buffers). A control that changed since the last call retunes the filter and keeps
-  // its history. Audio thread: no allocation, lock or system call.
+  // same buffers). The controls of the first call after Activate tune the filter at once, so
+  // that a run with constant controls gives the stream path's output bit for bit. A centre
+  // frequency or bandwidth that changed later glides there over kGlideSeconds, keeping the
+  // history; a changed gain applies at once. Audio thread: no allocation, lock or system call.
   void Run(uint64_t frames);
+
+  // Long enough to keep a centre jump of a few octaves from ringing above the signal; short
+  // enough for a knob or a preset change to follow without a lag anyone hears.
+  static constexpr double kGlideSeconds = 0.02;
+  // While gliding, the filter is retuned every this many samples.
+  static constexpr uint32_t kGlideStep = 32;
 
   // The sample rate a host's value maps to, or 0 when it is no usable rate.
   static uint32_t SampleRateFromHost(double rate);
 
  private:
   void ApplyControls();
+  // frames samples of the outputs from done on through the chain, as the tuning stands.
+  void Filter(uint64_t done, uint64_t frames);
 
   const uint32_t channels_;
   StreamFormat format_{};
@@ -39,7 +50,11 @@ class CHostedEffect {
   const float* inputs_[kMaxChannels] = {};
   float* outputs_[kMaxChannels] = {};
 
-  // The settings last given to the chain, as the controls asked for them (the filter may have
-  // lowered its own bandwidth copy).
-  ChainSettings applied_;
+  // The settings the controls last asked for, and those the chain runs now (the filter may
+  // have lowered its own bandwidth copy); they differ while a glide is on its way.
+  ChainSettings asked_;
+  ChainSettings running_;
+  CTuningGlide glide_;
+  uint32_t glideLength_;
+  bool activated_ = true;  // no Run since the chain was opened
 };

@@ -98,9 +98,10 @@ class CInstance {
     }
   }
 
-  // The whole signal in runs of the given lengths, taken in turn.
-  void RunAll(Channels& signal, const std::vector<std::size_t>& lengths, bool inPlace) {
-    std::size_t done = 0;
+  // The signal from frame begin on in runs of the given lengths, taken in turn.
+  void RunAll(Channels& signal, const std::vector<std::size_t>& lengths, bool inPlace,
+              std::size_t begin = 0) {
+    std::size_t done = begin;
     for (std::size_t i = 0; done < signal[0].size(); ++i) {
       const std::size_t end = std::min(signal[0].size(), done + lengths[i % lengths.size()]);
       Run(signal, done, end, inPlace);
@@ -186,32 +187,102 @@ Channels ThroughRetunedCore(Channels channels, uint32_t rate, std::size_t split,
   return channels;
 }
 
-TEST_P(PluginFormats, ControlChangeRetunesWithoutRestartingTheSignal) {
-  const Controls before{1000, 400, 1}, after{3000, 150, 0.5f};
-  constexpr std::size_t kSplit = 3000, kFrames = 9000;
+constexpr std::size_t kSplit = 3000, kFrames = 9000;
+
+// The signal through one instance at 44100 Hz: before's controls for the first kSplit frames,
+// then after's for the rest, in runs of the given lengths.
+Channels ThroughChange(const CFormatPlugin& plugin, const Channels& input, const Controls& before,
+                       const Controls& after, const std::vector<std::size_t>& lengths) {
+  const auto channels = static_cast<uint32_t>(input.size());
+  CInstance instance(plugin, channels, 44100);
+  instance.Set(before);
+  Channels output = input;
+  instance.Run(output, 0, kSplit, true);
+  instance.Set(after);
+  instance.RunAll(output, lengths, true, kSplit);
+  return output;
+}
+
+// A changed gain alone applies at once: the filter goes on as it was.
+TEST_P(PluginFormats, GainChangeAppliesAtOnce) {
+  const Controls before{1000, 400, 1}, after{1000, 400, 0.5f};
   for (const uint32_t channels : {1u, 2u}) {
     SCOPED_TRACE(testing::Message() << channels << " ch");
     const auto plugin = LoadFormatPlugin(GetParam(), channels);
     ASSERT_TRUE(plugin);
     const Channels input = Signal(channels, kFrames);
-    CInstance instance(*plugin, channels, 44100);
-    instance.Set(before);
-    Channels output = input;
-    instance.Run(output, 0, kSplit, true);
-    instance.Set(after);
-    instance.Run(output, kSplit, kFrames, true);
+    EXPECT_TRUE(SameBits(ThroughChange(*plugin, input, before, after, {kFrames}),
+                         ThroughRetunedCore(input, 44100, kSplit, before, after)));
+  }
+}
 
-    EXPECT_TRUE(SameBits(output, ThroughRetunedCore(input, 44100, kSplit, before, after)));
-
-    // A filter restarted at the change would give the fresh stream's output for the second
-    // run. The kept history makes the first samples differ; the difference then dies away
-    // with the filter's own decay, since both run the same coefficients.
+// A changed centre frequency or bandwidth glides there, keeping the filter's history: the
+// signal goes on from the change, and once the glide is over the filter runs the new
+// settings.
+TEST_P(PluginFormats, TuningChangeGlidesThereWithoutRestartingTheSignal) {
+  const Controls before{1000, 400, 1}, after{3000, 150, 0.5f};
+  for (const uint32_t channels : {1u, 2u}) {
+    SCOPED_TRACE(testing::Message() << channels << " ch");
+    const auto plugin = LoadFormatPlugin(GetParam(), channels);
+    ASSERT_TRUE(plugin);
+    const Channels input = Signal(channels, kFrames);
+    // Runs that end inside the glide's steps, as well as on them.
+    const Channels output = ThroughChange(*plugin, input, before, after, {700, 1, 64});
+    const Channels jumped = ThroughRetunedCore(input, 44100, kSplit, before, after);
     const Channels restarted = ThroughStreamPath(Tail(input, kSplit), 44100, 0.5, 3000, 150);
     const Channels continued = Tail(output, kSplit);
     for (uint32_t c = 0; c < channels; ++c) {
+      // Not restarted: the history carried over. Not jumped either: it glides.
       EXPECT_GT(std::fabs(continued[c][0] - restarted[c][0]), 1e-3f);
+      EXPECT_NE(output[c][kSplit + 100], jumped[c][kSplit + 100]);
+      // After the glide (882 samples) and the filter's own decay, the new settings alone.
       for (std::size_t n = 4000; n < continued[c].size(); ++n) {
         ASSERT_NEAR(continued[c][n], restarted[c][n], 1e-6f) << n;
+      }
+    }
+  }
+}
+
+struct JumpCase {
+  uint32_t rate;
+  double sine;         // Hz, amplitude 0.25
+  float from, to;      // the centre frequency before and after the jump
+  float width;         // Hz
+  double largestPeak;  // the output's peak after the jump, in multiples of the sine
+};
+
+// A jump of the centre frequency made the running filter ring far above the signal it lets
+// through (peaks of 1.5 to 75 times the sine); gliding there keeps it near the sine, whatever
+// the host's buffer length and wherever in the sine's cycle the jump comes.
+TEST_P(PluginFormats, CentreJumpDoesNotRingAboveTheSignal) {
+  const JumpCase cases[] = {
+      {44100, 1000, 1000, 3000, 400, 1.05},  // jumped: 1.5
+      {44100, 3000, 3000, 1000, 400, 1.05},  // jumped: 3.0
+      {48000, 1000, 1000, 15000, 400, 1.1},  // jumped: 2.1
+      // From far up a narrow notch lets the tone through ringing at its own rate; the jump
+      // itself no longer adds to it.
+      {48000, 15000, 15000, 1000, 400, 2.0},  // jumped: 10
+      {48000, 20000, 20000, 100, 50, 2.5},    // jumped: 75
+  };
+  const auto plugin = LoadFormatPlugin(GetParam(), 1);
+  ASSERT_TRUE(plugin);
+  for (const auto& c : cases) {
+    const std::size_t jumpAt = c.rate / 4, frames = c.rate / 2;
+    for (const std::size_t buffer : {1u, 64u, 256u, 2048u}) {
+      for (const double phase : {0.0, 0.25, 0.5, 0.75}) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << " Hz, runs of " << buffer
+                                        << ", phase " << phase);
+        Channels signal{Sine(frames, c.sine, c.rate, 0.25)};
+        CInstance instance(*plugin, 1, c.rate);
+        instance.Set({c.from, c.width, 1});
+        const std::size_t jump = jumpAt + static_cast<std::size_t>(phase * c.rate / c.sine);
+        for (std::size_t done = 0; done < frames; done += buffer) {
+          if (done <= jump && jump < done + buffer) instance.Set({c.to, c.width, 1});
+          instance.Run(signal, done, std::min(frames, done + buffer), true);
+        }
+        float peak = 0;
+        for (std::size_t n = jump; n < frames; ++n) peak = std::max(peak, std::fabs(signal[0][n]));
+        EXPECT_LE(peak / 0.25, c.largestPeak);
       }
     }
   }
@@ -229,6 +300,16 @@ TEST_P(PluginFormats, ActivateStartsTheSignalAnew) {
   instance.Activate();
   instance.Run(b, 0, 5000, true);
   EXPECT_TRUE(SameBits(b, ThroughStreamPath(second, 48000, 0.75, 2500, 600)));
+
+  // Controls changed while running and again before the first run after Activate: no glide
+  // is left over, the filter starts on the new settings.
+  instance.Set({1000, 200, 1});
+  instance.Run(a, 0, 100, true);
+  instance.Activate();
+  instance.Set({4000, 100, 0.5f});
+  b = second;
+  instance.Run(b, 0, 5000, true);
+  EXPECT_TRUE(SameBits(b, ThroughStreamPath(second, 48000, 0.5, 4000, 100)));
 }
 
 TEST_P(PluginFormats, RefusesRatesTheFilterCannotUse) {
