@@ -1,6 +1,7 @@
 #include "effects/BandRejectEffect.h"
 
 #include <cmath>
+#include <complex>
 
 #include "effects/BufferAccess.h"
 #include "effects/VolumeEffect.h"
@@ -64,6 +65,15 @@ void FilterChannelsReference(const BandRejectRun& run) {
     run.outputHistory[4 * c] = y1;
     run.outputHistory[4 * c + 1] = y2;
   }
+}
+
+double CEffectBWBandReject::MagnitudeAt(double hz) const {
+  if (Bypassed()) return 1.0;
+  const double w = kTwoPi * hz / static_cast<double>(static_cast<uint32_t>(sampleRate));
+  const std::complex<double> z1 = std::polar(1.0, -w);
+  const std::complex<double> z2 = z1 * z1;
+  return std::abs((coeffs.a0 + coeffs.a1 * z1 + coeffs.a2 * z2) /
+                  (1.0 + coeffs.b1 * z1 + coeffs.b2 * z2));
 }
 
 bool CEffectBWBandReject::Bypassed() const {

@@ -29,17 +29,38 @@ std::vector<ResponseLevel> MeasureResponseLevels(const PluginSettings& settings)
   return levels;
 }
 
-bool RenderResponseChart(const PluginSettings& settings, int width, int height,
-                         const std::string& pngPath, std::string& error) {
+namespace {
+
+bool Render(CGraphContainer& graph, int width, int height, const std::string& pngPath,
+            std::string& error) {
   if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) {
     error = "the chart's width and height must be 1 to 32767 pixels";
     return false;
   }
-  CGraphContainer graph;
-  Measure(settings, graph);
   CChartWnd chart;
   chart.AttachGraph(&graph);
   CRasterImage image(width, height);
   chart.OnEraseBkgnd(image.Context(), width, height);
   return image.WritePng(pngPath, error);
+}
+
+}  // namespace
+
+bool RenderResponseChart(const PluginSettings& settings, int width, int height,
+                         const std::string& pngPath, std::string& error) {
+  CGraphContainer graph;
+  Measure(settings, graph);
+  return Render(graph, width, height, pngPath, error);
+}
+
+bool RenderLevelsChart(const std::vector<ResponseLevel>& levels, int width, int height,
+                       const std::string& pngPath, std::string& error) {
+  CGraphContainer graph;
+  for (const ResponseLevel& point : levels) {
+    // The measurement's units: x = log10(Hz) + 1, y = dB / 5, with its floor at -100 dB.
+    const double magnitude = std::pow(10.0, point.level / 20.0);
+    graph.response.Add(
+        DPoint{std::log10(point.frequency) + 1.0, std::log10(magnitude + 1e-5) * 4.0, 0.0});
+  }
+  return Render(graph, width, height, pngPath, error);
 }

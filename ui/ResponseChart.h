@@ -21,3 +21,8 @@ std::vector<ResponseLevel> MeasureResponseLevels(const PluginSettings& settings)
 // written.
 bool RenderResponseChart(const PluginSettings& settings, int width, int height,
                          const std::string& pngPath, std::string& error);
+
+// The same chart of levels found otherwise (a response computed from the coefficients), in
+// increasing frequency; levels below -100 dB are drawn at -100 dB, as the measurement's are.
+bool RenderLevelsChart(const std::vector<ResponseLevel>& levels, int width, int height,
+                       const std::string& pngPath, std::string& error);

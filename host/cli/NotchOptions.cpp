@@ -86,6 +86,15 @@ std::optional<int32_t> CNotchPlan::WidthForQ(int32_t center) const {
   return width;
 }
 
+void CNotchPlan::WidenByQ(SettingsOverrides& overrides) const {
+  if (overrides.center && !overrides.bandwidth) overrides.bandwidth = WidthForQ(*overrides.center);
+}
+
+bool CNotchPlan::KeepsSettingsNotch(const SettingsOverrides& overrides,
+                                    const PresetPlace& place) const {
+  return !AddsNotches() || overrides.center || place.kind != PresetPlace::Kind::Defaults;
+}
+
 std::vector<Notch> CNotchPlan::Notches(int sampleRate, int32_t defaultWidth) const {
   std::vector<Notch> notches;
   for (const Requested& notch : notches_) {

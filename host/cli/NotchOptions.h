@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "host/cli/CommandLine.h"
+#include "host/cli/PresetPlace.h"
+#include "host/cli/SettingsOptions.h"
 
 namespace cli {
 
@@ -37,6 +39,11 @@ class CNotchPlan {
   bool AddsNotches() const { return !notches_.empty() || humHz_ != 0; }
   // The width --q gives a notch at center, if --q was given.
   std::optional<int32_t> WidthForQ(int32_t center) const;
+  // Gives --center's notch the width --q makes when --bandwidth is not given.
+  void WidenByQ(SettingsOverrides& overrides) const;
+  // Whether the settings' own notch is one of the bank: always without --notch and --hum,
+  // else only where the user named one (--center or a preset).
+  bool KeepsSettingsNotch(const SettingsOverrides& overrides, const PresetPlace& place) const;
 
   // The notches for a file of sampleRate, after the settings' own one (first, when there is
   // one): each --notch in order, then the hum's harmonics, k x F for k = 1..N, N being

@@ -214,8 +214,7 @@ int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
   const PresetPlace place = ReadPresetPlace(line);
   SettingsOverrides overrides = ReadSettingsOverrides(line);
   const CNotchPlan plan(line);
-  if (overrides.center && !overrides.bandwidth)
-    overrides.bandwidth = plan.WidthForQ(*overrides.center);
+  plan.WidenByQ(overrides);
   FileTask common;
   common.sampleFormat = ReadSampleFormat(line);
   common.write = ReadWriteOptions(line, common.sampleFormat);
@@ -227,10 +226,8 @@ int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
 
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
   const CSettingsRecord settings = LoadSettings(*plugin, place, overrides);
-  // With notches of their own, the settings' notch counts only where the user named one.
-  const bool ownNotch =
-      !plan.AddsNotches() || overrides.center || place.kind != PresetPlace::Kind::Defaults;
-  const CNotchBankMaker banks(*plugin, *settings.get(), ownNotch, plan);
+  const CNotchBankMaker banks(*plugin, *settings.get(), plan.KeepsSettingsNotch(overrides, place),
+                              plan);
 
   const bool showProgress = !line.Has("quiet") && CProgress::TerminalAvailable();
   CProgress progress(showProgress, tasks.size(),

@@ -1,13 +1,18 @@
 // bandreject response: the frequency response of settings, as the settings window's chart in a
-// PNG file or as the measured points in CSV.
+// PNG file or as points in CSV: measured as the window measures it, or computed exactly from the
+// coefficients of every notch of a bank.
 #include <cctype>
 #include <cstdio>
+#include <functional>
 
+#include "effects/ExactResponse.h"
 #include "host/cli/CommandError.h"
 #include "host/cli/Commands.h"
+#include "host/cli/NotchOptions.h"
 #include "host/cli/OutputFile.h"
 #include "host/cli/PresetStore.h"
 #include "host/cli/SettingsOptions.h"
+#include "host/cli/SoundFiles.h"
 #include "ui/ResponseChart.h"
 
 namespace cli {
@@ -16,17 +21,37 @@ namespace {
 
 constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
+constexpr int kDefaultRate = 48000;
+constexpr int kDefaultPoints = 1000;
+constexpr long long kLowestRate = 1000;
+constexpr long long kHighestRate = 768000;
+constexpr long long kMostPoints = 100000;
 
 const char kHelp[] =
-    "Usage: bandreject response [SETTING]... [PRESET] --png FILE [--size WxH]\n"
-    "  or:  bandreject response [SETTING]... [PRESET] --csv\n"
-    "Measure the frequency response of the settings as the settings window does: 101 sine\n"
-    "tones from 20 Hz to 20 kHz, 0.03 decade apart, through the filter and the gain at\n"
-    "44100 Hz. Draw it as the window's chart into a PNG file, or print the points.\n"
+    "Usage: bandreject response [SETTING]... [NOTCHES] [PRESET] --png FILE [--size WxH]\n"
+    "  or:  bandreject response [SETTING]... [NOTCHES] [PRESET] --csv\n"
+    "Show the frequency response of the settings, as a chart in a PNG file or as points.\n"
+    "\n"
+    "By default it is measured as the settings window does: 101 sine tones from 20 Hz to\n"
+    "20 kHz, 0.03 decade apart, 4000 samples each, through the filter and the gain at\n"
+    "44100 Hz. That suits wide notches; a narrow one has no time to settle in a tone, and\n"
+    "may fall between the tones. --exact computes the response from the filters'\n"
+    "coefficients instead, for every notch and the gain together; it is the default when\n"
+    "--notch or --hum is given.\n"
     "\n"
     "%s"
     "\n"
     "%s"
+    "\n"
+    "%s"
+    "\n"
+    "Exact response:\n"
+    "      --exact           compute the response from the coefficients\n"
+    "      --rate HZ         the sample rate it is computed for (default: 48000)\n"
+    "      --for FILE        the sample rate of FILE, and its notches (--hum's harmonics)\n"
+    "      --points N        frequencies, logarithmically spaced from 20 Hz to 20 kHz (or half\n"
+    "                        the rate), besides the notches' centres (default: 1000)\n"
+    "  --rate, --for and --points make the response exact.\n"
     "\n"
     "Output:\n"
     "      --png FILE        draw the chart into FILE, written whole or not at all\n"
@@ -39,7 +64,8 @@ const char kHelp[] =
     "\n"
     "Examples:\n"
     "  bandreject response --center 1000 --bandwidth 200 --png notch.png\n"
-    "  bandreject response --center 50 --bandwidth 10 --csv > hum.csv\n";
+    "  bandreject response --center 50 --bandwidth 10 --csv > hum.csv\n"
+    "  bandreject response --hum 50 --harmonics 7 --notch 1000:4 --for take.wav --png bank.png\n";
 
 bool EndsInPng(const std::string& path) {
   if (path.size() < 4) return false;
@@ -48,22 +74,54 @@ bool EndsInPng(const std::string& path) {
   return extension == ".png";
 }
 
-void WriteChart(const PluginSettings& settings, const std::string& path, int width, int height) {
+void WriteChart(const std::string& path,
+                const std::function<bool(const std::string&, std::string&)>& render) {
   COutputFile output(path);
   std::string error;
-  if (!RenderResponseChart(settings, width, height, output.TemporaryPath(), error)) {
+  if (!render(output.TemporaryPath(), error)) {
     throw CCommandError("cannot write " + path + ": " + error);
   }
   output.Commit();
+}
+
+// The sample rate of the exact response: --rate, --for's file's, or the default.
+int ExactRate(const CCommandLine& line) {
+  const auto rate = line.Value("rate");
+  const auto file = line.Value("for");
+  if (rate && file) throw CUsageError("--rate and --for cannot be used together");
+  if (rate) return static_cast<int>(ParseWholeNumber("--rate", *rate, kLowestRate, kHighestRate));
+  if (file) return CSoundReader(*file).SampleRate();
+  return kDefaultRate;
+}
+
+// Every notch of the bank, each with a gain of 1 but the last, which has the settings' gain.
+std::vector<ChainSettings> BankChains(const PluginSettings& settings, const CNotchPlan& plan,
+                                      bool keepSettingsNotch, int sampleRate) {
+  std::vector<Notch> notches;
+  if (keepSettingsNotch) notches.push_back({settings.cutOffFreq, settings.bandWidth});
+  const std::vector<Notch> more = plan.Notches(sampleRate, settings.bandWidth);
+  notches.insert(notches.end(), more.begin(), more.end());
+  std::vector<ChainSettings> chains;
+  for (std::size_t i = 0; i < notches.size(); ++i) {
+    chains.push_back(
+        {i + 1 == notches.size() ? settings.dryOut : 1.0, notches[i].center, notches[i].width});
+  }
+  return chains;
 }
 
 }  // namespace
 
 std::vector<OptionSpec> ResponseOptions() {
   std::vector<OptionSpec> specs = SettingsOptionSpecs();
+  const std::vector<OptionSpec> notches = NotchOptionSpecs();
+  specs.insert(specs.end(), notches.begin(), notches.end());
   const std::vector<OptionSpec> place = PresetPlaceOptionSpecs();
   specs.insert(specs.end(), place.begin(), place.end());
-  specs.insert(specs.end(), {{"png", 0, "FILE"},
+  specs.insert(specs.end(), {{"exact", 0, nullptr},
+                             {"rate", 0, "HZ"},
+                             {"for", 0, "FILE"},
+                             {"points", 0, "N"},
+                             {"png", 0, "FILE"},
                              {"size", 0, "WxH"},
                              {"csv", 0, nullptr},
                              {"plugin", 0, "PATH"},
@@ -74,7 +132,8 @@ std::vector<OptionSpec> ResponseOptions() {
 int RunResponse(const Arguments& args) {
   const CCommandLine line(args, ResponseOptions());
   if (line.Has("help")) {
-    std::printf(kHelp, SettingsOptionsHelp(), PresetPlaceHelp(), PluginOptionHelp());
+    std::printf(kHelp, SettingsOptionsHelp(), NotchOptionsHelp(), PresetPlaceHelp(),
+                PluginOptionHelp());
     return 0;
   }
   if (!line.Operands().empty()) throw CUsageError("unexpected argument " + line.Operands()[0]);
@@ -90,14 +149,43 @@ int RunResponse(const Arguments& args) {
     ParseSize("--size", *size, width, height);
   }
   const PresetPlace where = ReadPresetPlace(line);
-  const SettingsOverrides overrides = ReadSettingsOverrides(line);
+  SettingsOverrides overrides = ReadSettingsOverrides(line);
+  const CNotchPlan plan(line);
+  plan.WidenByQ(overrides);
+  const bool exact = line.Has("exact") || plan.AddsNotches() || line.Has("rate") ||
+                     line.Has("for") || line.Has("points");
+  int points = kDefaultPoints;
+  if (const auto text = line.Value("points")) {
+    points = static_cast<int>(ParseWholeNumber("--points", *text, 2, kMostPoints));
+  }
+  const int rate = exact ? ExactRate(line) : 0;
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
   const CSettingsRecord settings = LoadSettings(*plugin, where, overrides);
 
-  if (png) WriteChart(*settings.get(), *png, width, height);
+  std::vector<ResponseLevel> levels;
+  if (exact) {
+    const std::vector<ChainSettings> chains =
+        BankChains(*settings.get(), plan, plan.KeepsSettingsNotch(overrides, where), rate);
+    for (const ExactLevel& level :
+         ExactLevels(chains, rate, ResponseFrequencies(chains, rate, points))) {
+      levels.push_back({level.frequency, level.levelDb});
+    }
+    if (png) {
+      WriteChart(*png, [&](const std::string& path, std::string& error) {
+        return RenderLevelsChart(levels, width, height, path, error);
+      });
+    }
+  } else {
+    if (png) {
+      WriteChart(*png, [&](const std::string& path, std::string& error) {
+        return RenderResponseChart(*settings.get(), width, height, path, error);
+      });
+    }
+    if (line.Has("csv")) levels = MeasureResponseLevels(*settings.get());
+  }
   if (line.Has("csv")) {
     std::printf("frequency_hz,level_db\n");
-    for (const ResponseLevel& point : MeasureResponseLevels(*settings.get())) {
+    for (const ResponseLevel& point : levels) {
       std::printf("%.4f,%.6f\n", point.frequency, point.level);
     }
   }
