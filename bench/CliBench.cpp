@@ -1,12 +1,15 @@
 // bandreject process on long stereo 48 kHz files, run as a user runs it: the real-time factor
 // (seconds of audio filtered per second) and the program's peak resident memory, per length.
-// The peak must not grow with the file: the host streams through one fixed buffer.
+// The peak must not grow with the file: the host streams through one fixed buffer. Also a bank of
+// ten notches against one, and bandreject analyze against decoding its file alone.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPlugin.h"
 #include "platform/DynamicLibrary.h"
 
 namespace {
@@ -108,6 +112,188 @@ BENCHMARK_CAPTURE(BM_Process, pcm16, SF_FORMAT_PCM_16)
 BENCHMARK_CAPTURE(BM_Process, float, SF_FORMAT_FLOAT)
     ->Arg(1)
     ->Arg(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Runs the program with args (after its name) once; returns the wall time and the child's peak
+// resident set in KiB.
+double RunProgram(const std::vector<std::string>& args, long& peakKib) {
+  const std::string program = platform::ExecutableDirectory() + "/bandreject";
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(child, &status, 0, &usage);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  peakKib = usage.ru_maxrss;
+  return seconds;
+}
+
+int32_t BANDREJECT_CALL DeliverWholeBlock(void*, StreamBuffer* block) { return block->sampleCount; }
+
+// The filter alone, as filter_bench runs the library: one notch over as many stereo frames as
+// a file of minutes holds, through ProcessStream in the host's 65536-frame calls.
+double FilterOnlySeconds(benchmark::State& state, int minutes) {
+  const CPluginExports* api = PluginOrSkip(state);
+  if (api == nullptr) return 0.0;
+  constexpr int32_t kCallFrames = 65536;
+  std::vector<std::vector<float>> channels(kChannels, std::vector<float>(kCallFrames));
+  uint32_t seed = 5;
+  for (auto& channel : channels) {
+    for (float& sample : channel) {
+      seed = seed * 1664525u + 1013904223u;
+      sample = static_cast<float>(seed >> 8) / 33554432.0f - 0.25f;
+    }
+  }
+  std::vector<float*> pointers{channels[0].data(), channels[1].data()};
+  PluginSettings image{};
+  image.dryOut = image.volume2 = 1.0;
+  image.cutOffFreq = 1000;
+  image.bandWidth = 20;
+  PluginSettings* settings = nullptr;
+  api->CopySettings(&settings, &image);
+  api->SetStreamCallBack(DeliverWholeBlock, nullptr, settings);
+  StreamFormat format{};
+  format.nChannels = kChannels;
+  format.nSamplesPerSec = kSampleRate;
+  api->OpenStream(settings, &format);
+  const int64_t total = static_cast<int64_t>(minutes) * 60 * kSampleRate;
+  const auto start = std::chrono::steady_clock::now();
+  for (int64_t done = 0; done < total; done += kCallFrames) {
+    StreamBuffer record{0,
+                        pointers.data(),
+                        pointers.data() + 2,
+                        pointers.data() + 2,
+                        static_cast<int32_t>(std::min<int64_t>(kCallFrames, total - done)),
+                        0,
+                        0};
+    api->ProcessStream(&record, settings);
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  api->CloseStream(settings);
+  api->Free(settings);
+  return seconds;
+}
+
+std::vector<std::string> ProcessArgs(int notches, const std::string& input,
+                                     const std::string& output) {
+  std::vector<std::string> args = {"process", "-q", "--float"};
+  for (int i = 0; i < notches; ++i) {
+    args.insert(args.end(), {"--notch", std::to_string(1000 + 100 * i) + ":20"});
+  }
+  args.insert(args.end(), {input, output});
+  return args;
+}
+
+// Ten notches on a 10 min stereo float WAV in one pass against one notch: the file is read,
+// converted and written once, so the bank's wall time stays within one notch's wall time plus
+// nine times the filter alone, plus 10 % (target_ms).
+void BM_NotchBank(benchmark::State& state) {
+  constexpr int kMinutes = 10;
+  constexpr int kNotches = 10;
+  const std::string input = InputFile(kMinutes, SF_FORMAT_FLOAT);
+  const std::string output = ScratchFolder() + "/bank.wav";
+  double single = 1e300, filter = 1e300, bank = 0.0;
+  long peakKib = 0;
+  for (auto _ : state) {
+    single = std::min(single, RunProgram(ProcessArgs(1, input, output), peakKib));
+    filter = std::min(filter, FilterOnlySeconds(state, kMinutes));
+    const double seconds = RunProgram(ProcessArgs(kNotches, input, output), peakKib);
+    state.SetIterationTime(seconds);
+    bank = bank == 0.0 ? seconds : std::min(bank, seconds);
+  }
+  const double target = (single + (kNotches - 1) * filter) * 1.1;
+  state.counters["single_ms"] = single * 1000.0;
+  state.counters["filter_only_ms"] = filter * 1000.0;
+  state.counters["bank_best_ms"] = bank * 1000.0;
+  state.counters["target_ms"] = target * 1000.0;
+  state.counters["within_target"] = bank <= target ? 1.0 : 0.0;
+  state.counters["peak_MiB"] = static_cast<double>(peakKib) / 1024.0;
+  std::filesystem::remove(output);
+}
+
+BENCHMARK(BM_NotchBank)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A stereo 48 kHz FLAC file of noise, a hum and a whistle, minutes long, written once.
+std::string FlacFile(int minutes) {
+  const std::string path = ScratchFolder() + "/analyze-" + std::to_string(minutes) + ".flac";
+  if (std::filesystem::exists(path)) return path;
+  SF_INFO info{};
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  info.channels = kChannels;
+  info.samplerate = kSampleRate;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) std::abort();
+  std::vector<float> chunk(kSampleRate * kChannels);
+  uint32_t state = 3;
+  int64_t n = 0;
+  for (int second = 0; second < minutes * 60; ++second) {
+    for (int i = 0; i < kSampleRate; ++i, ++n) {
+      const double t = static_cast<double>(n) / kSampleRate;
+      state = state * 1664525u + 1013904223u;
+      const double noise = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+      const double hum = 0.05 * std::sin(2.0 * 3.141592653589793 * 50.0 * t) +
+                         0.02 * std::sin(2.0 * 3.141592653589793 * 150.0 * t);
+      const double whistle = 0.02 * std::sin(2.0 * 3.141592653589793 * 1000.0 * t);
+      chunk[2 * i] = static_cast<float>(0.2 * noise + hum);
+      chunk[2 * i + 1] = static_cast<float>(0.2 * noise + hum + whistle);
+    }
+    sf_writef_float(file, chunk.data(), kSampleRate);
+  }
+  sf_close(file);
+  return path;
+}
+
+// Decoding the file alone, in this process, as the analysis reads it.
+double DecodeSeconds(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) std::abort();
+  std::vector<float> block(16384 * static_cast<std::size_t>(info.channels));
+  const auto start = std::chrono::steady_clock::now();
+  while (sf_readf_float(file, block.data(), 16384) > 0) {
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  sf_close(file);
+  return seconds;
+}
+
+// bandreject analyze on a stereo 48 kHz FLAC file against decoding it alone (ratio_to_decode,
+// best runs of each; within 1.5), and its peak memory, which must not grow with the length.
+void BM_Analyze(benchmark::State& state) {
+  const int minutes = static_cast<int>(state.range(0));
+  const std::string input = FlacFile(minutes);
+  double decode = 1e300, analyse = 1e300;
+  long peakKib = 0;
+  for (auto _ : state) {
+    decode = std::min(decode, DecodeSeconds(input));
+    const double seconds = RunProgram({"analyze", input}, peakKib);
+    state.SetIterationTime(seconds);
+    analyse = std::min(analyse, seconds);
+  }
+  state.counters["decode_ms"] = decode * 1000.0;
+  state.counters["analyze_best_ms"] = analyse * 1000.0;
+  state.counters["ratio_to_decode"] = analyse / decode;
+  state.counters["peak_MiB"] = static_cast<double>(peakKib) / 1024.0;
+}
+
+BENCHMARK(BM_Analyze)
+    ->Arg(1)
+    ->Arg(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -161,7 +161,6 @@ class CWelchSpectrum::CTransforms {
 
 CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength)
     : frame_(static_cast<std::size_t>(frameLength)),
-      sum_(static_cast<std::size_t>(frameLength) / 2 + 1),
       transforms_(std::make_unique<CTransforms>(
           frameLength, std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers))) {
   result_.sampleRate = sampleRate;
@@ -172,8 +171,13 @@ CWelchSpectrum::~CWelchSpectrum() = default;
 
 void CWelchSpectrum::Add(const float* samples, std::size_t count, std::size_t stride, float scale) {
   const std::size_t hop = frame_.size() / 2;
-  for (std::size_t i = 0; i < count; ++i) {
-    frame_[fill_++] = samples[i * stride] * scale;
+  while (count > 0) {
+    const std::size_t n = std::min(count, frame_.size() - fill_);
+    float* into = frame_.data() + fill_;
+    for (std::size_t i = 0; i < n; ++i) into[i] = samples[i * stride] * scale;
+    samples += n * stride;
+    count -= n;
+    fill_ += n;
     if (fill_ == frame_.size()) {
       Submit();
       std::copy(frame_.begin() + static_cast<std::ptrdiff_t>(hop), frame_.end(), frame_.begin());
@@ -190,7 +194,6 @@ void CWelchSpectrum::Submit() {
 }
 
 void CWelchSpectrum::Accumulate(const std::vector<float>& power) {
-  for (std::size_t k = 0; k < power.size(); ++k) sum_[k] += power[k];
   ++result_.frames;
   auto& stretches = result_.stretches;
   if (stretches.empty() || stretchFrames_.back() == framesPerStretch_) {
@@ -223,14 +226,18 @@ Spectrum CWelchSpectrum::Finish() {
     Submit();
     transforms_->Drain(done);
   }
-  result_.average.resize(sum_.size());
-  for (std::size_t k = 0; k < sum_.size(); ++k) {
-    result_.average[k] = static_cast<float>(sum_[k] / static_cast<double>(result_.frames));
-  }
+  // The whole file's average is that of its stretches, each weighed by its frames.
+  result_.average.assign(frame_.size() / 2 + 1, 0.0f);
   for (std::size_t s = 0; s < result_.stretches.size(); ++s) {
+    std::vector<float>& stretch = result_.stretches[s];
     const auto frames = static_cast<float>(stretchFrames_[s]);
-    for (float& bin : result_.stretches[s]) bin /= frames;
+    for (std::size_t k = 0; k < stretch.size(); ++k) {
+      result_.average[k] += stretch[k];
+      stretch[k] /= frames;
+    }
   }
+  const auto frames = static_cast<float>(result_.frames);
+  for (float& bin : result_.average) bin /= frames;
   return std::move(result_);
 }
 

@@ -57,7 +57,6 @@ class CWelchSpectrum {
   Spectrum result_;
   std::vector<float> frame_;  // the current frame's samples, filled up to fill_
   std::size_t fill_ = 0;
-  std::vector<double> sum_;
   std::vector<int64_t> stretchFrames_;  // frames in each stretch
   int64_t framesPerStretch_ = 1;
   std::unique_ptr<CTransforms> transforms_;
