@@ -17,6 +17,8 @@ constexpr double kBypassDivisor = 2.2;
 
 void CEffectBWBandReject::SetFormat(const StreamFormat* format) {
   CBaseEffect::SetFormat(format);
+  // The kernels are chosen once, behind an initialisation guard: here, not on the audio path.
+  SelectedBandRejectKernels();
   Retune();
   for (double& h : inputHistory) h = 0.0;
   for (double& h : outputHistory) h = 0.0;

@@ -4,6 +4,9 @@
 #include "effects/EffectChain.h"
 #include "plugin/ExportGuard.h"
 
+// The public header promises real-time safety up to this many channels.
+static_assert(CEffectChain::kInlineChannels == 64, "bandreject.h names the channel count");
+
 extern "C" {
 
 int BANDREJECT_CALL OpenStream(PluginSettings* settings, const StreamFormat* format) {

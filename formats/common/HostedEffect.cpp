@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "effects/kernels/BandRejectKernels.h"
-
 namespace {
 
 // The control's value inside its declared range; a value that is no number counts as the
@@ -42,8 +40,6 @@ CHostedEffect::CHostedEffect(uint32_t channels, uint32_t sampleRate)
       glideLength_(static_cast<uint32_t>(std::lround(kGlideSeconds * sampleRate))) {
   format_.nChannels = static_cast<uint16_t>(channels_);
   format_.nSamplesPerSec = sampleRate;
-  // The kernels are chosen on first use, behind an initialisation guard: here, not in Run.
-  SelectedBandRejectKernels();
   chain_.Chain().Open(running_, format_);
 }
 

@@ -6,6 +6,14 @@
  *
  * Threads: nothing is locked. Calls on one settings record must not overlap (the host
  * serialises them); records are independent and may be used on different threads at once.
+ *
+ * Real-time safety: ProcessStream and SetStreamCallBack may run on an audio thread. Once
+ * OpenStream has returned they allocate no memory, take no lock and make no system call
+ * (what the host's callback does is the host's), for buffers of up to 64 channels; the block
+ * records of a buffer longer than 16384 samples with more channels take their pointer array
+ * from the heap. Every other export may allocate, and those that read or store presets or
+ * make windows make system calls: OpenStream and CloseStream make and destroy the chain, so
+ * call them, and the rest, off the audio thread.
  */
 #ifndef BANDREJECT_H
 #define BANDREJECT_H
