@@ -85,13 +85,20 @@ constexpr StreamCase kStreamCases[] = {{1.0, 1000, 400, 44100},
                                        {0.8, 50, 10, 48000},
                                        {0.0, 21000, 400, 44100},
                                        {1.5, 1000, 30000, 8000}};
-constexpr std::size_t kChannelCounts[] = {1, 2, 3, 8, 10, 12, 64};
+struct ChannelLayout {
+  std::size_t count;
+  std::size_t nullChannel;  // a channel whose pointer is null, or count for none
+};
+constexpr ChannelLayout kLayouts[] = {{1, 1},   {2, 2},   {3, 3},   {8, 8}, {8, 3},
+                                      {10, 10}, {12, 12}, {64, 64}, {64, 5}};
 
 TEST(RealTimeSafety, ProcessStreamAllocatesNothingOnceTheStreamIsOpen) {
   const PluginApi& api = PluginApi::Get();
-  for (const std::size_t channelCount : kChannelCounts) {
+  for (const ChannelLayout& layout : kLayouts) {
+    const std::size_t channelCount = layout.count;
     Channels channels = NoiseChannels(channelCount, kLongest);
     BufferOver buffer(channels);
+    if (layout.nullChannel < channelCount) buffer.pointers[layout.nullChannel] = nullptr;
     for (const StreamCase& c : kStreamCases) {
       SettingsPtr settings = MakeSettings(c.dryOut, c.centre, c.width);
       Delivery delivery = Delivery::kAll;
@@ -110,8 +117,9 @@ TEST(RealTimeSafety, ProcessStreamAllocatesNothingOnceTheStreamIsOpen) {
       }
       const uint64_t calls = AllocatorCalls() - before;
       api.CloseStream(settings.get());
-      EXPECT_EQ(calls, 0u) << channelCount << " channels at " << c.rate << " Hz, centre "
-                           << c.centre << ", width " << c.width << ", gain " << c.dryOut;
+      EXPECT_EQ(calls, 0u) << channelCount << " channels (null: " << layout.nullChannel << ") at "
+                           << c.rate << " Hz, centre " << c.centre << ", width " << c.width
+                           << ", gain " << c.dryOut;
     }
   }
 }
