@@ -71,6 +71,9 @@ info --plugin |e.so sub
 preset |save show
 preset show --reg|--registry-key
 example |c.wav sub
+analyze |c.wav sub
+analyze --after |c.wav sub
+analyze --png |d.png sub
 EOF
     exit "$status"
     ;;
