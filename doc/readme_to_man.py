@@ -71,7 +71,28 @@ def fill(text):
 
 
 def table_cells(line):
-    return [cell.strip() for cell in line.strip().strip("|").split("|")]
+    """The cells of a table row: split at bars outside code spans, "\\|" a bar of the text."""
+    cells, cell, in_code = [], "", False
+    row = line.strip()
+    row = row[1:] if row.startswith("|") else row
+    row = row[:-1] if row.endswith("|") and not row.endswith("\\|") else row
+    i = 0
+    while i < len(row):
+        char = row[i]
+        if char == "\\" and row[i + 1:i + 2] == "|":
+            cell += "|"
+            i += 2
+            continue
+        if char == "`":
+            in_code = not in_code
+        if char == "|" and not in_code:
+            cells.append(cell.strip())
+            cell = ""
+        else:
+            cell += char
+        i += 1
+    cells.append(cell.strip())
+    return cells
 
 
 def convert(lines, version, date):
