@@ -82,8 +82,7 @@ int RunPreset(const Arguments& args) {
     if (!problems.empty()) throw CCommandError(DescribeProblems(where, problems));
     return 0;
   }
-  const CSettingsRecord record = LoadSettings(*plugin, where, overrides, PresetAbsence::Allowed);
-  SavePresetRecord(*plugin, where, *record.get());
+  SavePresetValues(*plugin, where, overrides);
   return 0;
 }
 

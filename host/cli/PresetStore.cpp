@@ -5,16 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "host/cli/CommandError.h"
-#include "host/cli/OutputFile.h"
 #include "host/cli/Utf16.h"
 #include "host/xml/XmlText.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
+#include "platform/linux/AtomicFile.h"
 #include "platform/linux/RegistryHive.h"
 #include "settings/XmlTree.h"
 
@@ -47,6 +47,10 @@ void CheckIniSection(const PresetPlace& place, const Text& file, const Text& sec
   }
 }
 
+// Whether a key that is not there yet counts as an error (before using the values) or not
+// (before saving, which makes it).
+enum class PresetAbsence { Error, Allowed };
+
 // As a missing section, a missing key or a damaged registry file would give the defaults; the
 // library's own registry layer tells them apart. A key that is not there yet may be saved to.
 void CheckRegistryKey(const PresetPlace& place, const Text& key, PresetAbsence absence) {
@@ -75,35 +79,67 @@ void CheckRegistryKey(const PresetPlace& place, const Text& key, PresetAbsence a
 // The name of the root element of an XML preset file this program makes.
 const PluginChar kNewRootName[] = BANDREJECT_TEXT("BandReject");
 
-std::unique_ptr<enXml> ReadXmlFile(const std::string& path) {
-  CheckReadable(path);
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) throw CCommandError("cannot read " + path);
-  std::string error;
-  std::unique_ptr<enXml> root = hostxml::ReadXmlText(text, error);
-  if (!root) throw CCommandError(path + ": " + error);
-  return root;
-}
-
-// The element at place.element below root; missing elements are an error, or are made when
-// create is set.
-enXml* FindElement(enXml& root, const PresetPlace& place, bool create) {
-  enXml* element = &root;
+std::vector<std::u16string> ElementPath(const PresetPlace& place) {
+  std::vector<std::u16string> path;
   std::size_t start = 0;
   while (start < place.element.size()) {
     const std::size_t slash = place.element.find('/', start);
     const std::string name = place.element.substr(start, slash - start);
     start = slash == std::string::npos ? place.element.size() : slash + 1;
-    if (name.empty()) continue;
-    const Text wide = ToUtf16(name);
-    enXml* child = element->FindChild(wide.c_str());
-    if (child == nullptr && !create) {
-      throw CCommandError(place.file + " has no element " + place.element);
-    }
-    element = child != nullptr ? child : element->CreateChild(wide.c_str());
+    if (!name.empty()) path.push_back(ToUtf16(name));
   }
-  return element;
+  return path;
+}
+
+// The names the library stores the values under, from the library itself.
+std::vector<std::u16string> ValueNames(const CPluginLibrary& plugin) {
+  PluginSettings* defaults = nullptr;
+  plugin.Initialize(nullptr, nullptr, nullptr, &defaults);
+  if (defaults == nullptr) throw CCommandError("the plug-in could not make a settings record");
+  const CSettingsRecord record(defaults, plugin.Free);
+  std::vector<std::u16string> names;
+  for (const auto& value : StoredValues(plugin, *record.get()))
+    names.push_back(ToUtf16(value.first));
+  return names;
+}
+
+std::string SizeLimitError(const std::string& path) {
+  return path + ": larger than " + std::to_string(hostxml::kMaxDocumentBytes >> 20) +
+         " MiB, too large for a preset file";
+}
+
+// The text of an XML preset file; its size is checked before anything is read.
+std::string ReadXmlFile(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw CCommandError(path + ": " + std::strerror(errno));
+  struct stat status {};
+  std::string text;
+  std::string failure;
+  if (fstat(descriptor, &status) != 0) {
+    failure = path + ": " + std::strerror(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    failure = path + ": is a directory";
+  } else if (static_cast<unsigned long long>(status.st_size) > hostxml::kMaxDocumentBytes) {
+    failure = SizeLimitError(path);
+  } else {
+    // One byte more than the limit tells of a file that grew meanwhile.
+    text.resize(hostxml::kMaxDocumentBytes + 1);
+    std::size_t done = 0;
+    for (ssize_t count = 1; count != 0 && done < text.size();) {
+      count = read(descriptor, text.data() + done, text.size() - done);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) {
+        failure = "cannot read " + path + ": " + std::strerror(errno);
+        break;
+      }
+      done += static_cast<std::size_t>(count);
+    }
+    text.resize(done);
+    if (done > hostxml::kMaxDocumentBytes) failure = SizeLimitError(path);
+  }
+  close(descriptor);
+  if (!failure.empty()) throw CCommandError(failure);
+  return text;
 }
 
 // A record from one of the library's loading exports, or an error naming the place.
@@ -117,10 +153,100 @@ CSettingsRecord Adopt(const CPluginLibrary& plugin, const PresetPlace& place, Lo
   return CSettingsRecord(record, plugin.Free);
 }
 
+// The values at place with the options over them, checked; the message when they are not fit.
+CSettingsRecord Overridden(CSettingsRecord record, const PresetPlace& place,
+                           const SettingsOverrides& overrides) {
+  ApplyOverrides(overrides, *record.get());
+  const std::vector<CValueOutOfRange> problems = ValuesOutOfRange(*record.get());
+  if (!problems.empty()) throw CCommandError(DescribeProblems(place, problems));
+  return record;
+}
+
+// Whether the file exists; a symbolic link is followed, so that the file it names is the one
+// changed (and locked) and the link stays.
+bool ResolveExisting(std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return errno != ENOENT;
+  path = resolved;
+  std::free(resolved);
+  return true;
+}
+
+// Changes the XML file's text under the same lock as the library's INI and registry writers
+// take, and replaces it atomically: concurrent saves to one file all land, and a save killed
+// midway changes nothing. The values stored before are read under the lock too.
+void SaveXmlValues(const CPluginLibrary& plugin, const PresetPlace& place,
+                   const SettingsOverrides& overrides) {
+  std::string path = place.file;
+  const bool existed = ResolveExisting(path);
+  struct stat status {};
+  if (existed && stat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) throw CCommandError(place.file + ": is a directory");
+    if (static_cast<unsigned long long>(status.st_size) > hostxml::kMaxDocumentBytes) {
+      throw CCommandError(SizeLimitError(place.file));
+    }
+  }
+  const std::vector<std::u16string> path16 = ElementPath(place);
+  const std::vector<std::u16string> names = ValueNames(plugin);
+  std::string failure;
+  errno = 0;
+  const bool written = platform::RewriteFileAtomically(path, [&](std::string& contents) {
+    try {
+      // The values there before, with the options over them, stored back by the library.
+      const auto store = [&](enXml* element) {
+        CSettingsRecord record = Overridden(
+            Adopt(plugin, place,
+                  [&](PluginSettings** out) { return plugin.InitializeXml(element, out); }),
+            place, overrides);
+        if (plugin.SavePresetXml(element, record.get()) != 1) {
+          throw CCommandError("cannot save the preset to " + place.Describe());
+        }
+      };
+      std::string error;
+      if (contents.empty() && !existed) {
+        // A new file: the document this program makes, its values below the root's path.
+        enXml root;
+        root.name = kNewRootName;
+        enXml* element = &root;
+        for (const std::u16string& name : path16) {
+          element = element->CreateChild(reinterpret_cast<const PluginChar*>(name.c_str()));
+        }
+        store(element);
+        if (!hostxml::WriteXmlText(root, contents, error)) {
+          throw CCommandError("cannot write " + place.file + ": " + error);
+        }
+        // The elements the library added are destroyed here, while it is loaded.
+        return true;
+      }
+      if (contents.size() > hostxml::kMaxDocumentBytes) {
+        throw CCommandError(SizeLimitError(place.file));
+      }
+      hostxml::CXmlValuesText document;
+      if (!document.Read(std::move(contents), path16, names, error)) {
+        throw CCommandError(place.file + ": " + error);
+      }
+      store(document.Element(true));
+      if (!document.Write(contents, error)) {
+        throw CCommandError("cannot write " + place.file + ": " + error);
+      }
+      return true;
+    } catch (const std::exception& error) {
+      failure = error.what();
+      // A file this save made only to lock it goes again.
+      if (!existed) unlink(path.c_str());
+      return false;
+    }
+  });
+  if (!failure.empty()) throw CCommandError(failure);
+  if (!written) {
+    throw CCommandError("cannot write " + place.file +
+                        (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+  }
+}
+
 }  // namespace
 
-CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace& place,
-                                 PresetAbsence absence) {
+CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace& place) {
   switch (place.kind) {
     case PresetPlace::Kind::Defaults:
       return Adopt(plugin, place, [&](PluginSettings** out) {
@@ -129,27 +255,27 @@ CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace
     case PresetPlace::Kind::IniFile: {
       const Text file = AbsoluteFileName(place.file);
       const Text section = ToUtf16(place.section);
-      if (absence == PresetAbsence::Error) {
-        CheckReadable(place.file);
-        CheckIniSection(place, file, section);
-      }
+      CheckReadable(place.file);
+      CheckIniSection(place, file, section);
       return Adopt(plugin, place, [&](PluginSettings** out) {
         return plugin.LoadPreset(file.c_str(), section.c_str(), nullptr, out);
       });
     }
     case PresetPlace::Kind::Registry: {
       const Text key = ToUtf16(place.key);
-      CheckRegistryKey(place, key, absence);
+      CheckRegistryKey(place, key, PresetAbsence::Error);
       return Adopt(plugin, place, [&](PluginSettings** out) {
         return plugin.LoadPreset(nullptr, key.c_str(), place.root, out);
       });
     }
     case PresetPlace::Kind::XmlFile: {
-      if (absence == PresetAbsence::Allowed && access(place.file.c_str(), F_OK) != 0) {
-        return LoadPresetRecord(plugin, PresetPlace{}, absence);
+      hostxml::CXmlValuesText document;
+      std::string error;
+      if (!document.Read(ReadXmlFile(place.file), ElementPath(place), ValueNames(plugin), error)) {
+        throw CCommandError(place.file + ": " + error);
       }
-      const std::unique_ptr<enXml> root = ReadXmlFile(place.file);
-      enXml* element = FindElement(*root, place, absence == PresetAbsence::Allowed);
+      enXml* element = document.Element(false);
+      if (element == nullptr) throw CCommandError(place.file + " has no element " + place.element);
       return Adopt(plugin, place,
                    [&](PluginSettings** out) { return plugin.InitializeXml(element, out); });
     }
@@ -158,12 +284,8 @@ CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace
 }
 
 CSettingsRecord LoadSettings(const CPluginLibrary& plugin, const PresetPlace& place,
-                             const SettingsOverrides& overrides, PresetAbsence absence) {
-  CSettingsRecord record = LoadPresetRecord(plugin, place, absence);
-  ApplyOverrides(overrides, *record.get());
-  const std::vector<CValueOutOfRange> problems = ValuesOutOfRange(*record.get());
-  if (!problems.empty()) throw CCommandError(DescribeProblems(place, problems));
-  return record;
+                             const SettingsOverrides& overrides) {
+  return Overridden(LoadPresetRecord(plugin, place), place, overrides);
 }
 
 std::string DescribeProblems(const PresetPlace& place,
@@ -176,42 +298,37 @@ std::string DescribeProblems(const PresetPlace& place,
   return message;
 }
 
-void SavePresetRecord(const CPluginLibrary& plugin, const PresetPlace& place,
-                      const PluginSettings& settings) {
+void SavePresetValues(const CPluginLibrary& plugin, const PresetPlace& place,
+                      const SettingsOverrides& overrides) {
   int result = 0;
   switch (place.kind) {
     case PresetPlace::Kind::IniFile: {
       const Text file = AbsoluteFileName(place.file);
       const Text section = ToUtf16(place.section);
-      result = plugin.SavePreset(file.c_str(), section.c_str(), nullptr, &settings);
+      CSettingsRecord record =
+          Overridden(Adopt(plugin, place,
+                           [&](PluginSettings** out) {
+                             return plugin.LoadPreset(file.c_str(), section.c_str(), nullptr, out);
+                           }),
+                     place, overrides);
+      result = plugin.SavePreset(file.c_str(), section.c_str(), nullptr, record.get());
       break;
     }
     case PresetPlace::Kind::Registry: {
       const Text key = ToUtf16(place.key);
-      result = plugin.SavePreset(nullptr, key.c_str(), place.root, &settings);
+      CheckRegistryKey(place, key, PresetAbsence::Allowed);
+      CSettingsRecord record =
+          Overridden(Adopt(plugin, place,
+                           [&](PluginSettings** out) {
+                             return plugin.LoadPreset(nullptr, key.c_str(), place.root, out);
+                           }),
+                     place, overrides);
+      result = plugin.SavePreset(nullptr, key.c_str(), place.root, record.get());
       break;
     }
-    case PresetPlace::Kind::XmlFile: {
-      // The rest of an existing document is kept; one that does not parse is not overwritten.
-      std::unique_ptr<enXml> root;
-      if (access(place.file.c_str(), F_OK) == 0) {
-        root = ReadXmlFile(place.file);
-      } else {
-        root = std::make_unique<enXml>();
-        root->name = kNewRootName;
-      }
-      result = plugin.SavePresetXml(FindElement(*root, place, true), &settings);
-      if (result != 1) break;
-      std::string text, error;
-      if (!hostxml::WriteXmlText(*root, text, error)) {
-        throw CCommandError("cannot write " + place.file + ": " + error);
-      }
-      COutputFile output(place.file);
-      output.Write(text);
-      output.Commit();
-      // The elements the library added are destroyed here, while it is loaded.
-      break;
-    }
+    case PresetPlace::Kind::XmlFile:
+      SaveXmlValues(plugin, place, overrides);
+      return;
     case PresetPlace::Kind::Defaults:
       throw CUsageError("name the place to save to");
   }

@@ -14,29 +14,25 @@
 
 namespace cli {
 
-// Whether a file or section that is not there yet counts as the defaults (before saving) or as
-// an error (before using the values).
-enum class PresetAbsence { Error, Allowed };
-
-// The record as the library loads it, unchecked. Throws CCommandError when the place cannot be
-// read.
-CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace& place,
-                                 PresetAbsence absence = PresetAbsence::Error);
+// The record as the library loads it from place, unchecked. Throws CCommandError when the place
+// cannot be read: a file, section, element or registry key that is not there is an error.
+CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace& place);
 
 // The settings a command works with: the values at place (or the defaults) with the options
 // given over them. Throws CCommandError, naming the place, when the place cannot be read or a
 // value is outside the range its option accepts (an option given replaces the stored value).
 CSettingsRecord LoadSettings(const CPluginLibrary& plugin, const PresetPlace& place,
-                             const SettingsOverrides& overrides,
-                             PresetAbsence absence = PresetAbsence::Error);
+                             const SettingsOverrides& overrides);
 
 // One line telling what is wrong with the values at place.
 std::string DescribeProblems(const PresetPlace& place,
                              const std::vector<CValueOutOfRange>& problems);
 
-// Throws CCommandError when the library cannot store the values there.
-void SavePresetRecord(const CPluginLibrary& plugin, const PresetPlace& place,
-                      const PluginSettings& settings);
+// Stores at place the values already there (or the defaults, when the file, section, element
+// or key is not there yet) with the options given over them, checked as LoadSettings checks
+// them. Throws CCommandError when the values cannot be stored.
+void SavePresetValues(const CPluginLibrary& plugin, const PresetPlace& place,
+                      const SettingsOverrides& overrides);
 
 // The four values as the library stores them, in its order: name and text.
 std::vector<std::pair<std::string, std::string>> StoredValues(const CPluginLibrary& plugin,

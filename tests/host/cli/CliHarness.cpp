@@ -41,9 +41,26 @@ std::vector<std::string> CScratchFolder::List() const {
   return names;
 }
 
+std::string BandrejectProgram() { return platform::ExecutableDirectory() + "/bandreject"; }
+
+int StartQuietly(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int nowhere = open("/dev/null", O_WRONLY);
+    dup2(nowhere, STDOUT_FILENO);
+    dup2(nowhere, STDERR_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
 int StartBandreject(const std::vector<std::string>& args, const CScratchFolder& folder,
                     long fileSizeLimit) {
-  const std::string program = platform::ExecutableDirectory() + "/bandreject";
+  const std::string program = BandrejectProgram();
   const std::string outPath = folder.Path(".stdout"), errPath = folder.Path(".stderr");
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));

@@ -73,6 +73,10 @@ namespace clitest {
 // a full disk would.
 int StartBandreject(const std::vector<std::string>& args, const CScratchFolder& folder,
                     long fileSizeLimit = 0);
+// The bandreject program built beside the tests.
+std::string BandrejectProgram();
+// Starts args[0] with args, its output thrown away, without waiting for it.
+int StartQuietly(const std::vector<std::string>& args);
 // Waits for a program StartBandreject started.
 RunResult FinishBandreject(int pid, const CScratchFolder& folder);
 

@@ -1,10 +1,14 @@
 // Presets through bandreject: saved and shown by the library's own exports, and used by
 // process and response, with explicit options over them.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "tests/host/cli/CliHarness.h"
 
@@ -297,6 +301,138 @@ TEST_F(Presets, AMissingRegistryKeyOrADamagedRegistryFileIsAnError) {
       0u)
       << run.err;
   EXPECT_EQ(ReadText(folder.Path("registry")), "damaged");
+}
+
+TEST_F(Presets, AnXmlSaveChangesOnlyTheValuesInTheFilesOwnEncoding) {
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"UTF-8",
+       "<?xml version=\"1.0\"?>\n<!-- session notes -->\n<Session>\n"
+       "  <Title>Caf&#233; &amp; bar</Title>\n  <Script><![CDATA[ if (a < b) ]]></Script>\n"
+       "  <Effects>\n    <Notch><CutOffFreq Value=\"60\"/></Notch>\n  </Effects>\n</Session>\n",
+       "<?xml version=\"1.0\"?>\n<!-- session notes -->\n<Session>\n"
+       "  <Title>Caf&#233; &amp; bar</Title>\n  <Script><![CDATA[ if (a < b) ]]></Script>\n"
+       "  <Effects>\n    <Notch><CutOffFreq Value=\"60\"/><DryOut Value=\"32767\"/>"
+       "<Volume2 Value=\"32767\"/><BandWidth Value=\"8\"/></Notch>\n  </Effects>\n</Session>\n"},
+      {"ISO-8859-1",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Session title=\"Caf\xE9\">\r\n"
+       "  <Effects>\r\n    <Notch>\r\n      <CutOffFreq Value=\"60\"/>\r\n    </Notch>\r\n"
+       "  </Effects>\r\n</Session>\r\n",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<Session title=\"Caf\xE9\">\r\n"
+       "  <Effects>\r\n    <Notch>\r\n      <CutOffFreq Value=\"60\"/>\r\n"
+       "      <DryOut Value=\"32767\"/>\r\n      <Volume2 Value=\"32767\"/>\r\n"
+       "      <BandWidth Value=\"8\"/>\r\n    </Notch>\r\n  </Effects>\r\n</Session>\r\n"},
+  };
+  const std::string xml = folder.Path("session.xml");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(xml, c.before);
+    RunResult run = Run({"preset", "show", "--preset", xml, "--element", "Effects/Notch"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('#')), Shown(32767, 32767, 60, 400));
+    run =
+        Run({"preset", "save", "--bandwidth", "8", "--preset", xml, "--element", "Effects/Notch"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadText(xml), c.after);
+    run = Run({"preset", "show", "--preset", xml, "--element", "Effects/Notch"});
+    EXPECT_EQ(run.out.substr(0, run.out.find('#')), Shown(32767, 32767, 60, 8));
+  }
+  EXPECT_EQ(folder.List(), (std::vector<std::string>{"session.xml"}));
+}
+
+TEST_F(Presets, APresetFileTooLargeIsRefusedBeforeItIsRead) {
+  // Larger than any preset file: refused by its size, whatever it holds.
+  const std::string xml = folder.Path("huge.xml");
+  WriteText(xml, "<Session/>\n");
+  ASSERT_EQ(truncate(xml.c_str(), 1ll << 30), 0);
+  for (const char* action : {"show", "save"}) {
+    const RunResult run = Run({"preset", action, "--preset", xml});
+    EXPECT_EQ(run.status, 1) << action;
+    EXPECT_EQ(run.err,
+              "bandreject: " + xml + ": larger than 16 MiB, too large for a preset file\n");
+  }
+  EXPECT_EQ(folder.List(), (std::vector<std::string>{"huge.xml"}));
+}
+
+// Eight processes save to their own elements of one XML file at once, 200 saves each, while
+// about one save in four is killed at a random moment. Every save that finished must be in the
+// file, and nothing else in it may change.
+TEST_F(Presets, XmlSavesAtOnceKilledAtRandomLoseNoFinishedSave) {
+  constexpr int kProcesses = 8;
+  constexpr int kSaves = 200;
+  const std::string xml = folder.Path("shared.xml");
+  const std::string kept = "<Session>\n  <!-- kept as it is -->\n</Session>\n";
+  WriteText(xml, kept);
+  const std::string program = BandrejectProgram();
+
+  std::vector<std::pair<pid_t, int>> workers;  // each with the pipe it reports on
+  for (int p = 0; p < kProcesses; ++p) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t worker = fork();
+    ASSERT_GE(worker, 0);
+    if (worker == 0) {
+      close(ends[0]);
+      std::mt19937 random(static_cast<unsigned>(p + 1));
+      int32_t finished = -1;
+      for (int32_t s = 0; s < kSaves; ++s) {
+        // The bandwidth tells which save stored it; the centre, which process.
+        const std::vector<std::string> args = {program,
+                                               "preset",
+                                               "save",
+                                               "--bandwidth",
+                                               std::to_string(s + 1),
+                                               "--center",
+                                               std::to_string(100 + p),
+                                               "--preset",
+                                               xml,
+                                               "--element",
+                                               "Takes/T" + std::to_string(p)};
+        const pid_t save = StartQuietly(args);
+        if (random() % 4 == 0) {
+          usleep(static_cast<useconds_t>(random() % 8000));
+          kill(save, SIGKILL);
+        }
+        int status = 0;
+        waitpid(save, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) finished = s;
+      }
+      _exit(write(ends[1], &finished, sizeof finished) == sizeof finished ? 0 : 1);
+    }
+    close(ends[1]);
+    workers.emplace_back(worker, ends[0]);
+  }
+  int lost = 0;
+  for (int p = 0; p < kProcesses; ++p) {
+    int32_t finished = -1;
+    EXPECT_EQ(read(workers[p].second, &finished, sizeof finished),
+              static_cast<ssize_t>(sizeof finished));
+    close(workers[p].second);
+    int status = 0;
+    waitpid(workers[p].first, &status, 0);
+    ASSERT_GE(finished, 0);
+    const RunResult run =
+        Run({"preset", "show", "--preset", xml, "--element", "takes/t" + std::to_string(p)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The last finished save, or a later one killed after its file was in place.
+    const std::size_t at = run.out.find("BandWidth   ");
+    const int stored = std::atoi(run.out.c_str() + at + 12) - 1;
+    if (stored < finished ||
+        run.out.find("CutOffFreq  " + std::to_string(100 + p) + "\n") == std::string::npos) {
+      ++lost;
+      ADD_FAILURE() << "T" << p << ": save " << finished << " finished, the file holds " << run.out;
+    }
+  }
+  std::printf("%d processes x %d saves, about a quarter killed: %d finished saves lost\n",
+              kProcesses, kSaves, lost);
+  const std::string after = ReadText(xml);
+  EXPECT_EQ(after.rfind("<Session>\n  <!-- kept as it is -->\n", 0), 0u) << after;
+  // One more save clears what the killed ones left.
+  ASSERT_EQ(Run({"preset", "save", "--preset", xml, "--element", "Takes/T0"}).status, 0);
+  EXPECT_EQ(folder.List(), (std::vector<std::string>{"shared.xml"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/xml/XmlText.h"
 #include "tests/support/PluginApi.h"
@@ -120,6 +121,20 @@ TEST(XmlText, HostileTextGetsAClearError) {
   EXPECT_NE(Refused(std::string(hostxml::kMaxDocumentBytes + 1, ' ')).find("larger than"),
             std::string::npos);
 
+  // The parser keeps every name it meets: many different ones are refused, within a tag before
+  // it is parsed (a "=" in a value or a comment does not count).
+  std::string names = "<x>";
+  std::string attributes = "<x a=\"==\"";
+  for (std::size_t i = 0; i <= hostxml::kMaxNames; ++i) {
+    names += "<n" + std::to_string(i) + "/>";
+    attributes += " n" + std::to_string(i) + "=\"\"";
+  }
+  EXPECT_NE(Refused(names + "</x>").find("more than 65536 different"), std::string::npos);
+  EXPECT_NE(Refused(attributes + "/>").find("tag holds more than 65536"), std::string::npos);
+  EXPECT_NE(
+      Read("<x a=\"" + std::string(70000, '=') + "\"><!--" + std::string(70000, '=') + "--></x>"),
+      nullptr);
+
   const std::string invalidUtf8[] = {"<x a=\"\xFF\"/>", "<x a=\"\xC0\xAF\"/>",
                                      "<x a=\"\xED\xA0\x80\"/>", "<\xC3/>"};
   for (const std::string& text : invalidUtf8) EXPECT_FALSE(Refused(text).empty());
@@ -150,6 +165,125 @@ TEST(XmlText, APresetDocumentLoadsThroughTheLibrary) {
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Preset>\n"
             "  <DryOut Value=\"16383\"/>\n  <Volume2 Value=\"0\"/>\n"
             "  <CutOffFreq Value=\"60\"/>\n  <BandWidth Value=\"10\"/>\n</Preset>\n");
+}
+
+// What a save makes of a document: the values loaded from the element at path, the centre set
+// to 70 Hz and the bandwidth to 8 Hz, and stored back, as bandreject preset save does.
+std::string Saved(const std::string& before, const std::vector<std::u16string>& path) {
+  hostxml::CXmlValuesText document;
+  std::string error;
+  EXPECT_TRUE(
+      document.Read(before, path, {u"DryOut", u"Volume2", u"CutOffFreq", u"BandWidth"}, error))
+      << error;
+  enXml* element = document.Element(true);
+  if (element == nullptr) return "";
+  PluginSettings* settings = nullptr;
+  EXPECT_EQ(PluginApi::Get().InitializeXml(element, &settings), 1);
+  settings->cutOffFreq = 70;
+  settings->bandWidth = 8;
+  EXPECT_EQ(PluginApi::Get().SavePresetXml(element, settings), 1);
+  PluginApi::Get().Free(settings);
+  std::string after;
+  EXPECT_TRUE(document.Write(after, error)) << error;
+  return after;
+}
+
+TEST(XmlValuesText, ASaveChangesOnlyTheBytesOfTheValues) {
+  const struct {
+    const char* name;
+    std::string before;
+    std::vector<std::u16string> path;
+    std::string after;
+  } cases[] = {
+      {"values replaced in place, every other byte kept",
+       "<?xml version='1.0' encoding=\"UTF-8\" ?>\r\n<!-- notes -->\r\n<Session b=\"2\"  a='1'>\r\n"
+       "  <Title>Caf&#233; &amp; bar</Title><![CDATA[ <raw> & ]]><?pi data?>\r\n"
+       "  <Notch><DryOut value='16383'   x=\"1\"/><Volume2 Value=\"0\"/>"
+       "<CutOffFreq Value = '60'/><BandWidth Value=\"10\"></BandWidth></Notch>\r\n</Session>\r\n",
+       {u"notch"},
+       "<?xml version='1.0' encoding=\"UTF-8\" ?>\r\n<!-- notes -->\r\n<Session b=\"2\"  a='1'>\r\n"
+       "  <Title>Caf&#233; &amp; bar</Title><![CDATA[ <raw> & ]]><?pi data?>\r\n"
+       "  <Notch><DryOut value='16383'   x=\"1\"/><Volume2 Value=\"0\"/>"
+       "<CutOffFreq Value = '70'/><BandWidth Value=\"8\"></BandWidth></Notch>\r\n</Session>\r\n"},
+      {"children added after the last, indented as the document is",
+       "<Session>\n    <Notch>\n        <CutOffFreq Value=\"60\"/>\n        <!-- end -->\n"
+       "    </Notch>\n</Session>\n",
+       {u"Notch"},
+       "<Session>\n    <Notch>\n        <CutOffFreq Value=\"70\"/>\n        <!-- end -->\n"
+       "        <DryOut Value=\"32767\"/>\n        <Volume2 Value=\"32767\"/>\n"
+       "        <BandWidth Value=\"8\"/>\n    </Notch>\n</Session>\n"},
+      {"the missing part of the path made inside an empty-element tag",
+       "<Session>\r\n\t<Effects/>\r\n</Session>",
+       {u"Effects", u"Notch"},
+       "<Session>\r\n\t<Effects>\r\n\t\t<Notch>\r\n\t\t\t<DryOut Value=\"32767\"/>\r\n"
+       "\t\t\t<Volume2 Value=\"32767\"/>\r\n\t\t\t<CutOffFreq Value=\"70\"/>\r\n"
+       "\t\t\t<BandWidth Value=\"8\"/>\r\n\t\t</Notch>\r\n\t</Effects>\r\n</Session>"},
+      {"a document on one line stays on one line",
+       "<R><Notch /></R>",
+       {u"Notch"},
+       "<R><Notch ><DryOut Value=\"32767\"/><Volume2 Value=\"32767\"/><CutOffFreq Value=\"70\"/>"
+       "<BandWidth Value=\"8\"/></Notch></R>"},
+      {"a child without Value gets it after its other attributes; only the first child counts",
+       "<R><CutOffFreq other=\"1\" /><CutOffFreq Value=\"5\"/><DryOut Value=\"1\"/>"
+       "<Volume2 Value=\"1\"/><BandWidth Value=\"8\"/></R>",
+       {},
+       "<R><CutOffFreq other=\"1\" Value=\"70\" /><CutOffFreq Value=\"5\"/><DryOut Value=\"1\"/>"
+       "<Volume2 Value=\"1\"/><BandWidth Value=\"8\"/></R>"},
+      {"an ISO-8859-1 document saved in its own encoding",
+       "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<R t=\"\xE9t\xE9\">\xE0 bient\xF4t\n"
+       "</R>\n",
+       {u"Caf\u00E9"},
+       "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<R t=\"\xE9t\xE9\">\xE0 bient\xF4t\n"
+       "  <Caf\xE9>\n    <DryOut Value=\"32767\"/>\n    <Volume2 Value=\"32767\"/>\n"
+       "    <CutOffFreq Value=\"70\"/>\n    <BandWidth Value=\"8\"/>\n  </Caf\xE9>\n</R>\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Saved(c.before, c.path), c.after) << c.name;
+}
+
+TEST(XmlValuesText, WhatTheDocumentCannotHoldIsRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char* name;
+    std::string before;
+    std::vector<std::u16string> path;
+    const char* error;
+  } cases[] = {
+      {"a name outside ISO-8859-1",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R/>",
+       {u"\u03A9"},
+       "cannot be written in the document's encoding"},
+      {"a name outside US-ASCII",
+       "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><R/>",
+       {u"Caf\u00E9"},
+       "cannot be written in the document's encoding"},
+      {"not a name", "<R/>", {u"1st"}, "is not an XML element name"},
+      {"UTF-16", std::string("\xFF\xFE<\0R\0/\0>\0", 10), {u"N"}, "UTF-16"},
+  };
+  for (const auto& c : cases) {
+    hostxml::CXmlValuesText document;
+    std::string error;
+    ASSERT_TRUE(document.Read(c.before, c.path, {u"CutOffFreq"}, error)) << c.name << error;
+    document.Element(true);
+    std::string after;
+    EXPECT_FALSE(document.Write(after, error)) << c.name;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+TEST(XmlValuesText, KeepsOnlyWhatTheValuesNeed) {
+  // A child of each name beyond the first, and every other element, stays out of the tree.
+  std::string many = "<R><Other a=\"1\"><Notch/></Other><Notch b=\"2\">";
+  for (int i = 0; i < 1000; ++i) many += "<X" + std::to_string(i) + "/><CutOffFreq Value=\"1\"/>";
+  many += "</Notch><Notch/></R>";
+  hostxml::CXmlValuesText document;
+  std::string error;
+  ASSERT_TRUE(document.Read(many, {u"Notch"}, {u"CutOffFreq", u"BandWidth"}, error)) << error;
+  const enXml* notch = document.Element(false);
+  ASSERT_NE(notch, nullptr);
+  EXPECT_TRUE(notch->attributes.empty());
+  ASSERT_NE(notch->FirstChildElement(), nullptr);
+  EXPECT_EQ(notch->FirstChildElement()->NextSiblingElement(), nullptr);
+  EXPECT_EQ(notch->Parent()->FirstChild()->NextSibling(), nullptr);
+  EXPECT_EQ(document.Element(false), notch);
 }
 
 }  // namespace
