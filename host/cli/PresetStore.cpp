@@ -15,6 +15,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
 #include "platform/linux/AtomicFile.h"
+#include "platform/linux/IniText.h"
 #include "platform/linux/RegistryHive.h"
 #include "settings/XmlTree.h"
 
@@ -101,6 +102,17 @@ std::vector<std::u16string> ValueNames(const CPluginLibrary& plugin) {
   for (const auto& value : StoredValues(plugin, *record.get()))
     names.push_back(ToUtf16(value.first));
   return names;
+}
+
+// A section name the INI file cannot hold would leave nothing written: the INI layer's own rules
+// tell, before the library is asked.
+void CheckSectionName(const CPluginLibrary& plugin, const PresetPlace& place, const Text& section) {
+  const std::u16string name(section.begin(), section.end());
+  if (!platform::CIniText(std::string()).Set(name, ValueNames(plugin).front(), u"0")) {
+    // The name itself may hold the line break: not in the message, which is one line.
+    throw CCommandError("cannot save the preset to " + place.file +
+                        ": an INI section name cannot hold \"]\" or a line break");
+  }
 }
 
 std::string SizeLimitError(const std::string& path) {
@@ -301,17 +313,26 @@ std::string DescribeProblems(const PresetPlace& place,
 void SavePresetValues(const CPluginLibrary& plugin, const PresetPlace& place,
                       const SettingsOverrides& overrides) {
   int result = 0;
+  // What the library's writes leave in errno when they fail: the system's reason.
+  int reason = 0;
   switch (place.kind) {
     case PresetPlace::Kind::IniFile: {
       const Text file = AbsoluteFileName(place.file);
       const Text section = ToUtf16(place.section);
+      CheckSectionName(plugin, place, section);
+      struct stat status {};
+      if (stat(place.file.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        throw CCommandError(place.file + ": is a directory");
+      }
       CSettingsRecord record =
           Overridden(Adopt(plugin, place,
                            [&](PluginSettings** out) {
                              return plugin.LoadPreset(file.c_str(), section.c_str(), nullptr, out);
                            }),
                      place, overrides);
+      errno = 0;
       result = plugin.SavePreset(file.c_str(), section.c_str(), nullptr, record.get());
+      reason = errno;
       break;
     }
     case PresetPlace::Kind::Registry: {
@@ -323,7 +344,9 @@ void SavePresetValues(const CPluginLibrary& plugin, const PresetPlace& place,
                              return plugin.LoadPreset(nullptr, key.c_str(), place.root, out);
                            }),
                      place, overrides);
+      errno = 0;
       result = plugin.SavePreset(nullptr, key.c_str(), place.root, record.get());
+      reason = errno;
       break;
     }
     case PresetPlace::Kind::XmlFile:
@@ -332,7 +355,10 @@ void SavePresetValues(const CPluginLibrary& plugin, const PresetPlace& place,
     case PresetPlace::Kind::Defaults:
       throw CUsageError("name the place to save to");
   }
-  if (result != 1) throw CCommandError("cannot save the preset to " + place.Describe());
+  if (result != 1) {
+    throw CCommandError("cannot save the preset to " + place.Describe() +
+                        (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
+  }
 }
 
 std::vector<std::pair<std::string, std::string>> StoredValues(const CPluginLibrary& plugin,

@@ -2,6 +2,7 @@
 // process and response, with explicit options over them.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -433,6 +434,68 @@ TEST_F(Presets, XmlSavesAtOnceKilledAtRandomLoseNoFinishedSave) {
   // One more save clears what the killed ones left.
   ASSERT_EQ(Run({"preset", "save", "--preset", xml, "--element", "Takes/T0"}).status, 0);
   EXPECT_EQ(folder.List(), (std::vector<std::string>{"shared.xml"}));
+}
+
+TEST_F(Presets, ASaveThatStoresNothingSaysWhy) {
+  // Room for the files as they are and for a message, not for the values saved.
+  const std::string padding = "; " + std::string(120, 'x') + "\n";
+  const std::string before = padding + "[Hum]\nCutOffFreq=60\n";
+  const std::string xmlBefore = "<Session>\n  <!-- " + padding + " -->\n  <Notch/>\n</Session>\n";
+  ASSERT_EQ(Run({"preset", "save", "--registry-key", "HKCU\\Software\\Other"}).status, 0);
+  const long full = static_cast<long>(before.size()) + 20;
+  mkdir(folder.Path("folder").c_str(), 0777);
+  const struct {
+    const char* name;
+    std::vector<std::string> place;
+    long fileSizeLimit;  // as a full disk: no file may grow beyond it
+    std::string error;
+  } cases[] = {
+      {"a section name holding ]",
+       {"--preset", "@hum.ini", "--section", "a]b"},
+       0,
+       "cannot save the preset to @hum.ini: an INI section name cannot hold \"]\" or a line break"},
+      {"a section name holding a line break",
+       {"--preset", "@hum.ini", "--section", "a\nb"},
+       0,
+       "cannot save the preset to @hum.ini: an INI section name cannot hold"},
+      {"a folder as the INI file",
+       {"--preset", "@folder", "--section", "Hum"},
+       0,
+       "@folder: is a directory"},
+      {"a folder as the XML file", {"--preset", "@folder/.xml"}, 0, "@folder/.xml: is a directory"},
+      {"a full disk, XML",
+       {"--preset", "@notch.xml", "--element", "Notch"},
+       full,
+       "cannot write @notch.xml: File too large"},
+      {"a full disk, registry",
+       {"--registry-key", "HKCU\\Software\\Notch"},
+       full,
+       "cannot save the preset to HKEY_CURRENT_USER\\Software\\Notch: File too large"},
+  };
+  mkdir(folder.Path("folder/.xml").c_str(), 0777);
+  const auto expand = [&](std::string text) {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
+      text.replace(at, 1, folder.Path(""));
+    }
+    return text;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(folder.Path("hum.ini"), before);
+    WriteText(folder.Path("notch.xml"), xmlBefore);
+    std::vector<std::string> args = {"preset", "save", "--center", "70"};
+    for (const std::string& option : c.place) args.push_back(expand(option));
+    const std::vector<std::string> listed = folder.List();
+    const std::string registry = ReadText(folder.Path("registry"));
+    const RunResult run = FinishBandreject(StartBandreject(args, folder, c.fileSizeLimit), folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("bandreject: " + expand(c.error), 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(ReadText(folder.Path("hum.ini")), before);
+    EXPECT_EQ(ReadText(folder.Path("notch.xml")), xmlBefore);
+    EXPECT_EQ(ReadText(folder.Path("registry")), registry);
+    EXPECT_EQ(folder.List(), listed);
+  }
 }
 
 }  // namespace
