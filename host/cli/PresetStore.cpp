@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "host/cli/CommandError.h"
+#include "host/cli/OutputFile.h"
 #include "host/cli/Utf16.h"
 #include "host/xml/XmlText.h"
 #include "platform/ProfileFile.h"
@@ -120,38 +121,40 @@ std::string SizeLimitError(const std::string& path) {
          " MiB, too large for a preset file";
 }
 
-// The text of an XML preset file; its size is checked before anything is read.
+// The text of an XML preset file open at descriptor; its size is checked before anything is
+// read.
+std::string ReadPresetText(int descriptor, const std::string& path) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) throw CCommandError(path + ": " + std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) throw CCommandError(path + ": is a directory");
+  if (static_cast<unsigned long long>(status.st_size) > hostxml::kMaxDocumentBytes) {
+    throw CCommandError(SizeLimitError(path));
+  }
+  std::string text;
+  text.reserve(static_cast<std::size_t>(status.st_size));
+  char piece[65536];
+  for (;;) {
+    const ssize_t count = read(descriptor, piece, sizeof piece);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throw CCommandError("cannot read " + path + ": " + std::strerror(errno));
+    if (count == 0) return text;
+    text.append(piece, static_cast<std::size_t>(count));
+    // A file that grew meanwhile.
+    if (text.size() > hostxml::kMaxDocumentBytes) throw CCommandError(SizeLimitError(path));
+  }
+}
+
 std::string ReadXmlFile(const std::string& path) {
   const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) throw CCommandError(path + ": " + std::strerror(errno));
-  struct stat status {};
-  std::string text;
-  std::string failure;
-  if (fstat(descriptor, &status) != 0) {
-    failure = path + ": " + std::strerror(errno);
-  } else if (S_ISDIR(status.st_mode)) {
-    failure = path + ": is a directory";
-  } else if (static_cast<unsigned long long>(status.st_size) > hostxml::kMaxDocumentBytes) {
-    failure = SizeLimitError(path);
-  } else {
-    // One byte more than the limit tells of a file that grew meanwhile.
-    text.resize(hostxml::kMaxDocumentBytes + 1);
-    std::size_t done = 0;
-    for (ssize_t count = 1; count != 0 && done < text.size();) {
-      count = read(descriptor, text.data() + done, text.size() - done);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) {
-        failure = "cannot read " + path + ": " + std::strerror(errno);
-        break;
-      }
-      done += static_cast<std::size_t>(count);
-    }
-    text.resize(done);
-    if (done > hostxml::kMaxDocumentBytes) failure = SizeLimitError(path);
+  try {
+    std::string text = ReadPresetText(descriptor, path);
+    close(descriptor);
+    return text;
+  } catch (...) {
+    close(descriptor);
+    throw;
   }
-  close(descriptor);
-  if (!failure.empty()) throw CCommandError(failure);
-  return text;
 }
 
 // A record from one of the library's loading exports, or an error naming the place.
@@ -184,9 +187,10 @@ bool ResolveExisting(std::string& path) {
   return true;
 }
 
-// Changes the XML file's text under the same lock as the library's INI and registry writers
-// take, and replaces it atomically: concurrent saves to one file all land, and a save killed
-// midway changes nothing. The values stored before are read under the lock too.
+// Changes the XML file under the same lock as the library's INI and registry writers take,
+// reading the values stored before under it too, and puts the new text in place by renaming
+// a temporary file: concurrent saves to one file all land, and a save killed midway changes
+// nothing.
 void SaveXmlValues(const CPluginLibrary& plugin, const PresetPlace& place,
                    const SettingsOverrides& overrides) {
   std::string path = place.file;
@@ -200,59 +204,53 @@ void SaveXmlValues(const CPluginLibrary& plugin, const PresetPlace& place,
   }
   const std::vector<std::u16string> path16 = ElementPath(place);
   const std::vector<std::u16string> names = ValueNames(plugin);
-  std::string failure;
-  errno = 0;
-  const bool written = platform::RewriteFileAtomically(path, [&](std::string& contents) {
-    try {
-      // The values there before, with the options over them, stored back by the library.
-      const auto store = [&](enXml* element) {
-        CSettingsRecord record = Overridden(
-            Adopt(plugin, place,
-                  [&](PluginSettings** out) { return plugin.InitializeXml(element, out); }),
-            place, overrides);
-        if (plugin.SavePresetXml(element, record.get()) != 1) {
-          throw CCommandError("cannot save the preset to " + place.Describe());
-        }
-      };
-      std::string error;
-      if (contents.empty() && !existed) {
-        // A new file: the document this program makes, its values below the root's path.
-        enXml root;
-        root.name = kNewRootName;
-        enXml* element = &root;
-        for (const std::u16string& name : path16) {
-          element = element->CreateChild(reinterpret_cast<const PluginChar*>(name.c_str()));
-        }
-        store(element);
-        if (!hostxml::WriteXmlText(root, contents, error)) {
-          throw CCommandError("cannot write " + place.file + ": " + error);
-        }
-        // The elements the library added are destroyed here, while it is loaded.
-        return true;
+  const platform::CFileLock lock(path);
+  if (lock.Descriptor() < 0) {
+    throw CCommandError("cannot write " + place.file + ": " + std::strerror(errno));
+  }
+  try {
+    std::string text = ReadPresetText(lock.Descriptor(), place.file);
+    // The values there before, with the options over them, stored back by the library.
+    const auto store = [&](enXml* element) {
+      CSettingsRecord record = Overridden(
+          Adopt(plugin, place,
+                [&](PluginSettings** out) { return plugin.InitializeXml(element, out); }),
+          place, overrides);
+      if (plugin.SavePresetXml(element, record.get()) != 1) {
+        throw CCommandError("cannot save the preset to " + place.Describe());
       }
-      if (contents.size() > hostxml::kMaxDocumentBytes) {
-        throw CCommandError(SizeLimitError(place.file));
+    };
+    std::string error;
+    if (text.empty() && !existed) {
+      // A new file: the document this program makes, its values below the root's path.
+      enXml root;
+      root.name = kNewRootName;
+      enXml* element = &root;
+      for (const std::u16string& name : path16) {
+        element = element->CreateChild(reinterpret_cast<const PluginChar*>(name.c_str()));
       }
+      store(element);
+      if (!hostxml::WriteXmlText(root, text, error)) {
+        throw CCommandError("cannot write " + place.file + ": " + error);
+      }
+      // The elements the library added are destroyed here, while it is loaded.
+    } else {
       hostxml::CXmlValuesText document;
-      if (!document.Read(std::move(contents), path16, names, error)) {
+      if (!document.Read(std::move(text), path16, names, error)) {
         throw CCommandError(place.file + ": " + error);
       }
       store(document.Element(true));
-      if (!document.Write(contents, error)) {
+      if (!document.Write(text, error)) {
         throw CCommandError("cannot write " + place.file + ": " + error);
       }
-      return true;
-    } catch (const std::exception& error) {
-      failure = error.what();
-      // A file this save made only to lock it goes again.
-      if (!existed) unlink(path.c_str());
-      return false;
     }
-  });
-  if (!failure.empty()) throw CCommandError(failure);
-  if (!written) {
-    throw CCommandError("cannot write " + place.file +
-                        (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+    COutputFile output(place.file);
+    output.Write(text);
+    output.Commit();
+  } catch (...) {
+    // A file made only to be locked goes again.
+    if (!existed) unlink(path.c_str());
+    throw;
   }
 }
 

@@ -118,6 +118,12 @@ void RemoveLeftovers(const std::string& path) {
 
 }  // namespace
 
+CFileLock::CFileLock(const std::string& path) : descriptor_(OpenLocked(path)) {}
+
+CFileLock::~CFileLock() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
 bool CFileIdentity::operator==(const CFileIdentity& other) const {
   return device == other.device && inode == other.inode && size == other.size &&
          modifiedSeconds == other.modifiedSeconds &&

@@ -33,4 +33,21 @@ bool IdentifyFile(const std::string& path, CFileIdentity& identity);
 bool RewriteFileAtomically(const std::string& path,
                            const std::function<bool(std::string& contents)>& edit);
 
+// The lock of RewriteFileAtomically on the file at path (made empty when missing), held while
+// the object lives, for a writer that puts the new file in place itself: read the current
+// contents through Descriptor, then rename the new file over path before letting go.
+class CFileLock {
+ public:
+  explicit CFileLock(const std::string& path);
+  ~CFileLock();
+  CFileLock(const CFileLock&) = delete;
+  CFileLock& operator=(const CFileLock&) = delete;
+
+  // -1, with errno telling why, when the file could not be opened or locked.
+  int Descriptor() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
 }  // namespace platform
