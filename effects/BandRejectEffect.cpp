@@ -24,6 +24,14 @@ void CEffectBWBandReject::SetFormat(const StreamFormat* format) {
   for (double& h : outputHistory) h = 0.0;
 }
 
+bool CEffectBWBandReject::BypassesAt(int32_t centre, int32_t sampleRate) {
+  return static_cast<double>(centre) > static_cast<double>(sampleRate) / kBypassDivisor;
+}
+
+int32_t CEffectBWBandReject::WidestBandAt(int32_t sampleRate) {
+  return static_cast<int32_t>(static_cast<double>(sampleRate) / kBandwidthLimitDivisor);
+}
+
 void CEffectBWBandReject::Retune() {
   const double limit = static_cast<double>(sampleRate) / kBandwidthLimitDivisor;
   if (static_cast<double>(bandWidth) > limit) bandWidth = static_cast<int32_t>(limit);
@@ -78,10 +86,7 @@ double CEffectBWBandReject::MagnitudeAt(double hz) const {
                   (1.0 + coeffs.b1 * z1 + coeffs.b2 * z2));
 }
 
-bool CEffectBWBandReject::Bypassed() const {
-  return noBand ||
-         static_cast<double>(cutOffFreq) > static_cast<double>(sampleRate) / kBypassDivisor;
-}
+bool CEffectBWBandReject::Bypassed() const { return noBand || BypassesAt(cutOffFreq, sampleRate); }
 
 void CEffectBWBandReject::Filter(const StreamBuffer& buffer, bool scaled, double gain) {
   std::size_t channels = ChannelCount(buffer);

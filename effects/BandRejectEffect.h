@@ -29,6 +29,11 @@ class CEffectBWBandReject : public CBaseEffect {
   // the samples where that gives the same bits.
   void ProcessBlockThenGain(const StreamBuffer& buffer, CVolumeEffect& gain);
 
+  // At sampleRate, whether a notch centred at centre leaves the samples unfiltered, and the
+  // widest band the filter takes (a wider one is lowered to it). Hosts use these to tell users.
+  static bool BypassesAt(int32_t centre, int32_t sampleRate);
+  static int32_t WidestBandAt(int32_t sampleRate);
+
   // Set by the creator before SetFormat.
   int32_t cutOffFreq = 1000;
   int32_t bandWidth = 400;

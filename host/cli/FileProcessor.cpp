@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "effects/BandRejectEffect.h"
 #include "host/cli/BlockQueue.h"
 #include "host/cli/CommandError.h"
 #include "host/cli/OutputFile.h"
@@ -270,6 +272,35 @@ class COutputStream {
   std::thread thread_;
 };
 
+// The filter switches itself off for a centre too high for the sample rate and narrows a band
+// too wide for it, without a word: the user is told, once per file.
+void WarnOfLimits(const CNotchBank& bank, const CSoundReader& reader, CProgress& progress) {
+  const int rate = reader.SampleRate();
+  std::string said;
+  for (std::size_t i = 0; i < bank.Size(); ++i) {
+    const PluginSettings& notch = bank.Record(i);
+    char text[200];
+    if (CEffectBWBandReject::BypassesAt(notch.cutOffFreq, rate)) {
+      std::snprintf(text, sizeof text,
+                    "%sthe %d Hz notch is above %d / 2.2 = %.0f Hz and is not filtered (the file "
+                    "is only scaled by the gain)",
+                    said.empty() ? "" : "; ", notch.cutOffFreq, rate, rate / 2.2);
+      said += text;
+    } else if (notch.bandWidth > CEffectBWBandReject::WidestBandAt(rate)) {
+      std::snprintf(text, sizeof text,
+                    "%sthe %d Hz bandwidth of the %d Hz notch is wider than %d / 2.4 and is "
+                    "narrowed to %d Hz",
+                    said.empty() ? "" : "; ", notch.bandWidth, notch.cutOffFreq, rate,
+                    CEffectBWBandReject::WidestBandAt(rate));
+      said += text;
+    }
+  }
+  if (!said.empty()) {
+    progress.Message("bandreject: warning: " + reader.Name() + " (" + std::to_string(rate) +
+                     " Hz): " + said);
+  }
+}
+
 }  // namespace
 
 std::string FileNameOf(const std::string& path) {
@@ -298,6 +329,7 @@ void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, 
   writer.SetMetadata(reader.Metadata());
 
   const std::unique_ptr<CNotchBank> bank = banks.Make(reader.SampleRate());
+  WarnOfLimits(*bank, reader, progress);
   CInputStream input(reader, stop, io);
   CHostBuffer buffer(channels);
   CProgressSlot slot(progress, reader, FileNameOf(reader.Name()));

@@ -15,10 +15,25 @@ namespace {
 
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
+// Asked at every redraw: cheaper than a SIGWINCH handler and never stale.
 int TerminalColumns() {
   struct winsize size {};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 20) return size.ws_col;
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
+}
+
+std::string Fit(std::string text, int width) {
+  if (width <= 0) return "";
+  if (static_cast<int>(text.size()) > width) text.resize(static_cast<std::size_t>(width));
+  return text;
+}
+
+// A label cut to width from the front, where names differ least.
+std::string Label(const std::string& label, int width) {
+  if (width <= 0) return "";
+  if (static_cast<int>(label.size()) <= width) return label;
+  if (width <= 3) return label.substr(label.size() - static_cast<std::size_t>(width));
+  return "..." + label.substr(label.size() - static_cast<std::size_t>(width - 3));
 }
 
 std::string Duration(double seconds) {
@@ -44,7 +59,6 @@ bool CProgress::TerminalAvailable() {
 CProgress::CProgress(bool enabled, std::size_t fileCount, double totalSeconds)
     : enabled_(enabled), fileCount_(fileCount), totalSeconds_(totalSeconds), start_(Clock::now()) {
   if (!enabled_) return;
-  columns_ = TerminalColumns();
   drawer_ = std::thread([this] { Run(); });
 }
 
@@ -102,71 +116,96 @@ void CProgress::Run() {
   } while (!stopping_);
 }
 
-std::string CProgress::BarLine(const std::string& label, double fraction, double rate,
-                               double secondsLeft, bool known) const {
+std::vector<std::string> CProgress::Lines(const std::vector<Bar>& bars, int columns) {
+  const int width = columns - 1;  // the last column would wrap on some terminals
+  std::vector<std::string> lines;
+  if (bars.empty()) return lines;
   char tail[96];
-  if (known) {
-    std::snprintf(tail, sizeof tail, " %3d%% %8.1fx %8s left", static_cast<int>(fraction * 100.0),
-                  rate, Duration(secondsLeft).c_str());
-  } else {
-    std::snprintf(tail, sizeof tail, "      %8.1fx", rate);
+  if (columns < kNarrowColumns) {
+    const Bar& bar = bars.back();
+    if (bar.known) {
+      std::snprintf(tail, sizeof tail, " %d%% %.1fx %s left",
+                    static_cast<int>(bar.fraction * 100.0), bar.rate,
+                    Duration(bar.secondsLeft).c_str());
+    } else {
+      std::snprintf(tail, sizeof tail, " %.1fx", bar.rate);
+    }
+    const int labelWidth = std::min<int>(20, width - static_cast<int>(std::strlen(tail)));
+    lines.push_back(Fit(Label(bar.label, labelWidth) + tail, width));
+    return lines;
   }
-  const int labelWidth = std::min(28, columns_ / 3);
-  std::string name = label;
-  if (static_cast<int>(name.size()) > labelWidth) {
-    name = "..." + name.substr(name.size() - static_cast<std::size_t>(labelWidth - 3));
+  for (const Bar& bar : bars) {
+    if (bar.known) {
+      std::snprintf(tail, sizeof tail, " %3d%% %8.1fx %8s left",
+                    static_cast<int>(bar.fraction * 100.0), bar.rate,
+                    Duration(bar.secondsLeft).c_str());
+    } else {
+      std::snprintf(tail, sizeof tail, "      %8.1fx", bar.rate);
+    }
+    const int labelWidth = std::min(28, columns / 3);
+    std::string name = Label(bar.label, labelWidth);
+    name.resize(static_cast<std::size_t>(labelWidth), ' ');
+    const int barWidth = std::max(1, width - labelWidth - 3 - static_cast<int>(std::strlen(tail)));
+    const int filled = bar.known ? static_cast<int>(bar.fraction * barWidth) : 0;
+    std::string drawn(static_cast<std::size_t>(barWidth), ' ');
+    for (int i = 0; i < filled && i < barWidth; ++i) drawn[static_cast<std::size_t>(i)] = '#';
+    lines.push_back(Fit(name + " [" + drawn + "]" + tail, width));
   }
-  name.resize(static_cast<std::size_t>(labelWidth), ' ');
-  const int barWidth =
-      std::max(10, columns_ - 1 - labelWidth - 3 - static_cast<int>(std::strlen(tail)));
-  const int filled = known ? static_cast<int>(fraction * barWidth) : 0;
-  std::string bar(static_cast<std::size_t>(barWidth), ' ');
-  for (int i = 0; i < filled && i < barWidth; ++i) bar[static_cast<std::size_t>(i)] = '#';
-  return name + " [" + bar + "]" + tail;
+  return lines;
 }
 
 void CProgress::DrawLocked() {
   ClearLocked();
   const auto now = Clock::now();
-  std::string text;
-  int lines = 0;
+  std::vector<Bar> bars;
   for (const Task& task : tasks_) {
     if (!task.active) continue;
     const double elapsed = std::chrono::duration<double>(now - task.start).count();
     const double doneSeconds = static_cast<double>(task.done) / task.sampleRate;
-    const double rate = elapsed > 0 ? doneSeconds / elapsed : 0.0;
-    const bool known = task.frames > 0;
-    const double fraction =
-        known ? std::min(1.0, static_cast<double>(task.done) / static_cast<double>(task.frames))
-              : 0.0;
-    const double left =
-        rate > 0
-            ? std::max(0.0, static_cast<double>(task.frames - task.done) / task.sampleRate) / rate
+    Bar bar;
+    bar.label = task.name;
+    bar.rate = elapsed > 0 ? doneSeconds / elapsed : 0.0;
+    bar.known = task.frames > 0;
+    bar.fraction =
+        bar.known ? std::min(1.0, static_cast<double>(task.done) / static_cast<double>(task.frames))
+                  : 0.0;
+    bar.secondsLeft =
+        bar.rate > 0
+            ? std::max(0.0, static_cast<double>(task.frames - task.done) / task.sampleRate) /
+                  bar.rate
             : -1;
-    text += BarLine(task.name, fraction, rate, left, known) + "\n";
-    ++lines;
+    bars.push_back(bar);
   }
   if (fileCount_ > 1) {
     const double elapsed = std::chrono::duration<double>(now - start_).count();
-    const double rate = elapsed > 0 ? doneSeconds_ / elapsed : 0.0;
-    const bool known = totalSeconds_ > 0;
-    const double fraction = known ? std::min(1.0, doneSeconds_ / totalSeconds_) : 0.0;
-    const double left = rate > 0 ? std::max(0.0, totalSeconds_ - doneSeconds_) / rate : -1;
-    const std::string label =
+    Bar bar;
+    bar.label =
         "all: " + std::to_string(finished_) + " of " + std::to_string(fileCount_) + " files";
-    text += BarLine(label, fraction, rate, left, known) + "\n";
-    ++lines;
+    bar.rate = elapsed > 0 ? doneSeconds_ / elapsed : 0.0;
+    bar.known = totalSeconds_ > 0;
+    bar.fraction = bar.known ? std::min(1.0, doneSeconds_ / totalSeconds_) : 0.0;
+    bar.secondsLeft = bar.rate > 0 ? std::max(0.0, totalSeconds_ - doneSeconds_) / bar.rate : -1;
+    bars.push_back(bar);
+  }
+  std::string text;
+  for (const std::string& line : Lines(bars, TerminalColumns())) {
+    text += line + "\n";
+    drawnLengths_.push_back(line.size());
   }
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
-  drawnLines_ = lines;
 }
 
 void CProgress::ClearLocked() {
-  if (drawnLines_ == 0) return;
+  if (drawnLengths_.empty()) return;
+  // A terminal made narrower since has wrapped the longer lines onto more rows.
+  const std::size_t columns = static_cast<std::size_t>(TerminalColumns());
+  std::size_t rows = 0;
+  for (const std::size_t length : drawnLengths_)
+    rows += std::max<std::size_t>(1, (length + columns - 1) / columns);
   // Up to the first bar's line, then clear to the end of the screen.
-  std::fprintf(stderr, "\x1b[%dF\x1b[J", drawnLines_);
-  drawnLines_ = 0;
+  std::fprintf(stderr, "\x1b[%zuF\x1b[J", rows);
+  drawnLengths_.clear();
 }
 
 }  // namespace cli

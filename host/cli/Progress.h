@@ -1,6 +1,7 @@
 // The progress display on standard error: one bar per file being processed and, for several
 // files, one for all of them, each with its rate (seconds of audio per second) and time left.
-// Drawn only when standard error is a terminal. All members may be called from any thread.
+// Drawn only when standard error is a terminal, to its width as it is at each redraw, so a
+// resized terminal (SIGWINCH) is followed. All members may be called from any thread.
 #pragma once
 
 #include <chrono>
@@ -31,6 +32,20 @@ class CProgress {
   // Whether standard error is a terminal that can show the bars.
   static bool TerminalAvailable();
 
+  // What one bar shows.
+  struct Bar {
+    std::string label;
+    double fraction = 0;  // done, 0 to 1
+    double rate = 0;      // seconds of audio per second
+    double secondsLeft = -1;
+    bool known = false;  // whether the length, and so fraction and time left, are known
+  };
+  // The bars as lines for a terminal columns wide: one line per bar, or, below
+  // kNarrowColumns, one short line for the last bar (the overall one). No line reaches the
+  // last column, so none wraps.
+  static std::vector<std::string> Lines(const std::vector<Bar>& bars, int columns);
+  static constexpr int kNarrowColumns = 60;
+
  private:
   using Clock = std::chrono::steady_clock;
   struct Task {
@@ -45,8 +60,6 @@ class CProgress {
   void Run();
   void DrawLocked();
   void ClearLocked();
-  std::string BarLine(const std::string& label, double fraction, double rate, double secondsLeft,
-                      bool known) const;
 
   const bool enabled_;
   const std::size_t fileCount_;
@@ -58,8 +71,7 @@ class CProgress {
   std::vector<Task> tasks_;
   std::size_t finished_ = 0;
   double doneSeconds_ = 0.0;
-  int drawnLines_ = 0;
-  int columns_ = 80;
+  std::vector<std::size_t> drawnLengths_;  // of the lines on the terminal now
   std::thread drawer_;
 };
 

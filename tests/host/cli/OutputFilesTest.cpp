@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -113,6 +114,45 @@ TEST(IntegerOutput, DitherRepeatsAndStaysWithinAStepOfPlainRounding) {
   for (std::size_t c = 0; c < 2; ++c) {
     for (std::size_t i = 0; i < a.channels[c].size(); ++i) {
       ASSERT_LE(std::fabs(a.channels[c][i] - plain.channels[c][i]), 1.0f / 32768) << i;
+    }
+  }
+}
+
+TEST(FilterLimits, ABypassedOrNarrowedNotchIsToldOncePerFile) {
+  const struct {
+    int rate;
+    const char* center;
+    const char* bandwidth;
+    const char* warning;  // null: none
+  } cases[] = {
+      // A telephone file with a 3700 Hz notch came back unchanged without a word.
+      {8000, "3700", "100",
+       "(8000 Hz): the 3700 Hz notch is above 8000 / 2.2 = 3636 Hz and is not filtered"},
+      {8000, "3636", "100", nullptr},
+      {8000, "1000", "3334",
+       "(8000 Hz): the 3334 Hz bandwidth of the 1000 Hz notch is wider than 8000 / 2.4 and is "
+       "narrowed to 3333 Hz"},
+      {8000, "1000", "3333", nullptr},
+      {44100, "20000", "5000", nullptr},
+      {22050, "10100", "400", "the 10100 Hz notch is above 22050 / 2.2 = 10023 Hz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.center << " / " << c.bandwidth);
+    CScratchFolder folder;
+    WriteSound(folder.Path("in.wav"),
+               {SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.rate, MakeSignal(1, 100, 1)});
+    const RunResult run =
+        RunBandreject({"process", "--center", c.center, "--bandwidth", c.bandwidth,
+                       folder.Path("in.wav"), folder.Path("out.wav")},
+                      folder);
+    EXPECT_EQ(run.status, 0);
+    if (c.warning == nullptr) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(run.err.rfind("bandreject: warning: " + folder.Path("in.wav") + " ", 0), 0u)
+          << run.err;
+      EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
   }
 }

@@ -6,15 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+
+#include "host/cli/Progress.h"
 #include "platform/DynamicLibrary.h"
 #include "tests/host/cli/CliHarness.h"
 
 namespace clitest {
 namespace {
 
-// Runs the program with standard output and error on a pseudo-terminal 100 columns wide and
+// Runs the program with standard output and error on a pseudo-terminal columns wide and
 // returns what it wrote there, and the exit status.
-std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
+std::string RunOnTerminal(const std::vector<std::string>& args, int& status,
+                          unsigned short columns = 100) {
   const std::string program = platform::ExecutableDirectory() + "/bandreject";
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -22,7 +26,7 @@ std::string RunOnTerminal(const std::vector<std::string>& args, int& status) {
   argv.push_back(nullptr);
   struct winsize size {};
   size.ws_row = 24;
-  size.ws_col = 100;
+  size.ws_col = columns;
   int terminal = -1;
   const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
   if (child == 0) {
@@ -69,6 +73,67 @@ TEST(Progress, BarsOnATerminalClearedAtTheEndAndNoneWhenQuiet) {
                                           status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(quiet, "");
+}
+
+// The lines drawn between the terminal's control sequences.
+std::vector<std::string> DrawnLines(const std::string& shown) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == '\x1b') {  // CSI: up to its final letter
+      while (i < shown.size() && !std::isalpha(static_cast<unsigned char>(shown[i + 1]))) ++i;
+      ++i;
+      continue;
+    }
+    if (shown[i] == '\r' || shown[i] == '\n') {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+      continue;
+    }
+    line += shown[i];
+  }
+  return lines;
+}
+
+TEST(Progress, LinesFitEveryWidthAndNarrowTerminalsGetOneShortLine) {
+  cli::CProgress::Bar file{"a-rather-long-name-of-a-take-from-the-field-recorder.wav", 0.42, 12.5,
+                           65, true};
+  cli::CProgress::Bar all{"all: 3 of 10 files", 0.3, 40.0, 4000, true};
+  cli::CProgress::Bar stream{"standard input", 0, 3.0, -1, false};
+  for (int columns : {300, 100, 80, 61, 60, 59, 40, 30, 20, 10, 3, 1}) {
+    SCOPED_TRACE(columns);
+    const auto lines = cli::CProgress::Lines({file, stream, all}, columns);
+    ASSERT_EQ(lines.size(), columns < cli::CProgress::kNarrowColumns ? 1u : 3u);
+    for (const auto& line : lines) EXPECT_LT(static_cast<int>(line.size()), columns) << line;
+    if (columns >= 40) {
+      EXPECT_NE(lines.back().find("30%"), std::string::npos) << lines.back();  // the overall bar
+      EXPECT_NE(lines.back().find("left"), std::string::npos) << lines.back();
+    }
+  }
+  EXPECT_EQ(cli::CProgress::Lines({file}, 40),
+            std::vector<std::string>{"...eld-recorder.wav 42% 12.5x 1:05 left"});
+}
+
+TEST(Progress, ANarrowTerminalGetsOneLineThatNeverWraps) {
+  CScratchFolder folder;
+  mkdir(folder.Path("out").c_str(), 0777);
+  for (const char* name : {"a.wav", "b.wav"}) {
+    WriteSound(folder.Path(name),
+               {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, MakeSignal(2, 200000, 1)});
+  }
+  int status = -1;
+  const std::string shown = RunOnTerminal({"process", "-j", "1", "--out-dir", folder.Path("out"),
+                                           folder.Path("a.wav"), folder.Path("b.wav")},
+                                          status, 40);
+  EXPECT_EQ(status, 0) << shown;
+  const auto lines = DrawnLines(shown);
+  ASSERT_FALSE(lines.empty()) << shown;
+  for (const auto& line : lines) {
+    EXPECT_LT(line.size(), 40u) << line;
+    EXPECT_NE(line.find(" of 2 files"), std::string::npos) << line;  // the overall bar alone
+  }
+  // Each redraw moves up one row only.
+  EXPECT_EQ(shown.find("\x1b[2F"), std::string::npos) << shown;
 }
 
 }  // namespace
