@@ -24,27 +24,25 @@ std::atomic<unsigned> temporaryCounter{0};
 
 // The temporary files of this process, for a signal handler: fixed storage, since a handler
 // may neither allocate nor follow pointers that another thread frees.
+// Zero-initialised, so they stay untouched (and take no memory) until used.
 constexpr int kSlots = 1024;
-struct TemporarySlot {
-  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 listed
-  char path[PATH_MAX];
-};
-TemporarySlot temporarySlots[kSlots];
+std::atomic<int> slotStates[kSlots];  // 0 free, 1 being filled, 2 listed
+char slotPaths[kSlots][PATH_MAX];
 
 int ListTemporary(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = 0;
-    if (!temporarySlots[i].state.compare_exchange_strong(expected, 1)) continue;
-    std::memcpy(temporarySlots[i].path, path.c_str(), path.size() + 1);
-    temporarySlots[i].state.store(2);
+    if (!slotStates[i].compare_exchange_strong(expected, 1)) continue;
+    std::memcpy(slotPaths[i], path.c_str(), path.size() + 1);
+    slotStates[i].store(2);
     return i;
   }
   return -1;  // more at once than listed: such a file is still removed on a normal exit
 }
 
 void UnlistTemporary(int slot) {
-  if (slot >= 0) temporarySlots[slot].state.store(0);
+  if (slot >= 0) slotStates[slot].store(0);
 }
 
 const char kSuffix[] = ".tmp";
@@ -108,8 +106,8 @@ std::string EndOfLinks(const std::string& path) {
 }  // namespace
 
 void RemoveTemporaryFiles() {
-  for (TemporarySlot& slot : temporarySlots) {
-    if (slot.state.load() == 2) unlink(slot.path);
+  for (int i = 0; i < kSlots; ++i) {
+    if (slotStates[i].load() == 2) unlink(slotPaths[i]);
   }
 }
 
