@@ -64,13 +64,20 @@ std::string InputFile(int minutes, int subformat) {
 }
 
 // Runs the program once; returns the wall time and the child's peak resident set in KiB.
-double RunProcess(const std::string& input, const std::string& output, long& peakKib) {
+// With sox, SoX runs the same job instead: the same notch, its own band-reject effect.
+double RunProcess(const std::string& input, const std::string& output, long& peakKib,
+                  bool sox = false) {
   const std::string program = platform::ExecutableDirectory() + "/bandreject";
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    execl(program.c_str(), program.c_str(), "process", "-q", "--center", "1000", "--bandwidth",
-          "200", input.c_str(), output.c_str(), static_cast<char*>(nullptr));
+    if (sox) {
+      execlp("sox", "sox", input.c_str(), output.c_str(), "bandreject", "1000", "200",
+             static_cast<char*>(nullptr));
+    } else {
+      execl(program.c_str(), program.c_str(), "process", "-q", "--center", "1000", "--bandwidth",
+            "200", input.c_str(), output.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   int status = 0;
@@ -83,14 +90,14 @@ double RunProcess(const std::string& input, const std::string& output, long& pea
   return seconds;
 }
 
-void BM_Process(benchmark::State& state, int subformat) {
+void RunBoth(benchmark::State& state, int subformat, bool sox) {
   const int minutes = static_cast<int>(state.range(0));
   const std::string input = InputFile(minutes, subformat);
   const std::string output = ScratchFolder() + "/out.wav";
   long peakKib = 0;
   double total = 0.0;
   for (auto _ : state) {
-    const double seconds = RunProcess(input, output, peakKib);
+    const double seconds = RunProcess(input, output, peakKib, sox);
     state.SetIterationTime(seconds);
     total += seconds;
   }
@@ -102,6 +109,18 @@ void BM_Process(benchmark::State& state, int subformat) {
   std::filesystem::remove(output);
 }
 
+void BM_Process(benchmark::State& state, int subformat) { RunBoth(state, subformat, false); }
+
+// The same job through SoX, for its peak memory and speed beside the host's; skipped when sox
+// is not installed.
+void BM_Sox(benchmark::State& state, int subformat) {
+  if (std::system("sox --version > /dev/null 2>&1") != 0) {
+    state.SkipWithError("sox is not installed");
+    return;
+  }
+  RunBoth(state, subformat, true);
+}
+
 BENCHMARK_CAPTURE(BM_Process, pcm16, SF_FORMAT_PCM_16)
     ->Arg(1)
     ->Arg(5)
@@ -110,6 +129,12 @@ BENCHMARK_CAPTURE(BM_Process, pcm16, SF_FORMAT_PCM_16)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK_CAPTURE(BM_Process, float, SF_FORMAT_FLOAT)
+    ->Arg(1)
+    ->Arg(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Sox, pcm16, SF_FORMAT_PCM_16)
     ->Arg(1)
     ->Arg(5)
     ->UseManualTime()
