@@ -99,6 +99,10 @@ case "$1" in
       host lv2info "urn:bandreject:lv2:$kind" >"$work/report"
       cat "$work/report"
       grep -qF 'Optional Features: http://lv2plug.in/ns/lv2core#hardRTCapable' "$work/report"
+      # The factory presets, as hosts list them.
+      for preset in 'Mains hum 50 Hz' 'Mains hum 60 Hz' 'Test tone 1 kHz' 'Monitor whistle 15.7 kHz'; do
+        grep -qE "^\s+$preset$" "$work/report" || { echo "no preset $preset"; exit 1; }
+      done
       port_has 0 'Symbol:      center' 'Name:        Center Freq' 'Minimum:     30.000000' \
         'Maximum:     20000.000000' 'Default:     1000.000000' 'port-props#logarithmic' \
         'lv2core#integer'
