@@ -21,6 +21,16 @@ namespace {
 constexpr int kQueueFrames = 4096;
 constexpr std::size_t kQueueBlocks = 4;
 
+// Threads a bank of notches may run on as a pipeline: those the file's reading and writing
+// leave free when the file is processed alone, at most kMostPipelineThreads; none beside the
+// caller's when files are processed in parallel.
+constexpr unsigned kMostPipelineThreads = 8;
+unsigned PipelineThreads(FileIo io) {
+  if (io != FileIo::Overlapped) return 1;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores > 2 ? cores - 2 : 1u, 1u, kMostPipelineThreads);
+}
+
 // Without a thread of its own on the other side a queue only ever holds one block.
 std::size_t QueueBlocks(FileIo io) { return io == FileIo::Overlapped ? kQueueBlocks : 1; }
 
@@ -129,34 +139,6 @@ class CInputStream {
   std::string error_;
   std::atomic<int64_t> nonFinite_{0};
   std::thread thread_;
-};
-
-// The host's one buffer: a channel array of kBufferFrames floats per channel.
-class CHostBuffer {
- public:
-  explicit CHostBuffer(int channels)
-      : samples_(static_cast<std::size_t>(channels) * kBufferFrames),
-        pointers_(static_cast<std::size_t>(channels)) {
-    for (std::size_t c = 0; c < pointers_.size(); ++c) {
-      pointers_[c] = samples_.data() + c * kBufferFrames;
-    }
-    record_.channelsBegin = pointers_.data();
-    record_.channelsEnd = pointers_.data() + pointers_.size();
-    record_.channelsCapacityEnd = record_.channelsEnd;
-  }
-
-  // The record for the next call: the whole buffer, nothing delivered yet.
-  StreamBuffer* Next() {
-    record_.sampleCount = kBufferFrames;
-    record_.processedCount = 0;
-    return &record_;
-  }
-  const float* const* Channels() const { return pointers_.data(); }
-
- private:
-  std::vector<float> samples_;
-  std::vector<float*> pointers_;
-  StreamBuffer record_{};
 };
 
 StreamFormat FloatFormat(int channels, int sampleRate) {
@@ -331,24 +313,22 @@ void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, 
   const std::unique_ptr<CNotchBank> bank = banks.Make(reader.SampleRate());
   WarnOfLimits(*bank, reader, progress);
   CInputStream input(reader, stop, io);
-  CHostBuffer buffer(channels);
   CProgressSlot slot(progress, reader, FileNameOf(reader.Name()));
   COutputStream written(writer, channels, slot, io);
   {
     COpenBank stream(*bank, FloatFormat(channels, reader.SampleRate()), input);
-    for (;;) {
-      StreamBuffer* call = buffer.Next();
-      const int32_t delivered = bank->Process(call);
-      if (!input.Error().empty()) {
-        throw CCommandError("cannot read " + reader.Name() + ": " + input.Error());
-      }
-      if (delivered < 0 || delivered > kBufferFrames) {
-        throw CCommandError("the plug-in reported " + std::to_string(delivered) +
-                            " frames delivered for a buffer of " + std::to_string(kBufferFrames));
-      }
-      written.Write(buffer.Channels(), delivered);
-      if (delivered < kBufferFrames) break;
-    }
+    bank->Stream(channels, PipelineThreads(io),
+                 [&](const float* const* samples, int32_t delivered) {
+                   if (!input.Error().empty()) {
+                     throw CCommandError("cannot read " + reader.Name() + ": " + input.Error());
+                   }
+                   if (delivered < 0 || delivered > kBufferFrames) {
+                     throw CCommandError("the plug-in reported " + std::to_string(delivered) +
+                                         " frames delivered for a buffer of " +
+                                         std::to_string(kBufferFrames));
+                   }
+                   written.Write(samples, delivered);
+                 });
   }
   written.Finish();
   if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");

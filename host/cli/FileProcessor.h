@@ -18,9 +18,6 @@ namespace cli {
 // partly unfiltered.
 constexpr int kMaxChannels = CEffectBWBandReject::kMaxChannels;
 
-// Frames per ProcessStream call: several of the library's blocks, so a call spans blocks.
-constexpr int32_t kBufferFrames = 65536;
-
 // The last component of path, trailing slashes aside.
 std::string FileNameOf(const std::string& path);
 

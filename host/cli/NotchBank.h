@@ -6,6 +6,7 @@
 // result is bit for bit that of single runs chained through float files.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "host/cli/PluginLibrary.h"
 
 namespace cli {
+
+// Frames per ProcessStream call: several of the library's blocks, so a call spans blocks.
+constexpr int32_t kBufferFrames = 65536;
 
 class CNotchBank {
  public:
@@ -33,6 +37,16 @@ class CNotchBank {
   // Closes every stream; nothing when none is open.
   void Close();
 
+  // Runs the open streams to their end over buffers of kBufferFrames frames of channels
+  // channels: each buffer is filled by the input and passed through every notch, and its
+  // delivered frames go to take, in order, on the calling thread, until one comes back short.
+  // With threads above 1 (and as many notches), the notches are split into that many groups
+  // run as a pipeline, each group on a thread of its own and the first on the calling thread,
+  // buffers handed from one group to the next; the samples are the same. An exception from
+  // take ends the run and passes on.
+  using Sink = std::function<void(const float* const* channels, int32_t frames)>;
+  void Stream(int channels, unsigned threads, const Sink& take);
+
   std::size_t Size() const { return records_.size(); }
   const PluginSettings& Record(std::size_t i) const { return *records_[i].get(); }
 
@@ -43,6 +57,12 @@ class CNotchBank {
     int32_t remaining = 0;
     static int32_t BANDREJECT_CALL Deliver(void* context, StreamBuffer* block);
   };
+
+  class CBuffer;
+  class CPipeline;
+  // Runs buffer through the records [first, last) after the first record, which delivered
+  // delivered frames into it.
+  void PassOn(StreamBuffer* buffer, int32_t delivered, std::size_t first, std::size_t last);
 
   const CPluginLibrary& plugin_;
   std::vector<CSettingsRecord> records_;

@@ -77,20 +77,24 @@ TEST(NotchBank, OnePassEqualsSingleRunsOneAfterAnother) {
        presetGain},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << c.options[0] << " " << c.options[1] << " at " << c.sampleRate);
-    // Long enough to span several of the host's buffers, not a whole number of them.
-    const SoundData input{SF_FORMAT_WAV | SF_FORMAT_FLOAT, c.sampleRate, MakeSignal(2, 140000, 3)};
-    WriteSound(folder.Path("in.wav"), input);
-    std::vector<std::string> args = {"process"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.insert(args.end(), {folder.Path("in.wav"), folder.Path("out.wav")});
-    const RunResult run = RunBandreject(args, folder);
-    ASSERT_EQ(run.status, 0) << run.err;
-    const SoundData output = ReadSound(folder.Path("out.wav"));
-    ASSERT_EQ(output.Frames(), input.Frames());
-    EXPECT_TRUE(output.channels ==
-                FilterOneAfterAnother(input.channels, c.sampleRate, c.notches, c.gain));
+    // Shorter than one of the host's buffers, two whole ones, and more than two, which the
+    // pipeline has in flight at once.
+    for (const int64_t frames : {1000, 131072, 140000}) {
+      SCOPED_TRACE(testing::Message() << c.options[0] << " " << c.options[1] << " at "
+                                      << c.sampleRate << ", " << frames << " frames");
+      const SoundData input{SF_FORMAT_WAV | SF_FORMAT_FLOAT, c.sampleRate,
+                            MakeSignal(2, frames, 3)};
+      WriteSound(folder.Path("in.wav"), input);
+      std::vector<std::string> args = {"process"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.insert(args.end(), {folder.Path("in.wav"), folder.Path("out.wav")});
+      const RunResult run = RunBandreject(args, folder);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const SoundData output = ReadSound(folder.Path("out.wav"));
+      ASSERT_EQ(output.Frames(), input.Frames());
+      EXPECT_TRUE(output.channels ==
+                  FilterOneAfterAnother(input.channels, c.sampleRate, c.notches, c.gain));
+    }
   }
 }
 
@@ -115,6 +119,22 @@ TEST(NotchBank, OutDirGivesEachFileTheBankOfItsOwnRate) {
                                       Hum(60, harmonics, 4), kDefaultGain))
         << name;
   }
+}
+
+TEST(NotchBank, AWriteFailureWhileThePipelineRunsIsReportedAndLeavesNothing) {
+  CScratchFolder folder;
+  WriteSound(folder.Path("long.wav"),
+             {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, MakeSignal(2, 400000, 3)});
+  // Room for some 60000 frames, not for all 400000: the write fails with buffers in flight.
+  const RunResult run = FinishBandreject(
+      StartBandreject({"process", "--hum", "50", folder.Path("long.wav"), folder.Path("out.wav")},
+                      folder, 500000),
+      folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("bandreject: cannot write " + folder.Path("out.wav") + ": "),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(folder.List(), std::vector<std::string>{"long.wav"});
 }
 
 TEST(NotchBank, RefusesNotchesOutsideTheRanges) {
