@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "host/cli/CommandError.h"
 
@@ -12,13 +13,30 @@ std::vector<OptionSpec> SettingsOptionSpecs() {
   return {{"center", 0, "HZ"}, {"bandwidth", 0, "HZ"}, {"gain", 0, "LINEAR"}, {"gain-db", 0, "DB"}};
 }
 
+namespace {
+
+// The largest gain in decibels, to the hundredth below kMaxGain.
+double MaxGainDb() { return std::floor(20.0 * std::log10(kMaxGain) * 100.0) / 100.0; }
+
+}  // namespace
+
 const char* SettingsOptionsHelp() {
-  return "Settings, over the preset's (default: the plug-in's own, a 1000 Hz notch 400 Hz wide,\n"
-         "gain 1.0000153):\n"
-         "      --center HZ       centre frequency of the notch, a whole number, 30 to 20000\n"
-         "      --bandwidth HZ    width of the notch, a whole number, 1 to 5000\n"
-         "      --gain LINEAR     output gain as a factor, 0 to 131072\n"
-         "      --gain-db DB      output gain in decibels, -inf to 102.35\n";
+  static const std::string help = [] {
+    char text[640];
+    std::snprintf(
+        text, sizeof text,
+        "Settings, over the preset's (default: the plug-in's own, a %g Hz notch %g Hz wide,\n"
+        "gain %.8g):\n"
+        "      --center HZ       centre frequency of the notch, a whole number, %lld to %lld\n"
+        "      --bandwidth HZ    width of the notch, a whole number, %lld to %lld\n"
+        "      --gain LINEAR     output gain as a factor, 0 to %g\n"
+        "      --gain-db DB      output gain in decibels, -inf to %g\n",
+        parameters::kCenter.defaultValue, parameters::kWidth.defaultValue,
+        parameters::kGain.defaultValue, kMinCenter, kMaxCenter, kMinBandwidth, kMaxBandwidth,
+        kMaxGain, MaxGainDb());
+    return std::string(text);
+  }();
+  return help.c_str();
 }
 
 SettingsOverrides ReadSettingsOverrides(const CCommandLine& line) {
@@ -36,9 +54,8 @@ SettingsOverrides ReadSettingsOverrides(const CCommandLine& line) {
   if (gain && gainDb) throw CUsageError("--gain and --gain-db cannot be used together");
   if (gain) overrides.gain = ParseReal("--gain", *gain, 0.0, kMaxGain);
   if (gainDb) {
-    const double maxDb = std::floor(20.0 * std::log10(kMaxGain) * 100.0) / 100.0;
     const double db =
-        ParseReal("--gain-db", *gainDb, -std::numeric_limits<double>::infinity(), maxDb);
+        ParseReal("--gain-db", *gainDb, -std::numeric_limits<double>::infinity(), MaxGainDb());
     overrides.gain = std::pow(10.0, db / 20.0);
   }
   return overrides;
