@@ -12,7 +12,7 @@
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/IniText.h"
 #include "platform/linux/RegistryHive.h"
-#include "platform/linux/Utf.h"
+#include "platform/Utf.h"
 
 using fuzz::Check;
 

@@ -14,7 +14,7 @@
 #include "fuzz/FuzzInput.h"
 #include "platform/ProfileFile.h"
 #include "platform/linux/IniText.h"
-#include "platform/linux/Utf.h"
+#include "platform/Utf.h"
 #include "settings/NumberText.h"
 #include "settings/ValueStore.h"
 

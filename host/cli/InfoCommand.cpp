@@ -5,7 +5,7 @@
 #include "host/cli/CommandLine.h"
 #include "host/cli/Commands.h"
 #include "host/cli/PluginLibrary.h"
-#include "host/cli/Utf16.h"
+#include "platform/Utf.h"
 
 namespace cli {
 
@@ -33,8 +33,8 @@ int RunInfo(const Arguments& args) {
   PluginInfoRecord info{};
   info.size = sizeof info;
   if (plugin->PlugInInfo(&info) != 1) throw CCommandError("the plug-in refused PlugInInfo");
-  std::printf("name:       %s\n", ToUtf8(info.name).c_str());
-  std::printf("vendor:     %s\n", ToUtf8(info.vendor).c_str());
+  std::printf("name:       %s\n", platform::ToUtf8(platform::View(info.name)).c_str());
+  std::printf("vendor:     %s\n", platform::ToUtf8(platform::View(info.vendor)).c_str());
   // The word at offset 16 versions the interface between host and plug-in; the package has a
   // version of its own, which --version prints.
   std::printf("interface:  %u.%u (0x%08X)\n", info.apiVersion >> 16, info.apiVersion & 0xFFFFu,

@@ -11,10 +11,10 @@
 
 #include "host/cli/CommandError.h"
 #include "host/cli/OutputFile.h"
-#include "host/cli/Utf16.h"
 #include "host/xml/XmlText.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
+#include "platform/Utf.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/IniText.h"
 #include "platform/linux/RegistryHive.h"
@@ -29,7 +29,7 @@ using Text = std::basic_string<PluginChar>;
 // The library takes file names as they stand; an absolute one means the same file whatever
 // the platform layer takes a bare name to mean.
 Text AbsoluteFileName(const std::string& path) {
-  return ToUtf16(std::filesystem::absolute(path).lexically_normal().string());
+  return platform::FromUtf8(std::filesystem::absolute(path).lexically_normal().string());
 }
 
 void CheckReadable(const std::string& path) {
@@ -88,7 +88,7 @@ std::vector<std::u16string> ElementPath(const PresetPlace& place) {
     const std::size_t slash = place.element.find('/', start);
     const std::string name = place.element.substr(start, slash - start);
     start = slash == std::string::npos ? place.element.size() : slash + 1;
-    if (!name.empty()) path.push_back(ToUtf16(name));
+    if (!name.empty()) path.push_back(platform::FromUtf8(name));
   }
   return path;
 }
@@ -101,7 +101,7 @@ std::vector<std::u16string> ValueNames(const CPluginLibrary& plugin) {
   const CSettingsRecord record(defaults, plugin.Free);
   std::vector<std::u16string> names;
   for (const auto& value : StoredValues(plugin, *record.get()))
-    names.push_back(ToUtf16(value.first));
+    names.push_back(platform::FromUtf8(value.first));
   return names;
 }
 
@@ -264,7 +264,7 @@ CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace
       });
     case PresetPlace::Kind::IniFile: {
       const Text file = AbsoluteFileName(place.file);
-      const Text section = ToUtf16(place.section);
+      const Text section = platform::FromUtf8(place.section);
       CheckReadable(place.file);
       CheckIniSection(place, file, section);
       return Adopt(plugin, place, [&](PluginSettings** out) {
@@ -272,7 +272,7 @@ CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace
       });
     }
     case PresetPlace::Kind::Registry: {
-      const Text key = ToUtf16(place.key);
+      const Text key = platform::FromUtf8(place.key);
       CheckRegistryKey(place, key, PresetAbsence::Error);
       return Adopt(plugin, place, [&](PluginSettings** out) {
         return plugin.LoadPreset(nullptr, key.c_str(), place.root, out);
@@ -316,7 +316,7 @@ void SavePresetValues(const CPluginLibrary& plugin, const PresetPlace& place,
   switch (place.kind) {
     case PresetPlace::Kind::IniFile: {
       const Text file = AbsoluteFileName(place.file);
-      const Text section = ToUtf16(place.section);
+      const Text section = platform::FromUtf8(place.section);
       CheckSectionName(plugin, place, section);
       struct stat status {};
       if (stat(place.file.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
@@ -334,7 +334,7 @@ void SavePresetValues(const CPluginLibrary& plugin, const PresetPlace& place,
       break;
     }
     case PresetPlace::Kind::Registry: {
-      const Text key = ToUtf16(place.key);
+      const Text key = platform::FromUtf8(place.key);
       CheckRegistryKey(place, key, PresetAbsence::Allowed);
       CSettingsRecord record =
           Overridden(Adopt(plugin, place,
@@ -370,7 +370,7 @@ std::vector<std::pair<std::string, std::string>> StoredValues(const CPluginLibra
        child = child->NextSiblingElement()) {
     WideString value;
     child->GetAttributeString(BANDREJECT_TEXT("Value"), value);
-    values.emplace_back(ToUtf8(child->name.c_str()), ToUtf8(value.c_str()));
+    values.emplace_back(platform::ToUtf8(child->name), platform::ToUtf8(value));
   }
   return values;
 }

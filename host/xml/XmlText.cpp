@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/linux/Utf.h"
+#include "platform/Utf.h"
 
 namespace hostxml {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/linux/IniText.h"
 
 #include "platform/linux/RegistryHive.h"
-#include "platform/linux/Utf.h"
+#include "platform/Utf.h"
 
 namespace platform {
 namespace {

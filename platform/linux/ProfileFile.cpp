@@ -5,7 +5,7 @@
 
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/IniText.h"
-#include "platform/linux/Utf.h"
+#include "platform/Utf.h"
 
 namespace platform {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/RegistryHive.h"
-#include "platform/linux/Utf.h"
+#include "platform/Utf.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/linux/Utf.h"
+#include "platform/Utf.h"
 #include "platform/linux/X11WindowTree.h"
 
 namespace platform::x11 {

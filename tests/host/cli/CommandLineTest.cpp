@@ -7,7 +7,6 @@
 #include "host/cli/CommandError.h"
 #include "host/cli/CommandLine.h"
 #include "host/cli/SoundFiles.h"
-#include "host/cli/Utf16.h"
 
 namespace cli {
 namespace {
@@ -99,16 +98,6 @@ TEST(CommandLine, NumbersMustBeWholeAndInRange) {
   for (const char* bad : {"", "nan", "0.5dB", "2.0001", "-0.5", "inf"}) {
     EXPECT_THROW(ParseReal("--g", bad, 0, 2), CUsageError) << bad;
   }
-}
-
-TEST(Utf16, RoundTripsTextOfEveryLength) {
-  const std::string texts[] = {"", "Band Reject Filter", "caf\xC3\xA9", "\xE2\x82\xAC 5",
-                               "\xF0\x9F\x8E\xB5 notes"};
-  for (const auto& text : texts) EXPECT_EQ(ToUtf8(ToUtf16(text).c_str()), text);
-  EXPECT_EQ(ToUtf16("\xF0\x9F\x8E\xB5").size(), 2u);  // a surrogate pair
-  EXPECT_EQ(ToUtf16("a\xFF"
-                    "b"),
-            (std::basic_string<PluginChar>{u'a', 0xFFFD, u'b'}));
 }
 
 int FormatFor(const std::string& path, int input, const SampleFormatRequest& request,

@@ -1,4 +1,4 @@
-#include "platform/linux/Utf.h"
+#include "platform/Utf.h"
 
 #include <cstdint>
 

@@ -1,4 +1,5 @@
-// UTF-8 <-> UTF-16 for the Linux layers, whose files and paths are UTF-8.
+// UTF-8 <-> UTF-16: text at the library's boundary is UTF-16, while the Linux layers' files
+// and paths, XML text and the command line are UTF-8. Plain code, no platform's.
 #pragma once
 
 #include <string>
