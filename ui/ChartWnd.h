@@ -24,7 +24,7 @@ class CChartWnd : public CWnd {
   ~CChartWnd() override = default;
 
   // The data to draw; not owned. Set before the first painting.
-  void AttachGraph(CGraphContainer* data) { graph = data; }
+  void AttachGraph(const CGraphContainer* data) { graph = data; }
   // Marks the view unset (xHigh = yHigh = 0), so the next painting with data fits it to the
   // data. Changes nothing else and does not repaint.
   void ResetView() {
@@ -44,7 +44,7 @@ class CChartWnd : public CWnd {
 
   // View state. An unset view has xHigh = yHigh = 0; the scales (pixels per unit, whole
   // numbers) are those of the last painting with data; selStart and selEnd are client pixels.
-  CGraphContainer* graph = nullptr;
+  const CGraphContainer* graph = nullptr;
   int32_t xLow = 0;
   int32_t xHigh = 0;
   int32_t yLow = 0;

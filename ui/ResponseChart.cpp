@@ -20,6 +20,10 @@ void Measure(const PluginSettings& settings, CGraphContainer& graph) {
 std::vector<ResponseLevel> MeasureResponseLevels(const PluginSettings& settings) {
   CGraphContainer graph;
   Measure(settings, graph);
+  return ResponseLevels(graph);
+}
+
+std::vector<ResponseLevel> ResponseLevels(const CGraphContainer& graph) {
   std::vector<ResponseLevel> levels;
   levels.reserve(graph.response.GetCount());
   for (std::size_t i = 0; i < graph.response.GetCount(); ++i) {
@@ -29,10 +33,8 @@ std::vector<ResponseLevel> MeasureResponseLevels(const PluginSettings& settings)
   return levels;
 }
 
-namespace {
-
-bool Render(CGraphContainer& graph, int width, int height, const std::string& pngPath,
-            std::string& error) {
+bool RenderResponseChart(const CGraphContainer& graph, int width, int height,
+                         const std::string& pngPath, std::string& error) {
   if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) {
     error = "the chart's width and height must be 1 to 32767 pixels";
     return false;
@@ -44,13 +46,11 @@ bool Render(CGraphContainer& graph, int width, int height, const std::string& pn
   return image.WritePng(pngPath, error);
 }
 
-}  // namespace
-
 bool RenderResponseChart(const PluginSettings& settings, int width, int height,
                          const std::string& pngPath, std::string& error) {
   CGraphContainer graph;
   Measure(settings, graph);
-  return Render(graph, width, height, pngPath, error);
+  return RenderResponseChart(graph, width, height, pngPath, error);
 }
 
 bool RenderLevelsChart(const std::vector<ResponseLevel>& levels, int width, int height,
@@ -62,5 +62,5 @@ bool RenderLevelsChart(const std::vector<ResponseLevel>& levels, int width, int 
     graph.response.Add(
         DPoint{std::log10(point.frequency) + 1.0, std::log10(magnitude + 1e-5) * 4.0, 0.0});
   }
-  return Render(graph, width, height, pngPath, error);
+  return RenderResponseChart(graph, width, height, pngPath, error);
 }

@@ -62,6 +62,10 @@ float SettledPeak(const float* tone, BandRejectChannel& channel) {
   return peak;
 }
 
+DPoint PointOf(double frequency, float peak) {
+  return DPoint{std::log10(frequency) + 1.0, std::log10(peak + kPeakFloor) * 4.0, 0.0};
+}
+
 }  // namespace
 
 void MeasureResponse(const PluginSettings& settings, CEffectChain& chain, CGraphContainer& graph) {
@@ -80,8 +84,25 @@ void MeasureResponse(const PluginSettings& settings, CEffectChain& chain, CGraph
     const float* tone = &sweep.samples[t * kToneSamples];
     const float peak =
         filter.bypassed ? SettledPeak<true>(tone, filter) : SettledPeak<false>(tone, filter);
-    graph.response.Add(
-        DPoint{std::log10(sweep.frequencies[t]) + 1.0, std::log10(peak + kPeakFloor) * 4.0, 0.0});
+    graph.response.Add(PointOf(sweep.frequencies[t], peak));
   }
   chain.Filter().Resume(filter);
+}
+
+void MeasureResponse(const std::function<void(float* samples, int32_t count)>& filterTone,
+                     CGraphContainer& graph) {
+  const ToneSweep& sweep = Sweep();
+  graph.response.RemoveAll();
+  std::vector<float> tone(kToneSamples);
+  for (std::size_t t = 0; t < sweep.frequencies.size(); ++t) {
+    const auto first = sweep.samples.begin() + static_cast<std::ptrdiff_t>(t * kToneSamples);
+    std::copy(first, first + kToneSamples, tone.begin());
+    filterTone(tone.data(), kToneSamples);
+    float peak = 0.0f;
+    for (int32_t n = kSettledFrom; n < kToneSamples; ++n) {
+      const float level = std::fabs(tone[static_cast<std::size_t>(n)]);
+      if (level > peak) peak = level;
+    }
+    graph.response.Add(PointOf(sweep.frequencies[t], peak));
+  }
 }

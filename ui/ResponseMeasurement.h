@@ -1,6 +1,9 @@
 // Measuring the frequency response of a record's settings with a sweep of sine tones.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "bandreject/records.h"
 #include "effects/EffectChain.h"
 #include "ui/GraphData.h"
@@ -14,3 +17,10 @@
 // Runs to its end on the calling thread; chain and graph belong to the caller. The first run
 // in a process also makes the sweep's tones, which every later run (on any thread) reads.
 void MeasureResponse(const PluginSettings& settings, CEffectChain& chain, CGraphContainer& graph);
+
+// The same sweep through a filter that runs elsewhere, such as a loaded library's stream: the
+// caller has set it to the settings and the test format (one channel at 44100 Hz) with its
+// history cleared. filterTone filters each tone's samples in place, one tone after the other,
+// carrying the filter's history from one to the next; the points are those of the run above.
+void MeasureResponse(const std::function<void(float* samples, int32_t count)>& filterTone,
+                     CGraphContainer& graph);

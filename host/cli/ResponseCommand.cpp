@@ -8,6 +8,7 @@
 #include "effects/ExactResponse.h"
 #include "host/cli/CommandError.h"
 #include "host/cli/Commands.h"
+#include "host/cli/LibraryResponse.h"
 #include "host/cli/NotchOptions.h"
 #include "host/cli/OutputFile.h"
 #include "host/cli/PresetStore.h"
@@ -34,10 +35,11 @@ const char kHelp[] =
     "\n"
     "By default it is measured as the settings window does: 101 sine tones from 20 Hz to\n"
     "20 kHz, 0.03 decade apart, 4000 samples each, through the filter and the gain at\n"
-    "44100 Hz. That suits wide notches; a narrow one has no time to settle in a tone, and\n"
-    "may fall between the tones. --exact computes the response from the filters'\n"
-    "coefficients instead, for every notch and the gain together; it is the default when\n"
-    "--notch or --hum is given.\n"
+    "44100 Hz, on a stream of the plug-in library (the one --plugin names). That suits\n"
+    "wide notches; a narrow one has no time to settle in a tone, and may fall between the\n"
+    "tones. --exact computes the response from the filters' coefficients instead, for\n"
+    "every notch and the gain together, in this program (the library only reads the\n"
+    "preset then); it is the default when --notch or --hum is given.\n"
     "\n"
     "%s"
     "\n"
@@ -176,12 +178,14 @@ int RunResponse(const Arguments& args) {
       });
     }
   } else {
+    CGraphContainer measured;
+    MeasureThroughLibrary(*plugin, *settings.get(), measured);
     if (png) {
       WriteChart(*png, [&](const std::string& path, std::string& error) {
-        return RenderResponseChart(*settings.get(), width, height, path, error);
+        return RenderResponseChart(measured, width, height, path, error);
       });
     }
-    if (line.Has("csv")) levels = MeasureResponseLevels(*settings.get());
+    levels = ResponseLevels(measured);
   }
   if (line.Has("csv")) {
     std::printf("frequency_hz,level_db\n");

@@ -72,8 +72,11 @@ typedef struct StreamFormat {
 
 /*
  * The settings record. Made by the plug-in (Initialize, InitializeXml, LoadPreset,
- * CopySettings), owned by the host between calls and released by Free. The host treats it as
- * opaque apart from passing its address.
+ * CopySettings), owned by the host between calls and released by Free. A host treats it as
+ * opaque apart from passing its address. The bandreject command-line host departs from that on
+ * purpose: it writes dryOut, cutOffFreq and bandWidth (and nothing else) into records the
+ * library made, before OpenStream, since no stored preset holds an exact gain; OpenStream and
+ * the settings window read those three fields as they find them.
  */
 typedef struct PluginSettings {
   double dryOut;                         /* output gain, linear */

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "host/cli/LibraryResponse.h"
 #include "tests/host/cli/CliHarness.h"
 #include "ui/ResponseChart.h"
+#include "ui/ResponseMeasurement.h"
 
 namespace clitest {
 namespace {
@@ -111,6 +113,26 @@ TEST(ResponseCommand, PngIsTheChartsOwnPainting) {
         << error;
     EXPECT_TRUE(bytes == ReadText(folder.Path("direct.png")));
     EXPECT_EQ(folder.List(), (std::vector<std::string>{"chart.png", "direct.png"}));
+  }
+}
+
+// The command measures on a stream of the library it loads; the points are those of the
+// settings window's own measurement, bit for bit.
+TEST(ResponseCommand, MeasuresThroughTheLibraryAsTheWindowDoes) {
+  const auto plugin = cli::CPluginLibrary::Load("");
+  for (const PluginSettings& settings : {Settings(32767.5 / 32767.0, 1000, 400),
+                                         Settings(0.3, 5000, 4000), Settings(1.7, 20046, 400)}) {
+    CGraphContainer throughLibrary;
+    cli::MeasureThroughLibrary(*plugin, settings, throughLibrary);
+    CGraphContainer window;
+    CPrivateChain chain;
+    MeasureResponse(settings, chain.Chain(), window);
+    ASSERT_EQ(throughLibrary.response.GetCount(), window.response.GetCount());
+    for (std::size_t i = 0; i < window.response.GetCount(); ++i) {
+      EXPECT_EQ(throughLibrary.response[i].x, window.response[i].x) << i;
+      EXPECT_EQ(throughLibrary.response[i].y, window.response[i].y)
+          << settings.cutOffFreq << " " << i;
+    }
   }
 }
 
