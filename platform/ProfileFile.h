@@ -6,10 +6,12 @@
 // first key that match win; blanks around values ignored; a value in matching quotes read
 // without them; a key without "=", and a section without a name, read as missing. Writing
 // updates the key's line in place (or adds the key at the end of its section, or the section
-// at the end of the file), keeps every other line as it was, and replaces the file atomically.
+// at the end of the file), keeps every other line as it was, and replaces the file atomically
+// under a lock shared with other processes.
 // Safe on any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "bandreject/records.h"
@@ -48,5 +50,21 @@ bool WriteProfileText(const PluginChar* section, const PluginChar* key, const Pl
 // Sets the key's text to the struct form of size bytes of data.
 bool WriteProfileBytes(const PluginChar* section, const PluginChar* key, const void* data,
                        uint32_t size, const PluginChar* fileName);
+
+// One key for WriteProfileValues: its text, or, when text is null, the struct form of size
+// bytes of data.
+struct ProfileValue {
+  const PluginChar* key;
+  const PluginChar* text;
+  const void* data;
+  uint32_t size;
+};
+
+// Sets several keys of one section. Linux: one atomic rewrite of the file, so all of them land
+// or none does (false, nothing written, when one of them cannot be). Windows: the system's
+// writes, one key after the other; a failed one does not stop the others. True when every key
+// was stored.
+bool WriteProfileValues(const PluginChar* section, const ProfileValue* values, std::size_t count,
+                        const PluginChar* fileName);
 
 }  // namespace platform

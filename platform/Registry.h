@@ -9,6 +9,7 @@
 // kRegistryCorrupt. Safe on any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "bandreject/bandreject.h"
@@ -43,6 +44,19 @@ int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, voi
 // Stores size bytes of data as the value called name, with the given type.
 int32_t SetRegistryValue(HKEY key, const PluginChar* name, uint32_t type, const void* data,
                          uint32_t size);
+
+// One value for SetRegistryValues, as SetRegistryValue takes it.
+struct RegistryValue {
+  const PluginChar* name;
+  uint32_t type;
+  const void* data;
+  uint32_t size;
+};
+
+// Stores several values of one key. Linux: one atomic rewrite of the hive, so all of them land
+// or none does. Windows: the system's writes, one value after the other; a failed one does not
+// stop the others. The first failure's code, or 0 when every value was stored.
+int32_t SetRegistryValues(HKEY key, const RegistryValue* values, std::size_t count);
 
 int32_t CloseRegistryKey(HKEY key);
 

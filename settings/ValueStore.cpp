@@ -182,32 +182,55 @@ void ReadIni(const PluginChar* file, const PluginChar* section, Keyword keyword,
   }
 }
 
-void WriteIni(const PluginChar* file, const PluginChar* section, Keyword keyword,
-              const PluginChar* name, void* pointer) {
+// The keys of one INI write, collected so that they go to the file in one write.
+class CIniWrites {
+ public:
+  void AddText(WideString key, WideString text) {
+    pending_.push_back({std::move(key), std::move(text), false, nullptr, 0});
+  }
+  void AddBytes(WideString key, const void* data, uint32_t size) {
+    pending_.push_back({std::move(key), WideString(), true, data, size});
+  }
+  bool Write(const PluginChar* section, const PluginChar* file) const {
+    std::vector<platform::ProfileValue> values;
+    values.reserve(pending_.size());
+    for (const Pending& p : pending_) {
+      values.push_back({p.key.c_str(), p.bytes ? nullptr : p.text.c_str(), p.data, p.size});
+    }
+    return platform::WriteProfileValues(section, values.data(), values.size(), file);
+  }
+
+ private:
+  struct Pending {
+    WideString key;
+    WideString text;
+    bool bytes;
+    const void* data;
+    uint32_t size;
+  };
+  std::vector<Pending> pending_;
+};
+
+void WriteIni(CIniWrites& writes, Keyword keyword, const PluginChar* name, void* pointer) {
   switch (keyword) {
     case Keyword::kInteger:
-      platform::WriteProfileText(
-          section, name, settings::FormatInt(*static_cast<int32_t*>(pointer)).c_str(), file);
+      writes.AddText(name, settings::FormatInt(*static_cast<int32_t*>(pointer)));
       break;
     case Keyword::kFloat:
-      platform::WriteProfileText(
-          section, name, settings::FormatDouble(*static_cast<float*>(pointer)).c_str(), file);
+      writes.AddText(name, settings::FormatDouble(*static_cast<float*>(pointer)));
       break;
     case Keyword::kDouble:
-      platform::WriteProfileText(
-          section, name, settings::FormatDouble(*static_cast<double*>(pointer)).c_str(), file);
+      writes.AddText(name, settings::FormatDouble(*static_cast<double*>(pointer)));
       break;
     case Keyword::kString:
       // Written whole, however long: cutting it to a fixed buffer would lose the rest.
-      platform::WriteProfileText(section, name, static_cast<WideString*>(pointer)->c_str(), file);
+      writes.AddText(name, *static_cast<WideString*>(pointer));
       break;
     case Keyword::kLss: {
       const auto* value = static_cast<const LssValue*>(pointer);
       const uint32_t size = value->size > 0 ? static_cast<uint32_t>(value->size) : 0;
-      platform::WriteProfileText(section, Prefixed("SIZE_LSS_", name).c_str(),
-                                 settings::FormatInt(value->size).c_str(), file);
-      platform::WriteProfileBytes(section, Prefixed("DATA_LSS_", name).c_str(), value->data, size,
-                                  file);
+      writes.AddText(Prefixed("SIZE_LSS_", name), settings::FormatInt(value->size));
+      writes.AddBytes(Prefixed("DATA_LSS_", name), value->data, size);
       break;
     }
     case Keyword::kNone:
@@ -235,12 +258,14 @@ int32_t WriteRegistry(HKEY rootKey, const PluginChar* section, const PluginChar*
                       const PluginChar* const* names, va_list arguments) {
   HKEY key = nullptr;
   if (platform::CreateRegistryKey(rootKey, section, &key) != platform::kRegistrySuccess) return 0;
+  std::vector<platform::RegistryValue> values;
   WalkTypes(types, names, arguments, [&](Keyword keyword, const PluginChar* name, void* pointer) {
     if (keyword != Keyword::kInteger) return;
-    platform::SetRegistryValue(key, name, platform::kRegistryTypeNone, pointer, sizeof(int32_t));
+    values.push_back({name, platform::kRegistryTypeNone, pointer, sizeof(int32_t)});
   });
+  const int32_t status = platform::SetRegistryValues(key, values.data(), values.size());
   platform::CloseRegistryKey(key);
-  return 1;
+  return status == platform::kRegistrySuccess ? 1 : 0;
 }
 
 }  // namespace
@@ -277,9 +302,11 @@ int32_t WriteValues(const PluginChar* fileName, const PluginChar* section, HKEY 
   } else if (rootKey != nullptr) {
     result = WriteRegistry(rootKey, section, types, names, arguments);
   } else if (fileName != nullptr) {
+    CIniWrites writes;
     WalkTypes(types, names, arguments, [&](Keyword keyword, const PluginChar* name, void* p) {
-      WriteIni(fileName, section, keyword, name, p);
+      WriteIni(writes, keyword, name, p);
     });
+    result = writes.Write(section, fileName) ? 1 : 0;
   }
   va_end(arguments);
   return result;

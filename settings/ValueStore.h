@@ -39,7 +39,10 @@ struct LssValue {
 int32_t ReadValues(const PluginChar* fileName, const PluginChar* section, HKEY rootKey,
                    enXml* element, const PluginChar* const* names, const PluginChar* types, ...);
 
-// 1 on success, 0 when the registry key can be neither created nor opened. A value that cannot
-// be written is not reported and does not stop the others.
+// 1 when every value was stored; 0 when the registry key can be neither created nor opened, or
+// a value was not stored (the file or hive could not be written; an INI section or key name the
+// file cannot hold, such as one with a line break). Linux: one call is one atomic rewrite of the
+// INI file or of the registry's hive, so all the values land or none does. Windows: the
+// system's writes, one value after the other, a failed one not stopping the others.
 int32_t WriteValues(const PluginChar* fileName, const PluginChar* section, HKEY rootKey,
                     enXml* element, const PluginChar* const* names, const PluginChar* types, ...);

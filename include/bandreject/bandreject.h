@@ -131,10 +131,16 @@ BANDREJECT_API int BANDREJECT_CALL InitializeXml(enXml* element, PluginSettings*
 BANDREJECT_API int BANDREJECT_CALL LoadPreset(const PluginChar* fileName, const PluginChar* keyName,
                                               HKEY rootKey, PluginSettings** out);
 
-/* Stores the record's four values. Returns 1 when written, 0 when the registry key can be
- * neither opened nor created. With neither rootKey nor fileName there is nowhere to store and
- * nothing fails: returns 1. A null keyName with rootKey or fileName, or a null settings:
- * nothing stored, returns 0. */
+/* Stores the record's four values. Returns 1 when all of them were stored; 0 when the registry
+ * key can be neither opened nor created, or a value was not stored: the registry or the INI
+ * file could not be written (a folder given as the file, a missing or read-only folder, a full
+ * disk) or cannot hold the section name. With neither rootKey nor fileName there is nowhere to
+ * store and nothing fails: returns 1. A null keyName with rootKey or fileName, or a null
+ * settings: nothing stored, returns 0.
+ * Linux: one save is one atomic rewrite of the INI file or of the registry's hive, under a lock
+ * shared with other processes: all four values land or none does, even when the saving
+ * process is killed. Windows: the system's functions store the values one after the other, so
+ * an interrupted save may leave some of them new and the others as they were. */
 BANDREJECT_API int BANDREJECT_CALL SavePreset(const PluginChar* fileName, const PluginChar* keyName,
                                               HKEY rootKey, const PluginSettings* settings);
 

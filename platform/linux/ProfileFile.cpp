@@ -1,7 +1,9 @@
-// INI files of the Linux build: UTF-8 text, read whole for every call and rewritten atomically.
+// INI files of the Linux build: UTF-8 text, read whole for every call and rewritten atomically,
+// one rewrite for all the keys of one write.
 #include "platform/ProfileFile.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/IniText.h"
@@ -66,16 +68,20 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
-bool Write(const PluginChar* section, const PluginChar* key, std::u16string_view value,
-           const PluginChar* fileName) {
-  if (fileName == nullptr || *fileName == 0 || section == nullptr || key == nullptr) return false;
-  if (!CIniText(std::string()).Set(View(section), View(key), value)) return false;
-  return RewriteFileAtomically(ToUtf8(View(fileName)), [&](std::string& contents) {
-    CIniText text(std::move(contents));
-    if (!text.Set(View(section), View(key), value)) return false;
-    contents = text.Text();
-    return true;
-  });
+// The struct form of size bytes: two hexadecimal digits per byte, then the checksum byte.
+std::u16string StructText(const void* data, uint32_t size) {
+  static const char16_t kDigits[] = u"0123456789ABCDEF";
+  std::u16string text;
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<const unsigned char*>(data)[i];
+    text.push_back(kDigits[byte >> 4]);
+    text.push_back(kDigits[byte & 15]);
+    sum += byte;
+  }
+  text.push_back(kDigits[(sum >> 4) & 15]);
+  text.push_back(kDigits[sum & 15]);
+  return text;
 }
 
 }  // namespace
@@ -138,23 +144,40 @@ bool ProfileSectionExists(const PluginChar* section, const PluginChar* fileName)
 
 bool WriteProfileText(const PluginChar* section, const PluginChar* key, const PluginChar* value,
                       const PluginChar* fileName) {
-  return Write(section, key, View(value), fileName);
+  const ProfileValue one{key, value, nullptr, 0};
+  return WriteProfileValues(section, &one, 1, fileName);
 }
 
 bool WriteProfileBytes(const PluginChar* section, const PluginChar* key, const void* data,
                        uint32_t size, const PluginChar* fileName) {
-  static const char16_t kDigits[] = u"0123456789ABCDEF";
-  std::u16string text;
-  uint32_t sum = 0;
-  for (uint32_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<const unsigned char*>(data)[i];
-    text.push_back(kDigits[byte >> 4]);
-    text.push_back(kDigits[byte & 15]);
-    sum += byte;
+  const ProfileValue one{key, nullptr, data, size};
+  return WriteProfileValues(section, &one, 1, fileName);
+}
+
+bool WriteProfileValues(const PluginChar* section, const ProfileValue* values, std::size_t count,
+                        const PluginChar* fileName) {
+  if (fileName == nullptr || *fileName == 0 || section == nullptr) return false;
+  if (count == 0) return true;
+  std::vector<std::u16string> texts;
+  texts.reserve(count);
+  CIniText check{std::string()};
+  for (std::size_t i = 0; i < count; ++i) {
+    const ProfileValue& value = values[i];
+    if (value.key == nullptr || (value.text == nullptr && value.data == nullptr && value.size != 0))
+      return false;
+    texts.push_back(value.text != nullptr ? std::u16string(View(value.text))
+                                          : StructText(value.data, value.size));
+    // A text that cannot be stored is refused before the file is touched (or made).
+    if (!check.Set(View(section), View(value.key), texts.back())) return false;
   }
-  text.push_back(kDigits[(sum >> 4) & 15]);
-  text.push_back(kDigits[sum & 15]);
-  return Write(section, key, text, fileName);
+  return RewriteFileAtomically(ToUtf8(View(fileName)), [&](std::string& contents) {
+    CIniText text(std::move(contents));
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!text.Set(View(section), View(values[i].key), texts[i])) return false;
+    }
+    contents = text.Text();
+    return true;
+  });
 }
 
 }  // namespace platform

@@ -253,15 +253,30 @@ int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, voi
 
 int32_t SetRegistryValue(HKEY key, const PluginChar* name, uint32_t type, const void* data,
                          uint32_t size) {
+  const RegistryValue value{name, type, data, size};
+  return SetRegistryValues(key, &value, 1);
+}
+
+int32_t SetRegistryValues(HKEY key, const RegistryValue* values, std::size_t count) {
   COpenKey open;
   if (!Handles().Find(key, open)) return kRegistryInvalidHandle;
   if (!open.writable) return kRegistryAccessDenied;
-  if (data == nullptr && size != 0) return kRegistryInvalidParameter;
-  const std::string bytes(static_cast<const char*>(data), data != nullptr ? size : 0);
-  const std::u16string valueName(View(name));
+  for (std::size_t i = 0; i < count; ++i) {
+    if (values[i].data == nullptr && values[i].size != 0) return kRegistryInvalidParameter;
+  }
   return ChangeHive([&](CRegistryHive& hive, bool& changed) {
-    changed = hive.SetValue(open.root, open.path, valueName, type, bytes);
-    return changed ? kRegistrySuccess : kRegistryKeyDeleted;
+    for (std::size_t i = 0; i < count; ++i) {
+      const RegistryValue& value = values[i];
+      const std::string bytes(static_cast<const char*>(value.data),
+                              value.data != nullptr ? value.size : 0);
+      // Only a key deleted meanwhile refuses a value; then none of them is stored.
+      if (!hive.SetValue(open.root, open.path, std::u16string(View(value.name)), value.type,
+                         bytes)) {
+        return kRegistryKeyDeleted;
+      }
+      changed = true;
+    }
+    return kRegistrySuccess;
   });
 }
 

@@ -59,4 +59,18 @@ bool WriteProfileBytes(const PluginChar* section, const PluginChar* key, const v
   return WritePrivateProfileStructW(section, key, const_cast<void*>(data), size, fileName) != FALSE;
 }
 
+bool WriteProfileValues(const PluginChar* section, const ProfileValue* values, std::size_t count,
+                        const PluginChar* fileName) {
+  bool all = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ProfileValue& value = values[i];
+    const bool written =
+        value.text != nullptr
+            ? WriteProfileText(section, value.key, value.text, fileName)
+            : WriteProfileBytes(section, value.key, value.data, value.size, fileName);
+    all = written && all;
+  }
+  return all;
+}
+
 }  // namespace platform

@@ -48,6 +48,16 @@ int32_t SetRegistryValue(HKEY key, const PluginChar* name, uint32_t type, const 
   return RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
 }
 
+int32_t SetRegistryValues(HKEY key, const RegistryValue* values, std::size_t count) {
+  int32_t first = ERROR_SUCCESS;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int32_t status =
+        SetRegistryValue(key, values[i].name, values[i].type, values[i].data, values[i].size);
+    if (first == ERROR_SUCCESS) first = status;
+  }
+  return first;
+}
+
 int32_t CloseRegistryKey(HKEY key) { return RegCloseKey(key); }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "settings/XmlTree.h"
@@ -212,6 +213,27 @@ TEST_F(PresetPlaces, AKeyThatCannotBeCreatedIsReported) {
   EXPECT_EQ(Api().SavePreset(nullptr, T("\\bad"), scratch.Root(), &settings), 0);
   // Nowhere to store: nothing to fail.
   EXPECT_EQ(Api().SavePreset(nullptr, T("Preset"), nullptr, &settings), 1);
+}
+
+TEST_F(PresetPlaces, AnIniFileThatCannotBeWrittenIsReported) {
+  const PluginSettings settings = Record(1.0, 1.0, 1000, 400);
+  std::filesystem::create_directory(scratch.Path("folder"));
+  struct Case {
+    const char* what;
+    TestWideString fileName;
+  };
+  const Case cases[] = {{"a folder as the file", scratch.File("folder")},
+                        {"a file in a missing folder", scratch.File("missing/presets.ini")}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Api().SavePreset(c.fileName.c_str(), T("Preset"), nullptr, &settings), 0) << c.what;
+  }
+#ifndef _WIN32
+  // The Linux layer refuses a name that would break the file's lines; Windows' own INI
+  // functions write it as it is and report success, which is then the build's answer.
+  EXPECT_EQ(Api().SavePreset(ini.c_str(), T("Pre\nset"), nullptr, &settings), 0)
+      << "a section name with a line break";
+#endif
+  EXPECT_FALSE(std::filesystem::exists(scratch.Path("missing")));
 }
 
 TEST(PresetExports, NullArgumentsAreRefused) {

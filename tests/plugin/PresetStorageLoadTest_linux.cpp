@@ -185,15 +185,12 @@ TEST(PresetStorageLoad, ProcessesSavingAtOnceLoseNothing) {
     if (!(places.LoadIni(name) == last)) ++damaged, ADD_FAILURE() << name << " in the INI file";
     if (!(places.LoadRegistry(name) == last)) ++damaged, ADD_FAILURE() << name << " in the hive";
   }
-  // A save is four changes, and two processes' saves of one preset may interleave: each value
-  // of the shared preset is one that some save stored there, not necessarily all the same one.
+  // A save is one rewrite, so the shared preset holds all four values of one save.
   for (const CStored& shared : {places.LoadIni("Shared"), places.LoadRegistry("Shared")}) {
     const int process = static_cast<int>(shared.volume2);
     const int save = static_cast<int>(shared.dryOut);
     const bool possible = process < kProcesses && save < kSaves && save % kSharedEvery == 0 &&
-                          shared.cutOffFreq % 100000 % kSharedEvery == 0 &&
-                          shared.cutOffFreq / 100000 < kProcesses &&
-                          shared.bandWidth % 100000 % kSharedEvery == 0;
+                          shared == Written(process, save);
     if (!possible) ++damaged, ADD_FAILURE() << "the shared preset holds a value nobody saved";
   }
   const int saves = kProcesses * (kSaves + kSaves / kSharedEvery) * 2;
@@ -236,14 +233,11 @@ TEST(PresetStorageLoad, AProcessKilledWhileSavingLosesNothingFinished) {
     close(pipeEnds[0]);
     saves += finished + 1;
 
-    // Each value is the last finished save's, or the one under way's when it got that far.
+    // The preset is the last finished save's, or the one under way's when its rewrite got
+    // done: all four values of one save, never some of each.
     for (const CStored& victim : {places.LoadIni("Victim"), places.LoadRegistry("Victim")}) {
-      const CStored before = finished >= 0 ? Written(kill, finished) : CStored{};
-      const CStored next = Written(kill, finished + 1);
       const bool possible =
-          (victim.dryOut == before.dryOut || victim.dryOut == next.dryOut) &&
-          (victim.cutOffFreq == before.cutOffFreq || victim.cutOffFreq == next.cutOffFreq) &&
-          (victim.bandWidth == before.bandWidth || victim.bandWidth == next.bandWidth);
+          victim == Written(kill, finished) || victim == Written(kill, finished + 1);
       if (finished >= 0 && !possible) {
         ++damaged;
         ADD_FAILURE() << "kill " << kill << " after save " << finished << ": the preset holds "
