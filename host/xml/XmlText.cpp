@@ -485,19 +485,115 @@ CTagLayout ScanTag(const std::string& text, std::size_t begin, std::size_t end) 
   return layout;
 }
 
-// Whether only blanks stand before pos on its line, and those blanks.
+// Whether only blanks stand before pos on its line; indent becomes those blanks (empty when not).
 bool StartsLine(const std::string& text, std::size_t pos, std::string& indent) {
   std::size_t start = pos;
   while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) --start;
-  indent = text.substr(start, pos - start);
-  if (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') indent.clear();
-  return start == 0 || text[start - 1] == '\n' || text[start - 1] == '\r';
+  const bool first = start == 0 || text[start - 1] == '\n' || text[start - 1] == '\r';
+  indent = first ? text.substr(start, pos - start) : std::string();
+  return first;
 }
 
 struct CEdit {
   std::size_t begin;
   std::size_t end;
   std::string text;
+};
+
+// The edits that carry the changes of one element read from a document into its text.
+class CElementEdits {
+ public:
+  CElementEdits(const std::string& text, const CXmlValuesText::CSource& source,
+                const std::string& parentIndent, char32_t largest, const std::string& lineBreak)
+      : text_(text),
+        source_(source),
+        element_(*source.element),
+        largest_(largest),
+        lineBreak_(lineBreak) {
+    ownLine_ = StartsLine(text, source.tagBegin, indent_);
+    // One step more than the parent's indentation, else two blanks.
+    if (indent_.size() > parentIndent.size() && indent_.rfind(parentIndent, 0) == 0) {
+      step_ = indent_.substr(parentIndent.size());
+    }
+  }
+
+  bool Add(std::vector<CEdit>& edits, std::string& error) const {
+    return AddAttributes(edits, error) && AddChildren(edits, error);
+  }
+
+ private:
+  // The kept "Value" changed where it stands; attributes added after the last one.
+  bool AddAttributes(std::vector<CEdit>& edits, std::string& error) const {
+    const std::size_t kept = source_.hasValue ? 1 : 0;
+    if (element_.attributes.size() == kept && !source_.hasValue) return true;
+    const CTextWriter writer(largest_, lineBreak_, step_);
+    const CTagLayout layout = ScanTag(text_, source_.tagBegin, source_.tagEnd);
+    const auto value = [&](std::string& out, const WideString& text) {
+      if (writer.AppendValue(out, text)) return true;
+      error = "a value holds a character that XML cannot carry";
+      return false;
+    };
+    if (source_.hasValue && element_.attributes[0].second != source_.value) {
+      const auto& [begin, end] = layout.values[source_.valueIndex];
+      std::string replaced;
+      if (!value(replaced, element_.attributes[0].second)) return false;
+      edits.push_back({begin, end, replaced});
+    }
+    std::string added;
+    for (std::size_t a = kept; a < element_.attributes.size(); ++a) {
+      added += " ";
+      if (!writer.AppendName(added, element_.attributes[a].first)) {
+        error = NameError("attribute", element_.attributes[a].first);
+        return false;
+      }
+      added += "=\"";
+      if (!value(added, element_.attributes[a].second)) return false;
+      added += "\"";
+    }
+    if (!added.empty()) edits.push_back({layout.afterAttributes, layout.afterAttributes, added});
+    return true;
+  }
+
+  // Children added after the last one, before the end tag and the blanks in front of it; an
+  // empty-element tag becomes a start and an end tag.
+  bool AddChildren(std::vector<CEdit>& edits, std::string& error) const {
+    const enXml* child = element_.FirstChildElement();
+    for (std::size_t c = 0; c < source_.children && child != nullptr; ++c) {
+      child = child->NextSiblingElement();
+    }
+    if (child == nullptr) return true;
+    std::size_t at = source_.contentEnd;
+    while (at > source_.tagEnd && IsSpace(text_[at - 1])) --at;
+    // On lines of their own where the end tag stands on one, or the empty tag does.
+    const bool ownLines = source_.emptyTag ? !lineBreak_.empty() && ownLine_
+                                           : text_.find('\n', at) < source_.contentEnd;
+    const CTextWriter writer(largest_, ownLines ? lineBreak_ : "", step_);
+    std::string inserted = source_.emptyTag ? ">" : "";
+    for (; child != nullptr; child = child->NextSiblingElement()) {
+      if (ownLines) inserted += lineBreak_ + indent_ + step_;
+      if (!writer.AppendElement(inserted, *child, indent_ + step_, error)) return false;
+    }
+    if (!source_.emptyTag) {
+      edits.push_back({at, at, inserted});
+      return true;
+    }
+    if (ownLines) inserted += lineBreak_ + indent_;
+    inserted += "</";
+    writer.AppendName(inserted, element_.name);
+    inserted += ">";
+    // In place of the "/>" that ends the tag.
+    edits.push_back({source_.tagEnd - 2, source_.tagEnd, inserted});
+    return true;
+  }
+
+  const std::string& text_;
+  const CXmlValuesText::CSource& source_;
+  const enXml& element_;
+  char32_t largest_;
+  const std::string& lineBreak_;
+  std::string indent_;
+  std::string step_ = "  ";
+  bool ownLine_ = false;
 };
 
 }  // namespace
@@ -544,7 +640,6 @@ enXml* CXmlValuesText::Element(bool create) {
 
 bool CXmlValuesText::Write(std::string& text, std::string& error) const {
   error.clear();
-  char32_t largest = 0x10FFFF;
   const bool utf16 =
       encoding_.rfind("UTF-16", 0) == 0 ||
       (encoding_.empty() && text_.size() >= 2 &&
@@ -553,90 +648,25 @@ bool CXmlValuesText::Write(std::string& text, std::string& error) const {
     error = "the document is in UTF-16, which this program does not write";
     return false;
   }
-  if (encoding_ == "ISO-8859-1") largest = 0xFF;
-  if (encoding_ == "US-ASCII") largest = 0x7F;
+  const char32_t largest = encoding_ == "ISO-8859-1" ? 0xFF
+                           : encoding_ == "US-ASCII" ? 0x7F
+                                                     : 0x10FFFF;
   const std::size_t feed = text_.find('\n');
   const std::string lineBreak = feed == std::string::npos             ? ""
                                 : feed > 0 && text_[feed - 1] == '\r' ? "\r\n"
                                                                       : "\n";
-
   std::vector<CEdit> edits;
-  for (std::size_t s = 0; s < sources_.size(); ++s) {
-    const CSource& source = sources_[s];
-    const enXml& element = *source.element;
-    std::string indent;
-    const bool ownLine = StartsLine(text_, source.tagBegin, indent);
-    // One step more than the parent's indentation, else two blanks.
-    std::string step = "  ";
-    const enXml* parent = static_cast<const enXml*>(element.Parent());
+  for (const CSource& source : sources_) {
+    std::string parentIndent;
     for (const CSource& above : sources_) {
-      if (above.element != parent) continue;
-      std::string parentIndent;
-      StartsLine(text_, above.tagBegin, parentIndent);
-      if (indent.size() > parentIndent.size() && indent.rfind(parentIndent, 0) == 0) {
-        step = indent.substr(parentIndent.size());
+      if (above.element == source.element->Parent()) {
+        StartsLine(text_, above.tagBegin, parentIndent);
       }
     }
-    const CTextWriter writer(largest, lineBreak, step);
-
-    const std::size_t keptAttributes = source.hasValue ? 1 : 0;
-    if (element.attributes.size() > keptAttributes || source.hasValue) {
-      const CTagLayout layout = ScanTag(text_, source.tagBegin, source.tagEnd);
-      if (source.hasValue && element.attributes[0].second != source.value) {
-        const auto& [begin, end] = layout.values[source.valueIndex];
-        std::string value;
-        if (!writer.AppendValue(value, element.attributes[0].second)) {
-          error = "a value holds a character that XML cannot carry";
-          return false;
-        }
-        edits.push_back({begin, end, value});
-      }
-      std::string added;
-      for (std::size_t a = keptAttributes; a < element.attributes.size(); ++a) {
-        added += " ";
-        if (!writer.AppendName(added, element.attributes[a].first)) {
-          error = NameError("attribute", element.attributes[a].first);
-          return false;
-        }
-        added += "=\"";
-        if (!writer.AppendValue(added, element.attributes[a].second)) {
-          error = "a value holds a character that XML cannot carry";
-          return false;
-        }
-        added += "\"";
-      }
-      if (!added.empty()) edits.push_back({layout.afterAttributes, layout.afterAttributes, added});
-    }
-
-    // Children added: after the last one, before the end tag and the blanks in front of it.
-    const enXml* child = element.FirstChildElement();
-    for (std::size_t c = 0; c < source.children && child != nullptr; ++c) {
-      child = child->NextSiblingElement();
-    }
-    if (child == nullptr) continue;
-    std::size_t at = source.contentEnd;
-    while (at > source.tagEnd && IsSpace(text_[at - 1])) --at;
-    const bool ownLines =
-        source.emptyTag ? !lineBreak.empty() && ownLine
-                        : text_.find('\n', at) < source.contentEnd;  // the end tag on its own line
-    const CTextWriter childWriter(largest, ownLines ? lineBreak : "", step);
-    std::string inserted = source.emptyTag ? ">" : "";
-    for (; child != nullptr; child = child->NextSiblingElement()) {
-      if (ownLines) inserted += lineBreak + indent + step;
-      if (!childWriter.AppendElement(inserted, *child, indent + step, error)) return false;
-    }
-    if (source.emptyTag) {
-      if (ownLines) inserted += lineBreak + indent;
-      inserted += "</";
-      writer.AppendName(inserted, element.name);
-      inserted += ">";
-      // In place of the "/>" that ends the tag.
-      edits.push_back({source.tagEnd - 2, source.tagEnd, inserted});
-    } else {
-      edits.push_back({at, at, inserted});
+    if (!CElementEdits(text_, source, parentIndent, largest, lineBreak).Add(edits, error)) {
+      return false;
     }
   }
-
   std::sort(edits.begin(), edits.end(),
             [](const CEdit& a, const CEdit& b) { return a.begin < b.begin; });
   text.clear();
