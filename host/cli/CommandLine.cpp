@@ -86,6 +86,7 @@ CCommandLine::CCommandLine(const std::vector<std::string>& args,
     }
     const OptionSpec* spec = specOf(code);
     values_[spec->name].push_back(spec->valueName != nullptr ? optarg : "");
+    given_.emplace_back(spec->name, values_[spec->name].back());
   }
   // getopt_long has moved the operands behind the options, in their order.
   for (int i = optind; i < argc; ++i) operands_.push_back(argv[static_cast<std::size_t>(i)]);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -27,10 +28,13 @@ class CCommandLine {
   std::optional<std::string> Value(const std::string& name) const;
   // Every value given to the option, in order.
   const std::vector<std::string>& Values(const std::string& name) const;
+  // Every option given, with its value ("" for a flag), in the order given.
+  const std::vector<std::pair<std::string, std::string>>& Given() const { return given_; }
   const std::vector<std::string>& Operands() const { return operands_; }
 
  private:
   std::map<std::string, std::vector<std::string>> values_;
+  std::vector<std::pair<std::string, std::string>> given_;
   std::vector<std::string> operands_;
 };
 

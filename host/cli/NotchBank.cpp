@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "host/cli/CommandError.h"
+#include "host/cli/PresetStore.h"
 
 namespace cli {
 
@@ -201,12 +202,18 @@ int32_t BANDREJECT_CALL CNotchBank::CPassOn::Deliver(void* context, StreamBuffer
 }
 
 CNotchBankMaker::CNotchBankMaker(const CPluginLibrary& plugin, const PluginSettings& settings,
-                                 bool ownNotch, const CNotchPlan& plan)
-    : plugin_(plugin), settings_(settings), ownNotch_(ownNotch), plan_(plan) {}
+                                 bool ownNotch, std::vector<Notch> presetNotches,
+                                 const CNotchPlan& plan)
+    : plugin_(plugin),
+      settings_(settings),
+      ownNotch_(ownNotch),
+      presetNotches_(std::move(presetNotches)),
+      plan_(plan) {}
 
 std::vector<Notch> CNotchBankMaker::NotchesFor(int sampleRate) const {
   std::vector<Notch> notches;
   if (ownNotch_) notches.push_back({settings_.cutOffFreq, settings_.bandWidth});
+  notches.insert(notches.end(), presetNotches_.begin(), presetNotches_.end());
   const std::vector<Notch> more = plan_.Notches(sampleRate, settings_.bandWidth);
   notches.insert(notches.end(), more.begin(), more.end());
   return notches;
@@ -216,6 +223,16 @@ std::unique_ptr<CNotchBank> CNotchBankMaker::Make(int sampleRate) const {
   const std::vector<Notch> notches = NotchesFor(sampleRate);
   std::lock_guard<std::mutex> lock(templateLock_);
   return std::make_unique<CNotchBank>(plugin_, settings_, notches);
+}
+
+std::vector<Notch> LaterPresetNotches(const CPluginLibrary& plugin,
+                                      const std::vector<PresetPlace>& places) {
+  std::vector<Notch> notches;
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    const CSettingsRecord record = LoadSettings(plugin, places[i], SettingsOverrides{});
+    notches.push_back({record->cutOffFreq, record->bandWidth});
+  }
+  return notches;
 }
 
 }  // namespace cli

@@ -70,13 +70,14 @@ class CNotchBank {
   bool open_ = false;
 };
 
-// Makes each file's bank: the settings' own notch first when it counts, then the plan's notches
-// for the file's sample rate. Safe to call from several threads at once.
+// Makes each file's bank: the settings' own notch first when it counts, then those of further
+// presets, then the plan's notches for the file's sample rate. Safe to call from several
+// threads at once.
 class CNotchBankMaker {
  public:
   // ownNotch: whether the settings' own notch is part of the bank.
   CNotchBankMaker(const CPluginLibrary& plugin, const PluginSettings& settings, bool ownNotch,
-                  const CNotchPlan& plan);
+                  std::vector<Notch> presetNotches, const CNotchPlan& plan);
 
   std::vector<Notch> NotchesFor(int sampleRate) const;
   std::unique_ptr<CNotchBank> Make(int sampleRate) const;
@@ -85,9 +86,15 @@ class CNotchBankMaker {
   const CPluginLibrary& plugin_;
   const PluginSettings& settings_;
   const bool ownNotch_;
+  const std::vector<Notch> presetNotches_;
   const CNotchPlan& plan_;
   // Calls on one record must not overlap: the template is copied under it.
   mutable std::mutex templateLock_;
 };
+
+// The notches of the places after the first, in order, each checked as a preset to process
+// with. Throws CCommandError as LoadSettings does.
+std::vector<Notch> LaterPresetNotches(const CPluginLibrary& plugin,
+                                      const std::vector<PresetPlace>& places);
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 #include "host/cli/PresetPlace.h"
 
 #include <cctype>
+#include <optional>
 
 #include "host/cli/CommandError.h"
 
@@ -71,12 +72,19 @@ const char* PresetPlaceHelp() {
          "                        'HKEY_CURRENT_USER\\Software\\Notch' (or HKCU\\...)\n";
 }
 
-PresetPlace ReadPresetPlace(const CCommandLine& line) {
+namespace {
+
+// The options of one place.
+struct PlaceOptions {
+  std::optional<std::string> file, section, element, key;
+};
+
+PresetPlace PlaceOf(const PlaceOptions& options) {
   PresetPlace place;
-  const auto file = line.Value("preset");
-  const auto section = line.Value("section");
-  const auto element = line.Value("element");
-  const auto key = line.Value("registry-key");
+  const auto& file = options.file;
+  const auto& section = options.section;
+  const auto& element = options.element;
+  const auto& key = options.key;
   if (file && key) throw CUsageError("--preset and --registry-key cannot be used together");
   if (key) {
     if (section || element) {
@@ -121,6 +129,44 @@ PresetPlace ReadPresetPlace(const CCommandLine& line) {
     place.section = *section;
   }
   return place;
+}
+
+}  // namespace
+
+PresetPlace ReadPresetPlace(const CCommandLine& line) {
+  const std::vector<PresetPlace> places = ReadPresetPlaces(line);
+  if (places.size() > 1) throw CUsageError("one preset place at a time here");
+  return places[0];
+}
+
+std::vector<PresetPlace> ReadPresetPlaces(const CCommandLine& line) {
+  if (line.Has("preset") && line.Has("registry-key")) {
+    throw CUsageError("--preset and --registry-key cannot be used together");
+  }
+  std::vector<PlaceOptions> groups;
+  // A --section or --element given before its --preset waits for it.
+  const auto opened = [&] { return !groups.empty() && !groups.back().file && !groups.back().key; };
+  for (const auto& [name, value] : line.Given()) {
+    if (name == "preset") {
+      if (!opened()) groups.emplace_back();
+      groups.back().file = value;
+    } else if (name == "registry-key") {
+      if (!opened()) groups.emplace_back();
+      groups.back().key = value;
+    } else if (name == "section" || name == "element") {
+      if (groups.empty()) groups.emplace_back();
+      auto& slot = name == "section" ? groups.back().section : groups.back().element;
+      if (slot) {
+        // Another place in the same file.
+        groups.push_back({groups.back().file, std::nullopt, std::nullopt, std::nullopt});
+      }
+      (name == "section" ? groups.back().section : groups.back().element) = value;
+    }
+  }
+  if (groups.empty()) groups.emplace_back();
+  std::vector<PresetPlace> places;
+  for (const PlaceOptions& group : groups) places.push_back(PlaceOf(group));
+  return places;
 }
 
 }  // namespace cli

@@ -32,4 +32,10 @@ const char* PresetPlaceHelp();
 // Reads the place options. Throws CUsageError on a combination that names no one place.
 PresetPlace ReadPresetPlace(const CCommandLine& line);
 
+// Reads the place options where several places may be named, in order: each --preset FILE or
+// --registry-key KEY starts a place, a --section or --element belongs to the --preset before it,
+// and a further --section or --element names another place in the same file. No options: one
+// place, the defaults. Throws CUsageError as ReadPresetPlace does.
+std::vector<PresetPlace> ReadPresetPlaces(const CCommandLine& line);
+
 }  // namespace cli

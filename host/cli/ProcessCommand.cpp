@@ -211,7 +211,7 @@ int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
                 PluginOptionHelp());
     return 0;
   }
-  const PresetPlace place = ReadPresetPlace(line);
+  const std::vector<PresetPlace> places = ReadPresetPlaces(line);
   SettingsOverrides overrides = ReadSettingsOverrides(line);
   const CNotchPlan plan(line);
   plan.WidenByQ(overrides);
@@ -225,9 +225,10 @@ int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
   const std::vector<FileTask> tasks = PlanTasks(line, common);
 
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
-  const CSettingsRecord settings = LoadSettings(*plugin, place, overrides);
-  const CNotchBankMaker banks(*plugin, *settings.get(), plan.KeepsSettingsNotch(overrides, place),
-                              plan);
+  const CSettingsRecord settings = LoadSettings(*plugin, places[0], overrides);
+  const CNotchBankMaker banks(*plugin, *settings.get(),
+                              plan.KeepsSettingsNotch(overrides, places[0]),
+                              LaterPresetNotches(*plugin, places), plan);
 
   const bool showProgress = !line.Has("quiet") && CProgress::TerminalAvailable();
   CProgress progress(showProgress, tasks.size(),

@@ -9,7 +9,7 @@
 #include "host/cli/CommandError.h"
 #include "host/cli/Commands.h"
 #include "host/cli/LibraryResponse.h"
-#include "host/cli/NotchOptions.h"
+#include "host/cli/NotchBank.h"
 #include "host/cli/OutputFile.h"
 #include "host/cli/PresetStore.h"
 #include "host/cli/SettingsOptions.h"
@@ -96,21 +96,6 @@ int ExactRate(const CCommandLine& line) {
   return kDefaultRate;
 }
 
-// Every notch of the bank, each with a gain of 1 but the last, which has the settings' gain.
-std::vector<ChainSettings> BankChains(const PluginSettings& settings, const CNotchPlan& plan,
-                                      bool keepSettingsNotch, int sampleRate) {
-  std::vector<Notch> notches;
-  if (keepSettingsNotch) notches.push_back({settings.cutOffFreq, settings.bandWidth});
-  const std::vector<Notch> more = plan.Notches(sampleRate, settings.bandWidth);
-  notches.insert(notches.end(), more.begin(), more.end());
-  std::vector<ChainSettings> chains;
-  for (std::size_t i = 0; i < notches.size(); ++i) {
-    chains.push_back(
-        {i + 1 == notches.size() ? settings.dryOut : 1.0, notches[i].center, notches[i].width});
-  }
-  return chains;
-}
-
 }  // namespace
 
 std::vector<OptionSpec> ResponseOptions() {
@@ -150,7 +135,7 @@ int RunResponse(const Arguments& args) {
     if (!png) throw CUsageError("--size goes with --png");
     ParseSize("--size", *size, width, height);
   }
-  const PresetPlace where = ReadPresetPlace(line);
+  const std::vector<PresetPlace> places = ReadPresetPlaces(line);
   SettingsOverrides overrides = ReadSettingsOverrides(line);
   const CNotchPlan plan(line);
   plan.WidenByQ(overrides);
@@ -162,12 +147,20 @@ int RunResponse(const Arguments& args) {
   }
   const int rate = exact ? ExactRate(line) : 0;
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
-  const CSettingsRecord settings = LoadSettings(*plugin, where, overrides);
+  const CSettingsRecord settings = LoadSettings(*plugin, places[0], overrides);
 
   std::vector<ResponseLevel> levels;
   if (exact) {
-    const std::vector<ChainSettings> chains =
-        BankChains(*settings.get(), plan, plan.KeepsSettingsNotch(overrides, where), rate);
+    // Every notch of the bank, each at a gain of 1 but the last, which has the settings' gain.
+    const CNotchBankMaker bank(*plugin, *settings.get(),
+                               plan.KeepsSettingsNotch(overrides, places[0]),
+                               LaterPresetNotches(*plugin, places), plan);
+    const std::vector<Notch> notches = bank.NotchesFor(rate);
+    std::vector<ChainSettings> chains;
+    for (std::size_t i = 0; i < notches.size(); ++i) {
+      chains.push_back(
+          {i + 1 == notches.size() ? settings->dryOut : 1.0, notches[i].center, notches[i].width});
+    }
     for (const ExactLevel& level :
          ExactLevels(chains, rate, ResponseFrequencies(chains, rate, points))) {
       levels.push_back({level.frequency, level.levelDb});

@@ -44,6 +44,11 @@ TEST(NotchBank, OnePassEqualsSingleRunsOneAfterAnother) {
                           folder)
                 .status,
             0);
+  ASSERT_EQ(RunBandreject({"preset", "save", "--center", "1000", "--bandwidth", "8", "--gain", "2",
+                           "--preset", folder.Path("p.ini"), "--section", "Whistle"},
+                          folder)
+                .status,
+            0);
   const double presetGain = 16383.5 / 32767.0;
   const struct {
     std::vector<std::string> options;
@@ -74,6 +79,12 @@ TEST(NotchBank, OnePassEqualsSingleRunsOneAfterAnother) {
       {{"--preset", folder.Path("p.ini"), "--section", "Hum", "--notch", "5000:100"},
        44100,
        {{400, 30}, {5000, 100}},
+       presetGain},
+      // Several places, in order: the first one's gain; a --section before its --preset.
+      {{"--section", "Hum", "--preset", folder.Path("p.ini"), "--section", "Whistle", "--notch",
+        "5000:100"},
+       44100,
+       {{400, 30}, {1000, 8}, {5000, 100}},
        presetGain},
   };
   for (const auto& c : cases) {
@@ -168,6 +179,12 @@ TEST(NotchBank, RefusesNotchesOutsideTheRanges) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(folder.List(), std::vector<std::string>{"in.wav"});
   }
+  // A bank of presets is for processing; showing and saving take one place.
+  const RunResult show = RunBandreject(
+      {"preset", "show", "--preset", folder.Path("p.ini"), "--section", "A", "--section", "B"},
+      folder);
+  EXPECT_EQ(show.status, 2);
+  EXPECT_NE(show.err.find("one preset place at a time here"), std::string::npos) << show.err;
 }
 
 }  // namespace
