@@ -18,7 +18,7 @@ namespace {
 
 // Frames per block of the queues between the file threads and the thread that runs the stream,
 // and the blocks in each queue: enough to keep every thread busy, few enough to stay small.
-constexpr int kQueueFrames = 4096;
+constexpr int kQueueFrames = 16384;
 constexpr std::size_t kQueueBlocks = 4;
 
 // Threads a bank of notches may run on as a pipeline: those the file's reading and writing

@@ -413,7 +413,9 @@ int ChooseOutputFormat(const std::string& path, const std::string& type, const S
     if (container.major == SF_FORMAT_WAV && large) {
       return SF_FORMAT_RF64 | subformat;
     }
-    if (HoldsAtMostFourGiB(container.major) && large && input.frames >= 0) {
+    // A stream, which cannot go back to fill in sizes, says "unknown" instead.
+    const bool toPipe = IsStandardStream(path) && !IsSeekable(STDOUT_FILENO);
+    if (HoldsAtMostFourGiB(container.major) && large && input.frames >= 0 && !toPipe) {
       throw CCommandError(path + ": the ." + type +
                           " format holds at most 4 GiB, too little for this output; use .wav "
                           "(RF64 beyond 4 GiB), .w64 or .caf");
