@@ -33,6 +33,11 @@ expected='./BandReject.dll
 [ "$(cat "$work/contents")" = "$expected" ] || fail "the archive holds other files"
 grep -qF "bandreject $version for Windows" "$top/README.txt" || fail "the README names another version"
 cmp "$top/LICENSE.txt" "$(dirname "$0")/../../LICENSE" || fail "the license is not the project's"
+# The README tells of every export the header declares.
+for export in $(sed -n 's/^BANDREJECT_API .* BANDREJECT_CALL \([A-Za-z]*\)(.*/\1/p' \
+  "$top/include/bandreject/bandreject.h"); do
+  grep -qE "^  $export " "$top/README.txt" || fail "the README does not tell of $export"
+done
 
 # Nothing but the archive's folder: the DLL must bring all it needs but Windows' own DLLs.
 wine "$host" "$(winepath -w "$top/BandReject.dll")"
