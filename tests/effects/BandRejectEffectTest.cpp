@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "effects/BandRejectEffect.h"
+#include "tests/effects/FilterResponse.h"
 #include "tests/effects/Signals.h"
 
 namespace {
@@ -19,10 +20,6 @@ void Filter(std::vector<std::vector<float>>& channels, uint32_t sampleRate, int3
   filter.SetFormat(&format);
   BufferOver buffer(channels);
   EXPECT_EQ(filter.Process(buffer.record), 1);
-}
-
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
 TEST(BandRejectEffect, CoefficientsAndImpulseResponseAt44100) {
@@ -141,16 +138,6 @@ TEST(BandRejectEffect, HistoryCarriesAcrossBuffersAndSetFormatRestartsIt) {
   EXPECT_TRUE(SameBits(again[0], whole[0]));
 }
 
-CEffectBWBandReject::Coefficients FreshCoefficients(uint32_t sampleRate, int32_t centre,
-                                                    int32_t width) {
-  CEffectBWBandReject filter;
-  filter.cutOffFreq = centre;
-  filter.bandWidth = width;
-  const StreamFormat format = Format(1, sampleRate);
-  filter.SetFormat(&format);
-  return filter.coefficients();
-}
-
 bool SameCoefficients(const CEffectBWBandReject::Coefficients& a,
                       const CEffectBWBandReject::Coefficients& b) {
   return a.a0 == b.a0 && a.a1 == b.a1 && a.a2 == b.a2 && a.b1 == b.b1 && a.b2 == b.b2;
@@ -171,7 +158,7 @@ TEST(BandRejectEffect, RetuneComputesWhatSetFormatWouldAndLimitsTheBandwidth) {
     filter.Retune();
     EXPECT_EQ(filter.bandWidth, c.keptWidth) << c.sampleRate;
     EXPECT_TRUE(
-        SameCoefficients(filter.coefficients(), FreshCoefficients(c.sampleRate, c.centre, c.width)))
+        SameCoefficients(filter.coefficients(), CoefficientsFor(c.sampleRate, c.centre, c.width)))
         << c.sampleRate;
   }
 }
@@ -196,7 +183,7 @@ TEST(BandRejectEffect, RetuneKeepsTheHistory) {
 
   // New parameters: the second buffer goes on from the first one's history with the new
   // coefficients, as the difference equation computed here in double says.
-  const auto k1 = FreshCoefficients(44100, 1000, 400), k2 = FreshCoefficients(44100, 3000, 150);
+  const auto k1 = CoefficientsFor(44100, 1000, 400), k2 = CoefficientsFor(44100, 3000, 150);
   CEffectBWBandReject retuned;
   retuned.SetFormat(&format);
   std::vector<std::vector<float>> c{first}, d{second};

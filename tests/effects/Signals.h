@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -17,6 +18,19 @@ inline std::vector<float> Noise(std::size_t count, uint32_t seed, float amplitud
     s = amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
   }
   return samples;
+}
+
+// Equal bit for bit: as values and in the sign of every zero (and of any NaN's payload).
+inline bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+inline bool SameBits(const std::vector<std::vector<float>>& a,
+                     const std::vector<std::vector<float>>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t c = 0; c < a.size(); ++c) {
+    if (!SameBits(a[c], b[c])) return false;
+  }
+  return true;
 }
 
 // The parts one after the other, as one signal.

@@ -43,17 +43,6 @@ Channels Signal(uint32_t channels, std::size_t frames) {
   return signal;
 }
 
-bool SameBits(const Channels& a, const Channels& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t c = 0; c < a.size(); ++c) {
-    if (a[c].size() != b[c].size() ||
-        std::memcmp(a[c].data(), b[c].data(), a[c].size() * sizeof(float)) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
 Channels Tail(const Channels& channels, std::size_t from) {
   Channels tail;
   for (const auto& channel : channels) tail.emplace_back(channel.begin() + from, channel.end());

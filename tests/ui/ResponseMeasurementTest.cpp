@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effects/EffectChain.h"
+#include "tests/effects/FilterResponse.h"
 #include "ui/ResponseMeasurement.h"
 #include "ui/ToneSine.h"
 
@@ -54,24 +55,41 @@ TEST(ResponseMeasurement, SweepsHundredAndOneTonesFromTwentyHertz) {
   EXPECT_EQ(graph.reserve.GetCount(), 0u);
 }
 
-TEST(ResponseMeasurement, DefaultsDipNextToTheCentreFrequency) {
-  const std::vector<DPoint> response = Measure(Settings(kDefaultGain));
-  std::size_t lowest = 0;
-  for (std::size_t i = 0; i < response.size(); ++i) {
-    const double f = FrequencyOf(response[i]);
-    if (f < 90.0 || f > 10000.0) {
-      EXPECT_NEAR(response[i].y, 0.0, 0.001) << f;
+// Each point is the filter's steady response at its tone, from its coefficients, times the
+// gain. What stands between them: the filter's settling, whose tail after the 2205 samples the
+// peak leaves out is at most twice r^2205 of the tone (r = sqrt(b2), the poles' radius; a
+// narrow notch low down has not settled), and the peak of the samples, which falls short of
+// the tone's amplitude by far less than 0.1 %.
+TEST(ResponseMeasurement, PointsAreTheFiltersResponseAtTheirTones) {
+  for (const PluginSettings& settings :
+       {Settings(kDefaultGain), Settings(0.5, 3000, 1000), Settings(1.0, 200, 100),
+        Settings(0.9, 30, 20), Settings(1.0, 60, 5), Settings(1.7, 15000, 3000)}) {
+    const BandRejectCoefficients k =
+        CoefficientsFor(44100, settings.cutOffFreq, settings.bandWidth);
+    const double tail = std::pow(std::sqrt(k.b2), 2205);
+    for (const DPoint& point : Measure(settings)) {
+      const double f = FrequencyOf(point);
+      const double expected = settings.dryOut * MagnitudeAt(k, f, 44100.0);
+      const double measured = std::pow(10.0, point.y / 4.0) - 1e-5;
+      EXPECT_NEAR(measured, expected, settings.dryOut * 2.0 * tail + 1e-3 * expected)
+          << settings.cutOffFreq << " Hz, " << settings.bandWidth << " Hz wide, tone " << f;
     }
-    if (response[i].y < response[lowest].y) lowest = i;
   }
-  // No tone falls on 1000 Hz: the lowest is the one at about 1025.7 Hz.
-  EXPECT_EQ(lowest, 57u);
-  EXPECT_NEAR(FrequencyOf(response[57]), 1025.7, 0.05);
-  EXPECT_NEAR(response[57].y, -3.6, 0.05);
-  EXPECT_NEAR(FrequencyOf(response[56]), 957.3, 0.05);
-  EXPECT_NEAR(response[56].y, -2.7, 0.05);
-  EXPECT_NEAR(FrequencyOf(response[58]), 1099.1, 0.05);
-  EXPECT_NEAR(response[58].y, -1.5, 0.05);
+}
+
+// No tone falls on 1000 Hz: the defaults dip deepest at the tone nearest to it.
+TEST(ResponseMeasurement, DefaultsDipDeepestAtTheToneNearestTheCentre) {
+  const std::vector<DPoint> response = Measure(Settings(kDefaultGain));
+  std::size_t lowest = 0, nearest = 0;
+  for (std::size_t i = 0; i < response.size(); ++i) {
+    if (response[i].y < response[lowest].y) lowest = i;
+    if (std::fabs(FrequencyOf(response[i]) - 1000.0) <
+        std::fabs(FrequencyOf(response[nearest]) - 1000.0)) {
+      nearest = i;
+    }
+  }
+  EXPECT_EQ(lowest, nearest);
+  EXPECT_GT(std::fabs(FrequencyOf(response[nearest]) - 1000.0), 1.0);
 }
 
 TEST(ResponseMeasurement, GainZeroLiesOnTheFloor) {

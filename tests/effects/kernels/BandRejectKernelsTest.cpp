@@ -10,6 +10,7 @@
 #include "effects/BandRejectEffect.h"
 #include "effects/VolumeEffect.h"
 #include "effects/kernels/BandRejectKernels.h"
+#include "tests/effects/FilterResponse.h"
 #include "tests/effects/Signals.h"
 
 namespace {
@@ -17,10 +18,6 @@ namespace {
 using Channels = std::vector<std::vector<float>>;
 
 constexpr std::size_t kLength = 40000;
-
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
 
 // The first index where two signals differ as values (so +0 equals -0), or -1.
 long FirstDifferentValue(const std::vector<float>& a, const std::vector<float>& b) {
@@ -88,15 +85,6 @@ void FilterInBlocks(Channels& channels, const BandRejectKernelSet& set,
     EXPECT_EQ(inputHistory[i], 0.0) << set.name << ", element " << i;
     EXPECT_EQ(outputHistory[i], 0.0) << set.name << ", element " << i;
   }
-}
-
-BandRejectCoefficients CoefficientsFor(uint32_t sampleRate, int32_t centre, int32_t width) {
-  CEffectBWBandReject filter;
-  filter.cutOffFreq = centre;
-  filter.bandWidth = width;
-  const StreamFormat format = Format(1, sampleRate);
-  filter.SetFormat(&format);
-  return filter.coefficients();
 }
 
 TEST(BandRejectKernels, EverySetMatchesTheStraightforwardLoopBitForBit) {
