@@ -180,6 +180,7 @@ int RunAnalyze(const Arguments& args) {
   }
   const auto png = line.Value("png");
   if (png && png->empty()) throw CUsageError("--png needs a file name");
+  if (png) RequirePngName(*png);
   int width = kDefaultWidth, height = kDefaultHeight;
   if (const auto size = line.Value("size")) {
     if (!png) throw CUsageError("--size goes with --png");

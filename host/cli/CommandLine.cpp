@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -131,6 +132,14 @@ double ParseReal(const std::string& option, const std::string& text, double min,
                       Shown(max) + ")");
   }
   return value;
+}
+
+void RequirePngName(const std::string& path) {
+  std::string extension = path.size() < 4 ? "" : path.substr(path.size() - 4);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != ".png") {
+    throw CUsageError("--png writes PNG files only: name " + path + " as FILE.png");
+  }
 }
 
 void ParseSize(const std::string& option, const std::string& text, int& width, int& height) {

@@ -43,6 +43,9 @@ class CCommandLine {
 long long ParseWholeNumber(const std::string& option, const std::string& text, long long min,
                            long long max);
 double ParseReal(const std::string& option, const std::string& text, double min, double max);
+// Refuses a --png file name that does not end in .png (in any letter case), rather than write a
+// PNG under another name.
+void RequirePngName(const std::string& path);
 // A picture's size as WIDTHxHEIGHT, each 1 to 32767 pixels.
 void ParseSize(const std::string& option, const std::string& text, int& width, int& height);
 

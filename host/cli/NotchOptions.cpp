@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/BandRejectEffect.h"
 #include "host/cli/CommandError.h"
 #include "host/cli/SettingsOptions.h"
 
@@ -103,9 +104,11 @@ std::vector<Notch> CNotchPlan::Notches(int sampleRate, int32_t defaultWidth) con
   if (humHz_ != 0) {
     int count = harmonics_.value_or(0);
     if (!harmonics_) {
-      // The filter passes everything through from sampleRate / 2.2 up.
-      const double limit = static_cast<double>(sampleRate) / 2.2;
-      while (count < kDefaultHumHarmonics && (count + 1) * humHz_ < limit) ++count;
+      // Every harmonic the filter reaches: it passes centres above sampleRate / 2.2 through.
+      while (count < kDefaultHumHarmonics &&
+             !CEffectBWBandReject::BypassesAt((count + 1) * humHz_, sampleRate)) {
+        ++count;
+      }
       count = std::max(count, 1);
     }
     for (int k = 1; k <= count; ++k) notches.push_back({k * humHz_, humWidth_});

@@ -1,7 +1,6 @@
 // bandreject response: the frequency response of settings, as the settings window's chart in a
 // PNG file or as points in CSV: measured as the window measures it, or computed exactly from the
 // coefficients of every notch of a bank.
-#include <cctype>
 #include <cstdio>
 #include <functional>
 
@@ -69,13 +68,6 @@ const char kHelp[] =
     "  bandreject response --center 50 --bandwidth 10 --csv > hum.csv\n"
     "  bandreject response --hum 50 --harmonics 7 --notch 1000:4 --for take.wav --png bank.png\n";
 
-bool EndsInPng(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string extension = path.substr(path.size() - 4);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".png";
-}
-
 void WriteChart(const std::string& path,
                 const std::function<bool(const std::string&, std::string&)>& render) {
   COutputFile output(path);
@@ -127,9 +119,7 @@ int RunResponse(const Arguments& args) {
   const auto png = line.Value("png");
   if (!png && !line.Has("csv")) throw CUsageError("say what to make: --png FILE or --csv");
   if (png && png->empty()) throw CUsageError("--png needs a file name");
-  if (png && !EndsInPng(*png)) {
-    throw CUsageError("--png writes PNG files only: name " + *png + " as FILE.png");
-  }
+  if (png) RequirePngName(*png);
   int width = kDefaultWidth, height = kDefaultHeight;
   if (const auto size = line.Value("size")) {
     if (!png) throw CUsageError("--size goes with --png");

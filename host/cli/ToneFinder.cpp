@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/BandRejectEffect.h"
 #include "host/cli/SettingsOptions.h"
 
 namespace cli {
@@ -115,11 +116,10 @@ int32_t WidthFor(double offset, double heightDb) {
                                          static_cast<double>(kMaxBandwidth)));
 }
 
-// Whether a notch at center does anything at sampleRate: the filter passes centres above the
-// rate / 2.2 through.
+// Whether a notch at center can be given and does anything at sampleRate.
 bool Reachable(int32_t center, int sampleRate) {
   return center >= kMinCenter && center <= kMaxCenter &&
-         static_cast<double>(center) <= static_cast<double>(sampleRate) / 2.2;
+         !CEffectBWBandReject::BypassesAt(center, sampleRate);
 }
 
 std::string NotchOption(int32_t center, int32_t width) {

@@ -202,6 +202,7 @@ TEST(Analyze, RefusesWhatItCannotAnalyse) {
       {{"analyze", input, input}, 2, "one FILE at a time"},
       {{"analyze", "--threshold", "0", input}, 2, "--threshold: 0 is out of range"},
       {{"analyze", "--size", "10x10", input}, 2, "--size goes with --png"},
+      {{"analyze", "--png", folder.Path("spectrum.jpg"), input}, 2, "writes PNG files only"},
       {{"analyze", folder.Path("missing.wav")}, 1, "missing.wav: No such file or directory"},
       {{"analyze", "--after", folder.Path("other-rate.wav"), input},
        1,
