@@ -65,6 +65,8 @@ process |c.wav sub
 process --center |
 process -j |
 process --out-dir |sub
+process --type f|flac
+process -t |aiff au caf flac mp3 ogg opus raw w64 wav
 response --png |d.png sub
 response --cs|--csv
 info --plugin |e.so sub
