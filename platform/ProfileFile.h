@@ -7,7 +7,8 @@
 // without them; a key without "=", and a section without a name, read as missing. Writing
 // updates the key's line in place (or adds the key at the end of its section, or the section
 // at the end of the file), keeps every other line as it was, and replaces the file atomically
-// under a lock shared with other processes.
+// under a lock shared with other processes. A file beyond 16 MiB is neither read (its keys read
+// as missing) nor rewritten (writes fail).
 // Safe on any thread.
 #pragma once
 

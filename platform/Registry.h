@@ -6,7 +6,9 @@
 // bandreject/registry under $XDG_CONFIG_HOME or ~/.config), names compared without regard to
 // the case of A-Z, every change written atomically under a lock shared with other processes. A
 // hive file that cannot be parsed is left as it is: opening and creating keys then fail with
-// kRegistryCorrupt. Safe on any thread.
+// kRegistryCorrupt. A hive file beyond 16 MiB is neither read nor rewritten: opening and
+// creating keys fail with kRegistryFileTooLarge, storing values with kRegistryAccessDenied.
+// Safe on any thread.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,7 @@ constexpr int32_t kRegistryAccessDenied = 5;       // ERROR_ACCESS_DENIED
 constexpr int32_t kRegistryInvalidHandle = 6;      // ERROR_INVALID_HANDLE
 constexpr int32_t kRegistryInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
 constexpr int32_t kRegistryMoreData = 234;         // ERROR_MORE_DATA
+constexpr int32_t kRegistryFileTooLarge = 223;     // ERROR_FILE_TOO_LARGE
 constexpr int32_t kRegistryCorrupt = 1009;         // ERROR_BADDB
 constexpr int32_t kRegistryKeyDeleted = 1018;      // ERROR_KEY_DELETED
 

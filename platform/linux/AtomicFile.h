@@ -1,12 +1,17 @@
 // Whole-file reads and atomic, serialised rewrites, for the Linux registry hive and INI files.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
 namespace platform {
 
-enum class FileReadResult { kRead, kMissing, kFailed };
+// Files larger than this are refused unread, by the readers and the rewriter below: an INI file
+// or a hive of that size is no settings file, and parsing one takes several times its size.
+constexpr std::size_t kLargestFile = std::size_t{16} << 20;
+
+enum class FileReadResult { kRead, kMissing, kFailed, kTooLarge };
 
 // Which file a path names, and its state: every rewrite below puts a new file in place, so a
 // file with the same identity still has the contents read before.
@@ -17,6 +22,7 @@ struct CFileIdentity {
 };
 
 // Reads the whole file at path (UTF-8) into contents; identity, when given, is the file read.
+// kTooLarge, with contents empty, for a file beyond kLargestFile.
 FileReadResult ReadWholeFile(const std::string& path, std::string& contents,
                              CFileIdentity* identity = nullptr);
 
@@ -29,7 +35,8 @@ bool IdentifyFile(const std::string& path, CFileIdentity& identity);
 // false nothing is written. The new contents go to a temporary file in the same folder that is
 // flushed to disk and renamed over the old one, so a crash leaves either the old or the new file;
 // a temporary file that a crashed writer left is removed by the next writer.
-// Returns false when the file could not be locked or written, or edit refused.
+// Returns false when the file could not be locked or written, is larger than kLargestFile, or
+// edit refused.
 bool RewriteFileAtomically(const std::string& path,
                            const std::function<bool(std::string& contents)>& edit);
 

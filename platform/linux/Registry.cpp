@@ -132,6 +132,8 @@ int32_t LoadHive(std::shared_ptr<const CRegistryHive>& hive) {
       return kRegistrySuccess;
     case FileReadResult::kFailed:
       return kRegistryAccessDenied;
+    case FileReadResult::kTooLarge:
+      return kRegistryFileTooLarge;
     case FileReadResult::kRead:
       break;
   }

@@ -1,10 +1,14 @@
-// The Linux INI writer: edits touch one line and keep every other byte of the file.
+// The Linux INI writer: edits touch one line and keep every other byte of the file; files too
+// large for settings are refused.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/ProfileFile.h"
+#include "platform/linux/AtomicFile.h"
 #include "platform/linux/IniText.h"
 #include "tests/platform/linux/ChildProcesses.h"
 #include "tests/support/Scratch.h"
@@ -94,6 +98,22 @@ TEST(IniText, FindsNamesWithALoneSurrogateUnderTheNameTheyWereWrittenWith) {
   std::u16string value;
   EXPECT_TRUE(CIniText(ini.Text()).Find(section, key, value));
   EXPECT_EQ(value, u"2");
+}
+
+TEST(ProfileFileLinux, AFileBeyondTheLimitIsNeitherReadNorRewritten) {
+  CScratch scratch;
+  const TestWideString file = scratch.File("large.ini");
+  // Zeros after the key, without taking the disk space: the size is all that differs.
+  for (const std::uintmax_t size : {platform::kLargestFile, platform::kLargestFile + 1}) {
+    scratch.Write("large.ini", "[S]\nk=7\n");
+    std::filesystem::resize_file(scratch.Path("large.ini"), size);
+    const bool refused = size > platform::kLargestFile;
+    EXPECT_EQ(platform::ReadProfileInt(u"S", u"k", -1, file.c_str()), refused ? -1 : 7) << size;
+    EXPECT_EQ(platform::WriteProfileText(u"S", u"k", u"8", file.c_str()), !refused) << size;
+    if (refused) {
+      EXPECT_EQ(std::filesystem::file_size(scratch.Path("large.ini")), size);
+    }
+  }
 }
 
 TEST(ProfileFileLinux, WritersInOtherProcessesLoseNothing) {

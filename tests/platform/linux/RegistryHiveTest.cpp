@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "platform/linux/AtomicFile.h"
 #include "platform/linux/RegistryHive.h"
 #include "tests/platform/linux/ChildProcesses.h"
 #include "tests/support/Scratch.h"
@@ -139,6 +140,19 @@ TEST_F(RegistryFile, ChangesMadeElsewhereAreSeenAtOnce) {
   EXPECT_EQ(read(), 2u);
   ASSERT_EQ(Store(u"v", 3), kRegistrySuccess);
   EXPECT_EQ(read(), 3u);
+}
+
+TEST_F(RegistryFile, AHiveBeyondTheLimitIsRefusedUnread) {
+  ASSERT_EQ(Store(u"v", 1), kRegistrySuccess);
+  const std::filesystem::path hive = scratch.Path("registry");
+  HKEY key = nullptr;
+  // Zeros after the hive's text: one at the limit is read, and found damaged.
+  std::filesystem::resize_file(hive, kLargestFile);
+  EXPECT_EQ(OpenRegistryKey(scratch.Root(), scratch.Key(), &key), kRegistryCorrupt);
+  std::filesystem::resize_file(hive, kLargestFile + 1);
+  EXPECT_EQ(OpenRegistryKey(scratch.Root(), scratch.Key(), &key), kRegistryFileTooLarge);
+  EXPECT_EQ(CreateRegistryKey(scratch.Root(), scratch.Key(), &key), kRegistryFileTooLarge);
+  EXPECT_EQ(std::filesystem::file_size(hive), kLargestFile + 1);
 }
 
 TEST_F(RegistryFile, AnUnreadableHiveFailsLikeAMissingKey) {
