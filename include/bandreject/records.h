@@ -95,7 +95,7 @@ typedef struct PluginInfoRecord {
   uint32_t reserved;        /* 0 */
   const PluginChar* name;   /* "Band Reject Filter", static */
   const PluginChar* vendor; /* static */
-  uint32_t apiVersion;      /* 0x00050000 */
+  uint32_t apiVersion;      /* 0x00050000: the plug-in interface 5.0, not the package */
   uint32_t kind;            /* 2 */
 } PluginInfoRecord;
 
