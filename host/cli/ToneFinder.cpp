@@ -20,6 +20,9 @@ constexpr double kLowestHz = 20.0;
 // A stretch counts a tone as standing out at this much less than the whole file's threshold:
 // it averages fewer frames, so its bins scatter more.
 constexpr double kStretchAllowanceDb = 3.0;
+// Nothing this far below the spectrum's highest bin counts: the single-precision transform's own
+// rounding lies about 120 dB down, and no recording holds a tone so far below its loudest part.
+constexpr double kDynamicRangeDb = 100.0;
 // Mains frequencies stay within this of their nominal value.
 constexpr double kMainsToleranceHz = 0.5;
 constexpr int kMostHarmonics = kDefaultHumHarmonics;
@@ -91,6 +94,7 @@ std::optional<Hum> FindHum(std::vector<Tone>& tones) {
     best = Hum{mains, *middle, 0};
   }
   if (!best) return best;
+  std::size_t members = 0;
   // In increasing frequency: a harmonic far above the last one found is a tone of its own (a
   // 1 kHz whistle is not the 20th harmonic of a 50 Hz hum that stops at the 3rd).
   for (Tone& tone : tones) {
@@ -102,9 +106,12 @@ std::optional<Hum> FindHum(std::vector<Tone>& tones) {
     if (std::fabs(tone.frequency - k * best->fundamental) <= 0.2 + 0.01 * k + tone.driftHz) {
       tone.harmonic = k;
       best->highestHarmonic = std::max(best->highestHarmonic, k);
+      ++members;
     }
   }
-  return best;
+  if (members >= 2) return best;
+  for (Tone& tone : tones) tone.harmonic = 0;
+  return std::nullopt;
 }
 
 // The width that keeps a tone that strays up to offset hertz from the notch's centre down by
@@ -135,9 +142,11 @@ Findings FindTones(const Spectrum& spectrum, const ToneSearch& search) {
   const std::size_t bins = spectrum.Bins();
   const auto first = static_cast<std::size_t>(std::ceil(kLowestHz / spectrum.BinHz()));
   const auto reach = static_cast<std::size_t>(kPeakHalfWidthBins);
+  if (first >= bins) return findings;
+  const double lowest = Db(average[Highest(average, first, bins)]) - kDynamicRangeDb;
   for (std::size_t k = std::max(first, reach); k + reach < bins; ++k) {
     if (Highest(average, k - reach, k + reach + 1) != k) continue;
-    if (Db(average[k]) - Db(floor[k]) < search.thresholdDb) continue;
+    if (Db(average[k]) < lowest || Db(average[k]) - Db(floor[k]) < search.thresholdDb) continue;
     Tone tone;
     std::vector<double> frequencies;
     for (const std::vector<float>& stretch : spectrum.stretches) {

@@ -110,6 +110,20 @@ TEST(Analyze, FindsNoFalseToneInNoiseOrInTheVoice) {
   ASSERT_EQ(example.tones.size(), 1u);
   EXPECT_NEAR(example.tones[0].frequency, cli::kExampleWhistleHz, 0.2);
   EXPECT_FALSE(example.hum.has_value());
+
+  // Pure sines over digital silence: the transform's own rounding, far below them, is no tone;
+  // and 60 Hz with 600 Hz is no hum (nine harmonics missing between them).
+  std::vector<float> sines(count);
+  for (std::size_t n = 0; n < count; ++n) {
+    sines[n] = static_cast<float>(0.1 * std::sin(2.0 * kPi * 60.0 * n / kRate) +
+                                  0.1 * std::sin(2.0 * kPi * 600.0 * n / kRate));
+  }
+  const cli::Findings pure = Analyse(WriteMono(folder, "sines.wav", sines));
+  ASSERT_EQ(pure.tones.size(), 2u);
+  EXPECT_NEAR(pure.tones[0].frequency, 60.0, 0.2);
+  EXPECT_NEAR(pure.tones[1].frequency, 600.0, 0.2);
+  EXPECT_FALSE(pure.hum.has_value());
+  EXPECT_EQ(pure.tones[0].harmonic, 0);
 }
 
 TEST(Analyze, SuggestsOptionsThatRemoveWhatItFoundAndShowsItAfter) {
