@@ -69,6 +69,11 @@ void CheckRegistryKey(const PresetPlace& place, const Text& key, PresetAbsence a
       throw CCommandError(platform::HiveFilePath() + ": the registry file is damaged, so " +
                           place.Describe() + " cannot be " +
                           (absence == PresetAbsence::Allowed ? "saved to" : "read"));
+    case platform::kRegistryFileTooLarge:
+      throw CCommandError(platform::HiveFilePath() + ": the registry file is larger than " +
+                          std::to_string(platform::kLargestFile >> 20) + " MiB, so " +
+                          place.Describe() + " cannot be " +
+                          (absence == PresetAbsence::Allowed ? "saved to" : "read"));
     case platform::kRegistryAccessDenied:
       throw CCommandError("cannot read the registry file " + platform::HiveFilePath() + " for " +
                           place.Describe());
@@ -116,9 +121,18 @@ void CheckSectionName(const CPluginLibrary& plugin, const PresetPlace& place, co
   }
 }
 
-std::string SizeLimitError(const std::string& path) {
-  return path + ": larger than " + std::to_string(hostxml::kMaxDocumentBytes >> 20) +
+std::string SizeLimitError(const std::string& path, std::size_t limit) {
+  return path + ": larger than " + std::to_string(limit >> 20) +
          " MiB, too large for a preset file";
+}
+
+// The library's INI layer reads a file beyond its limit as holding nothing: worth an error.
+void CheckIniSize(const PresetPlace& place) {
+  struct stat status {};
+  if (stat(place.file.c_str(), &status) == 0 &&
+      static_cast<unsigned long long>(status.st_size) > platform::kLargestFile) {
+    throw CCommandError(SizeLimitError(place.file, platform::kLargestFile));
+  }
 }
 
 // The text of an XML preset file open at descriptor; its size is checked before anything is
@@ -128,7 +142,7 @@ std::string ReadPresetText(int descriptor, const std::string& path) {
   if (fstat(descriptor, &status) != 0) throw CCommandError(path + ": " + std::strerror(errno));
   if (S_ISDIR(status.st_mode)) throw CCommandError(path + ": is a directory");
   if (static_cast<unsigned long long>(status.st_size) > hostxml::kMaxDocumentBytes) {
-    throw CCommandError(SizeLimitError(path));
+    throw CCommandError(SizeLimitError(path, hostxml::kMaxDocumentBytes));
   }
   std::string text;
   text.reserve(static_cast<std::size_t>(status.st_size));
@@ -140,7 +154,8 @@ std::string ReadPresetText(int descriptor, const std::string& path) {
     if (count == 0) return text;
     text.append(piece, static_cast<std::size_t>(count));
     // A file that grew meanwhile.
-    if (text.size() > hostxml::kMaxDocumentBytes) throw CCommandError(SizeLimitError(path));
+    if (text.size() > hostxml::kMaxDocumentBytes)
+      throw CCommandError(SizeLimitError(path, hostxml::kMaxDocumentBytes));
   }
 }
 
@@ -199,7 +214,7 @@ void SaveXmlValues(const CPluginLibrary& plugin, const PresetPlace& place,
   if (existed && stat(path.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) throw CCommandError(place.file + ": is a directory");
     if (static_cast<unsigned long long>(status.st_size) > hostxml::kMaxDocumentBytes) {
-      throw CCommandError(SizeLimitError(place.file));
+      throw CCommandError(SizeLimitError(place.file, hostxml::kMaxDocumentBytes));
     }
   }
   const std::vector<std::u16string> path16 = ElementPath(place);
@@ -266,6 +281,7 @@ CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace
       const Text file = AbsoluteFileName(place.file);
       const Text section = platform::FromUtf8(place.section);
       CheckReadable(place.file);
+      CheckIniSize(place);
       CheckIniSection(place, file, section);
       return Adopt(plugin, place, [&](PluginSettings** out) {
         return plugin.LoadPreset(file.c_str(), section.c_str(), nullptr, out);
@@ -318,6 +334,7 @@ void SavePresetValues(const CPluginLibrary& plugin, const PresetPlace& place,
       const Text file = AbsoluteFileName(place.file);
       const Text section = platform::FromUtf8(place.section);
       CheckSectionName(plugin, place, section);
+      CheckIniSize(place);
       struct stat status {};
       if (stat(place.file.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
         throw CCommandError(place.file + ": is a directory");

@@ -345,17 +345,36 @@ TEST_F(Presets, AnXmlSaveChangesOnlyTheValuesInTheFilesOwnEncoding) {
 }
 
 TEST_F(Presets, APresetFileTooLargeIsRefusedBeforeItIsRead) {
-  // Larger than any preset file: refused by its size, whatever it holds.
+  // Far larger than any preset file: refused by its size, whatever it holds, at once.
   const std::string xml = folder.Path("huge.xml");
-  WriteText(xml, "<Session/>\n");
-  ASSERT_EQ(truncate(xml.c_str(), 1ll << 30), 0);
-  for (const char* action : {"show", "save"}) {
-    const RunResult run = Run({"preset", action, "--preset", xml});
-    EXPECT_EQ(run.status, 1) << action;
-    EXPECT_EQ(run.err,
-              "bandreject: " + xml + ": larger than 16 MiB, too large for a preset file\n");
+  const std::string ini = folder.Path("huge.ini");
+  const std::string registry = folder.Path("registry");
+  for (const std::string& path : {xml, ini, registry}) {
+    WriteText(path, "<Session/>\n");
+    ASSERT_EQ(truncate(path.c_str(), 1ll << 30), 0);
   }
-  EXPECT_EQ(folder.List(), (std::vector<std::string>{"huge.xml"}));
+  const struct {
+    std::vector<std::string> place;
+    std::string error;
+  } cases[] = {
+      {{"--preset", xml}, xml + ": larger than 16 MiB, too large for a preset file"},
+      {{"--preset", ini, "--section", "Hum"},
+       ini + ": larger than 16 MiB, too large for a preset file"},
+      {{"--registry-key", "HKCU\\Software\\Notch"},
+       registry + ": the registry file is larger than 16 MiB, so "
+                  "HKEY_CURRENT_USER\\Software\\Notch cannot be"},
+  };
+  for (const auto& c : cases) {
+    for (const char* action : {"show", "save"}) {
+      SCOPED_TRACE(c.place[1] + " " + action);
+      std::vector<std::string> args = {"preset", action};
+      args.insert(args.end(), c.place.begin(), c.place.end());
+      const RunResult run = Run(args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err.rfind("bandreject: " + c.error, 0), 0u) << run.err;
+    }
+  }
+  EXPECT_EQ(folder.List(), (std::vector<std::string>{"huge.ini", "huge.xml", "registry"}));
 }
 
 // Eight processes save to their own elements of one XML file at once, 200 saves each, while
