@@ -148,9 +148,9 @@ void WritePicture(const std::string& path, int width, int height, const std::str
   std::vector<SpectrumCurve> curves;
   for (std::size_t s = 0; s < input.spectra.size(); ++s) {
     const std::string channel = perChannel ? " (" + std::to_string(s + 1) + ")" : "";
-    curves.push_back({FileNameOf(file) + channel, &input.spectra[s], kInputCurveColor});
+    curves.push_back({FileNameOf(file) + channel, &input.spectra[s], InputCurveColor(s)});
     if (after != nullptr) {
-      curves.push_back({FileNameOf(afterFile) + channel, &(*after)[s], kAfterCurveColor});
+      curves.push_back({FileNameOf(afterFile) + channel, &(*after)[s], AfterCurveColor(s)});
     }
   }
   const CSpectrumChart chart(std::move(curves), all.tones);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/BufferedPicture.h"
 #include "platform/RasterImage.h"
@@ -46,7 +47,20 @@ void Line(CDrawingSurface& surface, PixelPoint from, PixelPoint to) {
   surface.LineTo(to);
 }
 
+// Greens for the input, blues for the processed file, told apart by channel.
+constexpr SurfaceColor kInputColors[] = {{0, 100, 0}, {150, 130, 0}, {0, 150, 120}, {90, 60, 0}};
+constexpr SurfaceColor kAfterColors[] = {
+    {30, 90, 220}, {150, 40, 200}, {0, 160, 220}, {80, 80, 140}};
+
 }  // namespace
+
+SurfaceColor InputCurveColor(std::size_t channel) {
+  return kInputColors[channel % std::size(kInputColors)];
+}
+
+SurfaceColor AfterCurveColor(std::size_t channel) {
+  return kAfterColors[channel % std::size(kAfterColors)];
+}
 
 struct CSpectrumChart::Plot {
   int32_t left, top, right, bottom;

@@ -43,8 +43,9 @@ class CSpectrumChart {
   double bottomDb_ = -120.0;
 };
 
-// Colours of the input's curves and of the processed file's.
-constexpr SurfaceColor kInputCurveColor{0, 100, 0};
-constexpr SurfaceColor kAfterCurveColor{30, 90, 220};
+// Colours of the input's curves and of the processed file's, channel by channel (the mono sum
+// takes the first).
+SurfaceColor InputCurveColor(std::size_t channel);
+SurfaceColor AfterCurveColor(std::size_t channel);
 
 }  // namespace cli
