@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Makes the Windows archive from a build tree, opens it, and loads the DLL from it under Wine
 # with a host that calls PlugInInfo.
-#   zip-test.sh BUILD HOST
-# BUILD is the build tree (its CPackConfig.cmake), HOST the archive_host program. The caller
-# sets WINEPREFIX.
+#   zip-test.sh BUILD HOST OBJDUMP
+# BUILD is the build tree (its CPackConfig.cmake), HOST the archive_host program, OBJDUMP the
+# toolchain's objdump. The caller sets WINEPREFIX.
 set -euo pipefail
-build=$1 host=$2
+build=$1 host=$2 objdump=$3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,6 +38,13 @@ for export in $(sed -n 's/^BANDREJECT_API .* BANDREJECT_CALL \([A-Za-z]*\)(.*/\1
   "$top/include/bandreject/bandreject.h"); do
   grep -qE "^  $export " "$top/README.txt" || fail "the README does not tell of $export"
 done
+
+# The DLL needs only Windows' own DLLs, those its README names.
+"$objdump" -p "$top/BandReject.dll" | sed -n 's/^\s*DLL Name: \(.*\)\.[Dd][Ll][Ll]$/\1/p' >"$work/imports"
+[ -s "$work/imports" ] || fail "no imports read from the DLL"
+while read -r dll; do
+  grep -qiw -- "$dll" "$top/README.txt" || fail "the DLL needs $dll.dll, which the README does not name"
+done <"$work/imports"
 
 # Nothing but the archive's folder: the DLL must bring all it needs but Windows' own DLLs.
 wine "$host" "$(winepath -w "$top/BandReject.dll")"
