@@ -49,6 +49,8 @@ program="$root/usr/bin/bandreject"
 [ "$("$program" --version)" = "bandreject $version" ] || fail "--version: $("$program" --version)"
 zcat "$root/usr/share/doc/bandreject/changelog.gz" | head -n 1 | grep -qF "bandreject ($version)" ||
   fail "the changelog's newest entry is not $version"
+zcat "$root/usr/share/man/man1/bandreject.1.gz" | grep -q "^\.TH BANDREJECT 1 .* \"bandreject $version\"" ||
+  fail "the manual page names another version"
 
 # The program finds its library in the installed tree.
 "$program" info | tee "$work/info"
