@@ -28,6 +28,13 @@ struct Shown {
     }
     return found;
   }
+  std::vector<int> RowsInColumn(int x, uint32_t colour) const {
+    std::vector<int> found;
+    for (int y = 0; y < image.Height(); ++y) {
+      if (image.Pixel(x, y) == colour) found.push_back(y);
+    }
+    return found;
+  }
 
   CGraphContainer graph;
   CChartWnd chart;
@@ -51,6 +58,40 @@ TEST(ChartPicture, LandsOnePixelUpAndLeft) {
   // The copy does not reach the last column and row: they keep what the window showed.
   for (int y = 0; y < 194; ++y) ASSERT_EQ(s.image.Pixel(229, y), kWhite) << y;
   for (int x = 0; x < 230; ++x) ASSERT_EQ(s.image.Pixel(x, 193), kWhite) << x;
+}
+
+// Each pixel of the picture lands where it was drawn, one up and to the left: the grid and the
+// frame stand where the layout puts them, on both builds alike. Only the last pixel of a line,
+// next to its end point, may differ between the platforms' drawing.
+TEST(ChartPicture, LandsOnThePixelsItWasDrawnOn) {
+  constexpr int kWidth = 268, kHeight = 193;
+  Shown s(kWidth, kHeight);
+  s.Show();
+  // The empty chart's range, x 0 to 5 and y -5 to 0, in whole pixels per unit.
+  const int xStep = (kWidth - 82) / 5, yStep = (kHeight - 58) / 5;
+  std::vector<int> gridColumns, gridRows;
+  for (int p = 30 + xStep; p <= kWidth - 52; p += xStep) gridColumns.push_back(p - 1);
+  for (int q = kHeight - 23 - yStep; q >= 35; q -= yStep) gridRows.insert(gridRows.begin(), q - 1);
+  ASSERT_EQ(gridColumns.size(), 5u);
+  ASSERT_EQ(gridRows.size(), 5u);
+
+  const int middleRow = 100, clearColumn = gridColumns[2] + xStep / 2;
+  EXPECT_EQ(s.ColumnsInRow(middleRow, kGrey), gridColumns);
+  EXPECT_EQ(s.RowsInColumn(clearColumn, kGrey), gridRows);
+  // The background's outline at W - 2 and the inner frame at W - 3 (likewise H), shown one
+  // pixel up and left.
+  const std::vector<int> black = s.ColumnsInRow(middleRow, kBlack);
+  EXPECT_EQ(std::vector<int>(black.end() - 2, black.end()),
+            (std::vector<int>{kWidth - 4, kWidth - 3}));
+  const std::vector<int> blackRows = s.RowsInColumn(clearColumn, kBlack);
+  EXPECT_EQ(std::vector<int>(blackRows.end() - 2, blackRows.end()),
+            (std::vector<int>{kHeight - 4, kHeight - 3}));
+  // A grid line runs from (p, H - 26) up to (p, 10), which it does not reach.
+  const std::vector<int> line = s.RowsInColumn(gridColumns[0], kGrey);
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line.back(), kHeight - 27);
+  EXPECT_TRUE(line.front() == 10 || line.front() == 9) << line.front();
+  EXPECT_EQ(static_cast<int>(line.size()), line.back() - line.front() + 1);
 }
 
 TEST(ChartPicture, EmptyChartShowsTheGreyGridAndNoCurve) {
@@ -99,16 +140,16 @@ TEST(ChartPicture, ZoomedCurveStaysInsideThePlotArea) {
   s.chart.yLow = -3;
   s.chart.yHigh = -1;
   s.Show();
-  // Plot area (30, 35)-(177, 171), shown one pixel up and left; a pixel of slack for the
-  // stretch of the recorded picture on Windows.
+  // Plot area (30, 35)-(177, 171), its right and bottom edges excluded, shown one pixel up and
+  // left.
   int shown = 0;
   for (int y = 0; y < 194; ++y) {
     for (int x : s.ColumnsInRow(y, kCurve)) {
       ++shown;
-      EXPECT_GE(x, 28) << y;
-      EXPECT_LE(x, 177) << y;
-      EXPECT_GE(y, 33) << x;
-      EXPECT_LE(y, 170) << x;
+      EXPECT_GE(x, 29) << y;
+      EXPECT_LE(x, 175) << y;
+      EXPECT_GE(y, 34) << x;
+      EXPECT_LE(y, 169) << x;
     }
   }
   EXPECT_GT(shown, 40);
