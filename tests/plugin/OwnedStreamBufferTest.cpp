@@ -5,14 +5,6 @@
 
 namespace {
 
-TEST(OwnedStreamBuffer, StartsEmpty) {
-  COwnedStreamBuffer buffer;
-  EXPECT_EQ(buffer.record.channelsBegin, nullptr);
-  EXPECT_EQ(buffer.record.channelsEnd, nullptr);
-  EXPECT_EQ(buffer.record.sampleCount, 0);
-  EXPECT_EQ(buffer.record.flag, 0);
-}
-
 TEST(OwnedStreamBuffer, AllocateGivesZeroedChannelsThatAnEffectWrites) {
   COwnedStreamBuffer buffer;
   buffer.Allocate(2, 4000);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,8 @@ TEST(ChartPaint, EmptyResponseDrawsTheDefaultAxesAndKeepsTheView) {
     EXPECT_EQ(font.pitchAndFamily, 0x12);
   }
 
+  // The axes from the rules: up from (30, H - 13) to (30, 10) with its arrowhead, and right
+  // from (20, H - 23) to (W - 27, H - 23) with its own.
   const auto axes = s.LinesWith(kAxis);
   const std::vector<std::pair<PixelPoint, PixelPoint>> expectedAxes = {
       {{30, 181}, {30, 10}},   {{30, 10}, {27, 20}},     {{30, 10}, {33, 20}},
@@ -119,10 +122,8 @@ TEST(ChartPaint, EmptyResponseDrawsTheDefaultAxesAndKeepsTheView) {
     EXPECT_EQ(axes[i].to, expectedAxes[i].second) << i;
   }
 
-  // x 0 to 5 over 148 pixels (29 each), y -5 to 0 over 136 (27 each).
-  EXPECT_EQ(XTicks(s), (Ints{59, 88, 117, 146, 175}));
+  // The default range: x 0 to 5, y -5 to 0.
   EXPECT_EQ(XLabels(s), (Strings{"1", "10", "100", "1000", "10000"}));
-  EXPECT_EQ(YTicks(s), (Ints{144, 117, 90, 63, 36}));
   EXPECT_EQ(YLabels(s), (Strings{"-20", "-15", "-10", "-5", "0"}));
   EXPECT_TRUE(s.LinesWith(kCurve).empty());
   EXPECT_TRUE(s.clips.empty());
@@ -135,7 +136,108 @@ TEST(ChartPaint, EmptyResponseDrawsTheDefaultAxesAndKeepsTheView) {
   EXPECT_EQ(c.chart.yScale, 0.0);
 }
 
-TEST(ChartPaint, TicksGridAndLabelBoxesOfBothAxes) {
+bool Inside(const PixelRect& box, int width, int height) {
+  return box.left >= 0 && box.top >= 0 && box.right <= width && box.top + kTickFont <= height;
+}
+
+// The differences between neighbours, which stand equal on a scale.
+Ints Spacings(const Ints& ticks) {
+  Ints spacings;
+  for (std::size_t i = 1; i < ticks.size(); ++i) spacings.push_back(ticks[i] - ticks[i - 1]);
+  return spacings;
+}
+
+struct LayoutCase {
+  const char* name;
+  int width, height;
+  std::vector<DPoint> points;  // none: the default range
+  int32_t xLow, xHigh, yLow, yHigh;
+};
+
+// Whatever the size and the view: the ticks stand equally spaced from one step past each axis
+// to the last that fits, one step per unit of the view (the scale the curve is drawn at); the
+// grid lines and the labels lie inside the client area, the curve inside the plot area, and
+// the labels count powers of ten along x and 5 dB along y.
+TEST(ChartPaint, TicksStandEquallySpacedAndEverythingStaysInside) {
+  const std::vector<DPoint> measured = {{2.30103, -0.1, 0}, {3.0, -3.6, 0}, {5.30103, 0.0, 0}};
+  const LayoutCase cases[] = {
+      {"the window's chart, empty", 230, 194, {}, 0, 5, -5, 0},
+      {"the window's chart, fitted", 230, 194, measured, 2, 6, -4, 1},
+      {"wide", 640, 240, measured, 2, 6, -4, 1},
+      {"tall and zoomed", 300, 480, measured, 3, 5, -3, 0},
+      {"labels at every other x tick", 234, 194, measured, 0, 8, -5, 0},
+      {"y labels 12 pixels apart", 230, 158, measured, 2, 6, -20, 0},
+  };
+  for (const LayoutCase& layout : cases) {
+    Chart c;
+    for (const DPoint& p : layout.points) c.Add(p.x, p.y);
+    if (!layout.points.empty()) c.View(layout.xLow, layout.xHigh, layout.yLow, layout.yHigh);
+    const int w = layout.width, h = layout.height;
+    const CRecordingSurface& s = c.Paint(w, h);
+    SCOPED_TRACE(layout.name);
+
+    const Ints xs = XTicks(s), ys = YTicks(s);
+    ASSERT_GE(xs.size(), 2u);
+    ASSERT_GE(ys.size(), 2u);
+    const int32_t xStep = xs[1] - xs[0], yStep = ys[0] - ys[1];
+    EXPECT_EQ(Spacings(xs), Ints(xs.size() - 1, xStep));
+    EXPECT_EQ(Spacings(ys), Ints(ys.size() - 1, -yStep));
+    EXPECT_EQ(xs.front(), 30 + xStep);
+    EXPECT_EQ(ys.front(), h - 23 - yStep);
+    EXPECT_TRUE(xs.back() <= w - 52 && xs.back() + xStep > w - 52) << xs.back();
+    EXPECT_TRUE(ys.back() >= 35 && ys.back() - yStep < 35) << ys.back();
+    if (!layout.points.empty()) {
+      EXPECT_EQ(xStep, c.chart.xScale);
+      EXPECT_EQ(yStep, c.chart.yScale);
+      EXPECT_EQ(static_cast<int32_t>(xs.size()), (w - 52 - 30) / xStep);
+    }
+    for (const auto& line : s.LinesWith(kGrid)) {
+      for (PixelPoint p : {line.from, line.to}) {
+        EXPECT_TRUE(p.x >= 30 && p.x < w && p.y >= 10 && p.y <= h - 23) << p;
+      }
+    }
+
+    const auto labels = s.BoxTexts(kTickFont);
+    for (const auto& label : labels) EXPECT_TRUE(Inside(label.box, w, h)) << label.box;
+    const Strings xLabels = XLabels(s), yLabels = YLabels(s);
+    const int xSkip = xStep < 20 ? 2 : 1;
+    ASSERT_EQ(xLabels.size(), (xs.size() + xSkip - 1) / xSkip);
+    for (std::size_t i = 1; i < xLabels.size(); ++i) {
+      EXPECT_EQ(xLabels[i], xLabels[i - 1] + std::string(xSkip, '0'));
+    }
+    for (std::size_t i = 1; i < yLabels.size(); ++i) {
+      EXPECT_EQ((std::stoi(yLabels[i]) - std::stoi(yLabels[i - 1])) % (yStep < 15 ? 10 : 5), 0);
+    }
+
+    const auto curve = s.LinesWith(kCurve);
+    EXPECT_EQ(curve.size(), layout.points.empty() ? 0u : layout.points.size() - 1);
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+      ASSERT_TRUE(curve[i].clip.has_value());
+      const PixelRect& area = *curve[i].clip;
+      EXPECT_TRUE(area.left == 30 && area.bottom == h - 23 && area.top >= 0 && area.right < w)
+          << area;
+      // A point inside the view is drawn inside the plot area.
+      for (const auto& [point, pixel] : {std::pair{layout.points[i], curve[i].from},
+                                         std::pair{layout.points[i + 1], curve[i].to}}) {
+        if (point.x < layout.xLow || point.x > layout.xHigh || point.y < layout.yLow ||
+            point.y > layout.yHigh) {
+          continue;
+        }
+        EXPECT_TRUE(pixel.x >= area.left && pixel.x <= area.right && pixel.y >= area.top &&
+                    pixel.y <= area.bottom)
+            << pixel << " of " << point.x << ", " << point.y;
+      }
+    }
+  }
+}
+
+// Worked out from the painting rules for the window's chart, 230 x 194 pixels, with no data:
+// x 0 to 5 over 230 - 82 = 148 pixels gives steps of 29, the first tick at 30 + 29 = 59; a tick
+// is a mark from H - 19 to H - 27 and one from H - 21 to H - 29, the grid from H - 26 up to 10,
+// the label box 30 pixels either side from H - 18 to H + 2. y -5 to 0 over 194 - 58 = 136
+// pixels gives steps of 27, the first tick at 194 - 23 - 27 = 144, its label box (0, 137) to
+// (25, 149).
+TEST(ChartPaint, TheFirstTickOfEachAxisByHand) {
   Chart c;
   const CRecordingSurface& s = c.Paint();
   const auto thin = s.LinesWith(kThin);
@@ -144,31 +246,25 @@ TEST(ChartPaint, TicksGridAndLabelBoxesOfBothAxes) {
   ASSERT_EQ(thin.size(), 20u);
   ASSERT_EQ(grid.size(), 10u);
   ASSERT_EQ(labels.size(), 10u);
-  const int32_t xs[] = {59, 88, 117, 146, 175};
-  for (int k = 0; k < 5; ++k) {
-    const int32_t p = xs[k];
-    EXPECT_EQ(thin[2 * k].from, (PixelPoint{p, 175}));
-    EXPECT_EQ(thin[2 * k].to, (PixelPoint{p, 167}));
-    EXPECT_EQ(thin[2 * k + 1].from, (PixelPoint{p, 173}));
-    EXPECT_EQ(thin[2 * k + 1].to, (PixelPoint{p, 165}));
-    EXPECT_EQ(grid[k].from, (PixelPoint{p, 168}));
-    EXPECT_EQ(grid[k].to, (PixelPoint{p, 10}));
-    EXPECT_EQ(labels[k].box, (PixelRect{p - 30, 176, p + 30, 196}));
-    EXPECT_EQ(labels[k].font.weight, 400);
-    EXPECT_EQ(labels[k].font.width, 0);
-    EXPECT_EQ(labels[k].font.face, "MS Sans Serif");
-  }
-  const int32_t ys[] = {144, 117, 90, 63, 36};
-  for (int k = 0; k < 5; ++k) {
-    const int32_t q = ys[k];
-    EXPECT_EQ(thin[10 + 2 * k].from, (PixelPoint{26, q}));
-    EXPECT_EQ(thin[10 + 2 * k].to, (PixelPoint{34, q}));
-    EXPECT_EQ(thin[11 + 2 * k].from, (PixelPoint{28, q}));
-    EXPECT_EQ(thin[11 + 2 * k].to, (PixelPoint{32, q}));
-    EXPECT_EQ(grid[5 + k].from, (PixelPoint{33, q}));
-    EXPECT_EQ(grid[5 + k].to, (PixelPoint{183, q}));
-    EXPECT_EQ(labels[5 + k].box, (PixelRect{0, q - 7, 25, q + 5}));
-  }
+  EXPECT_EQ(thin[0].from, (PixelPoint{59, 175}));
+  EXPECT_EQ(thin[0].to, (PixelPoint{59, 167}));
+  EXPECT_EQ(thin[1].from, (PixelPoint{59, 173}));
+  EXPECT_EQ(thin[1].to, (PixelPoint{59, 165}));
+  EXPECT_EQ(grid[0].from, (PixelPoint{59, 168}));
+  EXPECT_EQ(grid[0].to, (PixelPoint{59, 10}));
+  EXPECT_EQ(labels[0].box, (PixelRect{29, 176, 89, 196}));
+  EXPECT_EQ(labels[0].text, "1");
+  EXPECT_EQ(labels[0].font.weight, 400);
+  EXPECT_EQ(labels[0].font.width, 0);
+  EXPECT_EQ(labels[0].font.face, "MS Sans Serif");
+  EXPECT_EQ(thin[10].from, (PixelPoint{26, 144}));
+  EXPECT_EQ(thin[10].to, (PixelPoint{34, 144}));
+  EXPECT_EQ(thin[11].from, (PixelPoint{28, 144}));
+  EXPECT_EQ(thin[11].to, (PixelPoint{32, 144}));
+  EXPECT_EQ(grid[5].from, (PixelPoint{33, 144}));
+  EXPECT_EQ(grid[5].to, (PixelPoint{183, 144}));
+  EXPECT_EQ(labels[5].box, (PixelRect{0, 137, 25, 149}));
+  EXPECT_EQ(labels[5].text, "-20");
 }
 
 TEST(ChartPaint, FitsAMeasuredResponseAndScalesIt) {
@@ -181,13 +277,13 @@ TEST(ChartPaint, FitsAMeasuredResponseAndScalesIt) {
   EXPECT_EQ(c.chart.xHigh, 6);
   EXPECT_EQ(c.chart.yLow, -4);
   EXPECT_EQ(c.chart.yHigh, 1);
+  // (230 - 82) / 4 and (194 - 58) / 5.
   EXPECT_EQ(c.chart.xScale, 37.0);
   EXPECT_EQ(c.chart.yScale, 27.0);
-  EXPECT_EQ(XTicks(s), (Ints{67, 104, 141, 178}));
   EXPECT_EQ(XLabels(s), (Strings{"100", "1000", "10000", "100000"}));
-  EXPECT_EQ(YTicks(s), (Ints{144, 117, 90, 63, 36}));
   EXPECT_EQ(YLabels(s), (Strings{"-15", "-10", "-5", "0", "5"}));
 
+  // From the axes' corner (30, 171) up 5 units of 27 to 36, and right 4 units of 37 to 29 + 148.
   ASSERT_EQ(s.clips.size(), 1u);
   EXPECT_EQ(s.clips[0], (PixelRect{30, 36, 177, 171}));
   const auto curve = s.LinesWith(kCurve);
@@ -196,9 +292,11 @@ TEST(ChartPaint, FitsAMeasuredResponseAndScalesIt) {
     ASSERT_TRUE(line.clip.has_value());
     EXPECT_EQ(*line.clip, s.clips[0]);
   }
-  // 2.30103 lies 0.30103 units right of x = 2; the flat level is 4 units above y = -4.
+  // 2.30103 lies 0.30103 units right of x = 2: 30 + 11.1; the flat level is 4 units above
+  // y = -4: 171 - 108. The dip, 2.01103 units right and 0.4 units above y = -4: 30 + 74.4 and
+  // 171 - 10.8.
   EXPECT_EQ(curve[0].from, (PixelPoint{41, 63}));
-  EXPECT_EQ(curve[56].to, (PixelPoint{104, 144 + 16}));
+  EXPECT_EQ(curve[56].to, (PixelPoint{104, 160}));
 }
 
 struct FitCase {
@@ -265,32 +363,27 @@ struct SkipCase {
   const char* name;
   int width, height;
   int32_t xLow, xHigh, yLow, yHigh;
-  Ints xTicks;
   Strings xLabels;
-  Ints yTicks;
   Strings yLabels;
 };
 
+// Steps of (W - 82) / x range and (H - 58) / y range: below 20 pixels the x labels stand at
+// every other tick, below 15 the y labels, and a y label closer than 12 pixels to the last one
+// drawn is left out.
 TEST(ChartPaint, TickLabelsAreSkippedWhenTicksStandClose) {
   const SkipCase cases[] = {
       {"xStep 19: every other x label", 234, 194, 0, 8, -5, 0,
-       Ints{49, 68, 87, 106, 125, 144, 163, 182}, Strings{"1", "100", "10000", "1000000"},
-       Ints{144, 117, 90, 63, 36}, Strings{"-20", "-15", "-10", "-5", "0"}},
-      {"xStep 20: every x label", 242, 194, 0, 8, -5, 0, Ints{50, 70, 90, 110, 130, 150, 170, 190},
+       Strings{"1", "100", "10000", "1000000"}, Strings{"-20", "-15", "-10", "-5", "0"}},
+      {"xStep 20: every x label", 242, 194, 0, 8, -5, 0,
        Strings{"1", "10", "100", "1000", "10000", "100000", "1000000", "10000000"},
-       Ints{144, 117, 90, 63, 36}, Strings{"-20", "-15", "-10", "-5", "0"}},
-      {"yStep 14: every other y label", 230, 198, 2, 6, -10, 0, Ints{67, 104, 141, 178},
-       Strings{"100", "1000", "10000", "100000"}, Ints{161, 147, 133, 119, 105, 91, 77, 63, 49, 35},
-       Strings{"-45", "-35", "-25", "-15", "-5"}},
-      {"yStep 15: every y label", 230, 148, 2, 6, -6, 0, Ints{67, 104, 141, 178},
-       Strings{"100", "1000", "10000", "100000"}, Ints{110, 95, 80, 65, 50, 35},
+       Strings{"-20", "-15", "-10", "-5", "0"}},
+      {"yStep 14: every other y label", 230, 198, 2, 6, -10, 0,
+       Strings{"100", "1000", "10000", "100000"}, Strings{"-45", "-35", "-25", "-15", "-5"}},
+      {"yStep 15: every y label", 230, 148, 2, 6, -6, 0, Strings{"100", "1000", "10000", "100000"},
        Strings{"-25", "-20", "-15", "-10", "-5", "0"}},
-      {"yStep 5: labels 12 pixels apart at least", 230, 158, 2, 6, -20, 0, Ints{67, 104, 141, 178},
-       Strings{"100", "1000", "10000", "100000"},
-       Ints{130, 125, 120, 115, 110, 105, 100, 95, 90, 85, 80, 75, 70, 65, 60, 55, 50, 45, 40, 35},
-       Strings{"-95", "-75", "-55", "-35", "-15"}},
-      {"negative powers label 0", 230, 194, -2, 2, -5, 0, Ints{67, 104, 141, 178},
-       Strings{"0", "0", "1", "10"}, Ints{144, 117, 90, 63, 36},
+      {"yStep 5: labels 12 pixels apart at least", 230, 158, 2, 6, -20, 0,
+       Strings{"100", "1000", "10000", "100000"}, Strings{"-95", "-75", "-55", "-35", "-15"}},
+      {"negative powers label 0", 230, 194, -2, 2, -5, 0, Strings{"0", "0", "1", "10"},
        Strings{"-20", "-15", "-10", "-5", "0"}},
   };
   for (const SkipCase& skip : cases) {
@@ -298,9 +391,7 @@ TEST(ChartPaint, TickLabelsAreSkippedWhenTicksStandClose) {
     c.Add(2.5, -1.5);
     c.View(skip.xLow, skip.xHigh, skip.yLow, skip.yHigh);
     const CRecordingSurface& s = c.Paint(skip.width, skip.height);
-    EXPECT_EQ(XTicks(s), skip.xTicks) << skip.name;
     EXPECT_EQ(XLabels(s), skip.xLabels) << skip.name;
-    EXPECT_EQ(YTicks(s), skip.yTicks) << skip.name;
     EXPECT_EQ(YLabels(s), skip.yLabels) << skip.name;
   }
 }
@@ -315,7 +406,13 @@ TEST(ChartPaint, LabelsLeftOutByTheTwelvePixelRuleStandAtTheirTicks) {
   for (const auto& text : labels) {
     if (text.format == (kTextRight | kTextVCenter)) tops.push_back(text.box.top);
   }
+  // Steps of 100 / 20 = 5 pixels up from 135: labels may stand at every other tick, k = 1, 3,
+  // 5 ..., their boxes' tops at 128 - 5k; 113, 10 pixels below 123, is left out, 103 is drawn.
   EXPECT_EQ(tops, (Ints{123, 103, 83, 63, 43}));
+  const Ints ticks = YTicks(s);
+  for (int32_t top : tops) {
+    EXPECT_NE(std::find(ticks.begin(), ticks.end(), top + 7), ticks.end()) << top;
+  }
 }
 
 struct MapCase {

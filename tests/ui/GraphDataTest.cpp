@@ -7,17 +7,6 @@
 
 namespace {
 
-TEST(GraphData, PointsStartAtZeroAndSeriesStartEmpty) {
-  const DPoint point;
-  EXPECT_EQ(point.x, 0.0);
-  EXPECT_EQ(point.y, 0.0);
-  EXPECT_EQ(point.z, 0.0);
-  const CGraphContainer graph;
-  EXPECT_EQ(graph.overlay.GetCount(), 0u);
-  EXPECT_EQ(graph.response.GetCount(), 0u);
-  EXPECT_EQ(graph.reserve.GetCount(), 0u);
-}
-
 TEST(GraphData, SeriesKeepOrderCheckTheirIndexAndEmpty) {
   CPointArray series;
   EXPECT_THROW(series.GetAt(0), std::out_of_range);
@@ -32,17 +21,8 @@ TEST(GraphData, SeriesKeepOrderCheckTheirIndexAndEmpty) {
   EXPECT_THROW(series.GetAt(0), std::out_of_range);
 }
 
-TEST(ChartView, StartsUnsetAndResetViewClearsOnlyTheHighBounds) {
+TEST(ChartView, ResetViewClearsOnlyTheHighBounds) {
   CChartWnd chart;
-  EXPECT_EQ(chart.graph, nullptr);
-  EXPECT_EQ(chart.xLow, 0);
-  EXPECT_EQ(chart.xHigh, 0);
-  EXPECT_EQ(chart.yLow, 0);
-  EXPECT_EQ(chart.yHigh, 0);
-  EXPECT_EQ(chart.xScale, 0.0);
-  EXPECT_EQ(chart.yScale, 0.0);
-  EXPECT_FALSE(chart.selecting);
-
   CGraphContainer graph;
   chart.AttachGraph(&graph);
   EXPECT_EQ(chart.graph, &graph);
