@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "host/xml/XmlText.h"
+#include "platform/Utf.h"
 #include "tests/host/cli/CliHarness.h"
 
 namespace clitest {
@@ -377,16 +379,18 @@ TEST_F(Presets, APresetFileTooLargeIsRefusedBeforeItIsRead) {
   EXPECT_EQ(folder.List(), (std::vector<std::string>{"huge.ini", "huge.xml", "registry"}));
 }
 
-// Eight processes save to their own elements of one XML file at once, 200 saves each, while
-// about one save in four is killed at a random moment. Every save that finished must be in the
-// file, and nothing else in it may change.
+// Eight processes save into one XML file at once, 200 saves each, every save to an element of
+// its own, while about one save in four is killed at a random moment. Every save that finished
+// must be in the file, and nothing else in it may change.
 TEST_F(Presets, XmlSavesAtOnceKilledAtRandomLoseNoFinishedSave) {
   constexpr int kProcesses = 8;
   constexpr int kSaves = 200;
   const std::string xml = folder.Path("shared.xml");
-  const std::string kept = "<Session>\n  <!-- kept as it is -->\n</Session>\n";
-  WriteText(xml, kept);
+  WriteText(xml, "<Session>\n  <!-- kept as it is -->\n  <Takes/>\n</Session>\n");
   const std::string program = BandrejectProgram();
+  const auto take = [](int process, int save) {
+    return "T" + std::to_string(process) + "-" + std::to_string(save);
+  };
 
   std::vector<std::pair<pid_t, int>> workers;  // each with the pipe it reports on
   for (int p = 0; p < kProcesses; ++p) {
@@ -397,61 +401,62 @@ TEST_F(Presets, XmlSavesAtOnceKilledAtRandomLoseNoFinishedSave) {
     if (worker == 0) {
       close(ends[0]);
       std::mt19937 random(static_cast<unsigned>(p + 1));
-      int32_t finished = -1;
-      for (int32_t s = 0; s < kSaves; ++s) {
-        // The bandwidth tells which save stored it; the centre, which process.
-        const std::vector<std::string> args = {program,
-                                               "preset",
-                                               "save",
-                                               "--bandwidth",
-                                               std::to_string(s + 1),
-                                               "--center",
-                                               std::to_string(100 + p),
-                                               "--preset",
-                                               xml,
-                                               "--element",
-                                               "Takes/T" + std::to_string(p)};
-        const pid_t save = StartQuietly(args);
+      char finished[kSaves] = {};
+      for (int s = 0; s < kSaves; ++s) {
+        // The centre tells which process stored it, the bandwidth which save.
+        const pid_t save = StartQuietly(
+            {program, "preset", "save", "--center", std::to_string(100 + p), "--bandwidth",
+             std::to_string(s + 1), "--preset", xml, "--element", "Takes/" + take(p, s)});
         if (random() % 4 == 0) {
           usleep(static_cast<useconds_t>(random() % 8000));
           kill(save, SIGKILL);
         }
         int status = 0;
         waitpid(save, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) finished = s;
+        finished[s] = WIFEXITED(status) && WEXITSTATUS(status) == 0;
       }
-      _exit(write(ends[1], &finished, sizeof finished) == sizeof finished ? 0 : 1);
+      _exit(write(ends[1], finished, sizeof finished) == sizeof finished ? 0 : 1);
     }
     close(ends[1]);
     workers.emplace_back(worker, ends[0]);
   }
+  std::vector<std::vector<char>> finished(kProcesses, std::vector<char>(kSaves, 0));
+  for (int p = 0; p < kProcesses; ++p) {
+    EXPECT_EQ(read(workers[p].second, finished[p].data(), kSaves), kSaves);
+    close(workers[p].second);
+    waitpid(workers[p].first, nullptr, 0);
+  }
+
+  const std::string after = ReadText(xml);
+  EXPECT_EQ(after.rfind("<Session>\n  <!-- kept as it is -->\n  <Takes>\n", 0), 0u) << after;
+  std::string error;
+  const std::unique_ptr<enXml> session = hostxml::ReadXmlText(after, error);
+  ASSERT_NE(session, nullptr) << error;
+  const enXml* takes = session->FindChild(BANDREJECT_TEXT("Takes"));
+  ASSERT_NE(takes, nullptr);
+  int saves = 0;
   int lost = 0;
   for (int p = 0; p < kProcesses; ++p) {
-    int32_t finished = -1;
-    EXPECT_EQ(read(workers[p].second, &finished, sizeof finished),
-              static_cast<ssize_t>(sizeof finished));
-    close(workers[p].second);
-    int status = 0;
-    waitpid(workers[p].first, &status, 0);
-    ASSERT_GE(finished, 0);
-    const RunResult run =
-        Run({"preset", "show", "--preset", xml, "--element", "takes/t" + std::to_string(p)});
-    ASSERT_EQ(run.status, 0) << run.err;
-    // The last finished save, or a later one killed after its file was in place.
-    const std::size_t at = run.out.find("BandWidth   ");
-    const int stored = std::atoi(run.out.c_str() + at + 12) - 1;
-    if (stored < finished ||
-        run.out.find("CutOffFreq  " + std::to_string(100 + p) + "\n") == std::string::npos) {
-      ++lost;
-      ADD_FAILURE() << "T" << p << ": save " << finished << " finished, the file holds " << run.out;
+    for (int s = 0; s < kSaves; ++s) {
+      if (!finished[p][s]) continue;
+      ++saves;
+      const std::string name = take(p, s);
+      const enXml* element = takes->FindChild(platform::FromUtf8(name).c_str());
+      int32_t center = 0;
+      int32_t bandwidth = 0;
+      if (element == nullptr || !element->GetValueInt(BANDREJECT_TEXT("CutOffFreq"), center) ||
+          !element->GetValueInt(BANDREJECT_TEXT("BandWidth"), bandwidth) || center != 100 + p ||
+          bandwidth != s + 1) {
+        ++lost;
+      }
     }
   }
-  std::printf("%d processes x %d saves, about a quarter killed: %d finished saves lost\n",
-              kProcesses, kSaves, lost);
-  const std::string after = ReadText(xml);
-  EXPECT_EQ(after.rfind("<Session>\n  <!-- kept as it is -->\n", 0), 0u) << after;
+  std::printf("%d processes x %d saves, about a quarter killed: %d finished, %d of them lost\n",
+              kProcesses, kSaves, saves, lost);
+  EXPECT_GT(saves, kProcesses * kSaves / 2);
+  EXPECT_EQ(lost, 0);
   // One more save clears what the killed ones left.
-  ASSERT_EQ(Run({"preset", "save", "--preset", xml, "--element", "Takes/T0"}).status, 0);
+  ASSERT_EQ(Run({"preset", "save", "--preset", xml, "--element", "Takes/Last"}).status, 0);
   EXPECT_EQ(folder.List(), (std::vector<std::string>{"shared.xml"}));
 }
 
