@@ -60,9 +60,10 @@ struct LimitCase {
 };
 
 TEST(BandRejectEffect, BandwidthIsLimitedBySampleRate) {
+  // 22050 and 11025 Hz give limits of 9187.5 and 4593.75: truncated, not rounded.
   const LimitCase cases[] = {{44100, 18375, 18375}, {44100, 18376, 18375}, {44100, 30000, 18375},
                              {48000, 20000, 20000}, {48000, 20001, 20000}, {8000, 3333, 3333},
-                             {8000, 4000, 3333}};
+                             {8000, 4000, 3333},    {22050, 9188, 9187},   {11025, 5000, 4593}};
   for (const auto& c : cases) {
     CEffectBWBandReject filter;
     filter.bandWidth = c.width;
@@ -79,8 +80,10 @@ struct BypassCase {
 };
 
 TEST(BandRejectEffect, CentreAboveTheLimitBypassesTheFilter) {
-  const BypassCase cases[] = {
-      {44100, 20045, false}, {44100, 20046, true}, {48000, 21818, false}, {48000, 21819, true}};
+  // At 22000 and 44000 Hz the limit is a whole number, which is still filtered: "above" it.
+  const BypassCase cases[] = {{44100, 20045, false}, {44100, 20046, true},  {48000, 21818, false},
+                              {48000, 21819, true},  {22000, 10000, false}, {22000, 10001, true},
+                              {44000, 20000, false}, {44000, 20001, true}};
   const auto input = Noise(2048, 3);
   for (const auto& c : cases) {
     std::vector<std::vector<float>> channels{input};

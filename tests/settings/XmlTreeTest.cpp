@@ -185,9 +185,11 @@ TEST(XmlTree, BytesAreUpperCaseHexPairsAndDecodeLeniently) {
     uint8_t first;
     uint8_t second;
   } cases[] = {
-      {"0aFf", 8, 2, 0x0A, 0xFF}, {"0aF", 8, 1, 0x0A, 0xEE},  // three characters: one byte
-      {"0102", 1, 1, 0x01, 0xEE},                             // capacity 1
-      {"zz", 8, 1, 0x33, 0xEE},                               // 'z' is (122 - 55) mod 16 = 3
+      {"0aFf", 8, 2, 0x0A, 0xFF}, {"0aF", 8, 1, 0x0A, 0xEE},   // three characters: one byte
+      {"99", 8, 1, 0x99, 0xEE},   {"0990", 8, 2, 0x09, 0x90},  // both ends of 0-9
+      {"afAF", 8, 2, 0xAF, 0xAF},                              // both ends of a-f and A-F
+      {"0102", 1, 1, 0x01, 0xEE},                              // capacity 1
+      {"zz", 8, 1, 0x33, 0xEE},                                // 'z' is (122 - 55) mod 16 = 3
       {"", 8, 0, 0xEE, 0xEE},
   };
   for (const auto& c : cases) {

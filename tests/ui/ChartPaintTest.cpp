@@ -383,6 +383,9 @@ TEST(ChartPaint, TickLabelsAreSkippedWhenTicksStandClose) {
        Strings{"-25", "-20", "-15", "-10", "-5", "0"}},
       {"yStep 5: labels 12 pixels apart at least", 230, 158, 2, 6, -20, 0,
        Strings{"100", "1000", "10000", "100000"}, Strings{"-95", "-75", "-55", "-35", "-15"}},
+      {"yStep 6: labels exactly 12 pixels apart, all drawn", 230, 178, 2, 6, -20, 0,
+       Strings{"100", "1000", "10000", "100000"},
+       Strings{"-95", "-85", "-75", "-65", "-55", "-45", "-35", "-25", "-15", "-5"}},
       {"negative powers label 0", 230, 194, -2, 2, -5, 0, Strings{"0", "0", "1", "10"},
        Strings{"-20", "-15", "-10", "-5", "0"}},
   };

@@ -2,6 +2,7 @@
 // a host window, the real controls driven with the messages the user's actions send.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -13,6 +14,7 @@
 #include "res/ResourceIds.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/PluginApi.h"
+#include "ui/PluginDlg.h"
 
 namespace {
 
@@ -182,6 +184,26 @@ TEST_F(SettingsWindow, TheValueTextGivesTheLevelInPercentAndDecibels) {
   for (const Case& c : cases) {
     Open(c.dryOut);
     EXPECT_EQ(TextOf(IDC_VALUE_TEXT), c.text) << c.dryOut;
+  }
+}
+
+// The window passes whole percentages only; the threshold of 2^-23 lies far below them.
+TEST(PercentToDecibels, AboveAndBelowItsThreshold) {
+  constexpr double kThreshold = 1.1920928955078125e-07;       // 2^-23
+  constexpr double kMinusInfinity = -3.4028234663852886e+38;  // the "-Inf" text's value
+  struct Case {
+    double percent, decibels;
+  };
+  const Case cases[] = {
+      {100.0, 0.0},
+      {1e-4, -120.0},
+      {-1e-4, -120.0},
+      {kThreshold, 20.0 * std::log10(kThreshold / 100.0)},
+      {std::nextafter(kThreshold, 0.0), kMinusInfinity},
+      {0.0, kMinusInfinity},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(PercentToDecibels(c.percent), c.decibels, 1e-9) << c.percent;
   }
 }
 
