@@ -4,24 +4,12 @@
 
 #include "platform/RasterImage.h"
 #include "ui/ChartWnd.h"
-#include "ui/ResponseMeasurement.h"
 
 namespace {
 
 constexpr int kLargestSide = 32767;
 
-void Measure(const PluginSettings& settings, CGraphContainer& graph) {
-  CPrivateChain chain;
-  MeasureResponse(settings, chain.Chain(), graph);
-}
-
 }  // namespace
-
-std::vector<ResponseLevel> MeasureResponseLevels(const PluginSettings& settings) {
-  CGraphContainer graph;
-  Measure(settings, graph);
-  return ResponseLevels(graph);
-}
 
 std::vector<ResponseLevel> ResponseLevels(const CGraphContainer& graph) {
   std::vector<ResponseLevel> levels;
@@ -44,13 +32,6 @@ bool RenderResponseChart(const CGraphContainer& graph, int width, int height,
   CRasterImage image(width, height);
   chart.OnEraseBkgnd(image.Context(), width, height);
   return image.WritePng(pngPath, error);
-}
-
-bool RenderResponseChart(const PluginSettings& settings, int width, int height,
-                         const std::string& pngPath, std::string& error) {
-  CGraphContainer graph;
-  Measure(settings, graph);
-  return RenderResponseChart(graph, width, height, pngPath, error);
 }
 
 bool RenderLevelsChart(const std::vector<ResponseLevel>& levels, int width, int height,

@@ -2,6 +2,8 @@
 # Checks the manual page and the bash completion of the bandreject command.
 #   doc-test.sh man          the page passes mandoc's and groff's checks without a warning
 #   doc-test.sh completion   the completion offers commands, options and the right files
+#   doc-test.sh agree        the README's manual (and so the page made from it) and the
+#                            completion know the commands and options the program's --help lists
 # The caller sets BANDREJECT to the program, MAN_PAGE to the built page, COMPLETION to the
 # completion file and README to the README.
 set -euo pipefail
@@ -77,6 +79,61 @@ analyze |c.wav sub
 analyze --after |c.wav sub
 analyze --png |d.png sub
 EOF
+    exit "$status"
+    ;;
+  agree)
+    # The program's own word: the commands under "Commands:" in its help, and each command's
+    # options as its --help lists them (the completion's reading of a help text).
+    # shellcheck source=/dev/null
+    source "$COMPLETION"
+    help_commands=$(LC_ALL=C "$BANDREJECT" --help |
+      awk '/^Commands:/ { on = 1; next } on && /^  [a-z]/ { print $1 } on && /^$/ { exit }' | sort)
+    [ -n "$help_commands" ] || fail "no commands in the help"
+    manual=$(sed -n '/^## The `bandreject` command/,/^## /p' "$README")
+    # Every option the manual names anywhere, and the page made from it, without its escapes.
+    mentioned=$(grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*' <<<"$manual" | sed -E 's/^[^-]*//' |
+      sort -u)
+    page=$(sed -e 's/\\f[BIRP]//g' -e 's/\\-/-/g' -e 's/\\&//g' "$MAN_PAGE")
+    status=0
+    synopsis_commands=$(sed -n '/^### SYNOPSIS/,/^### /p' <<<"$manual" |
+      awk '$1 == "bandreject" && $2 ~ /^[a-z]+$/ { print $2 }' | sort -u)
+    if [ "$synopsis_commands" != "$help_commands" ]; then
+      echo "the commands of the manual's SYNOPSIS:" $synopsis_commands
+      echo "the commands of bandreject --help:    " $help_commands
+      status=1
+    fi
+    all_options="--help
+--version"
+    for command in $help_commands; do
+      options=$(_bandreject_help_options "$BANDREJECT" "$command" | sed '/^=$/,$d' | sort)
+      [ -n "$options" ] || { echo "bandreject $command --help lists no option"; status=1; }
+      all_options+=$'\n'"$options"
+      for option in $options; do
+        grep -qxF -- "$option" <<<"$mentioned" ||
+          { echo "bandreject $command $option: not in the README's manual section"; status=1; }
+        grep -qE -- "(^|[^A-Za-z0-9-])$option([^A-Za-z0-9-]|$)" <<<"$page" ||
+          { echo "bandreject $command $option: not in the manual page"; status=1; }
+      done
+      # What the completion offers after "--" is the help's long options.
+      offered=$(bash --norc --noprofile -c '
+        source /usr/share/bash-completion/bash_completion
+        source "$COMPLETION"
+        COMP_WORDS=("$BANDREJECT" "$1" --)
+        COMP_CWORD=2
+        COMP_LINE="${COMP_WORDS[*]}"
+        COMP_POINT=${#COMP_LINE}
+        _bandreject
+        printf "%s\n" "${COMPREPLY[@]}"' bash "$command" | sort)
+      [ "$offered" = "$(grep -- '^--' <<<"$options")" ] ||
+        { echo "bandreject $command --<TAB> offers other options:" $offered; status=1; }
+    done
+    # An option that the manual's tables or SYNOPSIS name is one the program takes.
+    declared=$(sed -n '/^### SYNOPSIS/,/^### DESCRIPTION/p; /^| /s/^| \([^|]*\)|.*/\1/p' <<<"$manual" |
+      grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*' | sed -E 's/^[^-]*//' | sort -u)
+    for option in $declared; do
+      grep -qxF -- "$option" <<<"$all_options" ||
+        { echo "the README's manual names $option, which no command's --help lists"; status=1; }
+    done
     exit "$status"
     ;;
   *)

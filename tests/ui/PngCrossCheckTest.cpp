@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "tests/ui/MeasuredResponse.h"
 #include "tests/ui/PngReading.h"
 #include "ui/ResponseChart.h"
 
@@ -17,7 +18,7 @@ TEST(PngCrossCheck, LibpngReadsTheSamePixels) {
   settings.bandWidth = 2000;
   const char* path = "response_chart_cross_check.png";
   std::string error;
-  ASSERT_TRUE(RenderResponseChart(settings, 301, 203, path, error)) << error;
+  ASSERT_TRUE(RenderMeasuredChart(settings, 301, 203, path, error)) << error;
   PngPicture ours;
   ASSERT_TRUE(ReadPng(path, ours, error)) << error;
 

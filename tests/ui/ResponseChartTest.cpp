@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/ui/MeasuredResponse.h"
 #include "tests/ui/PngReading.h"
 #include "ui/ResponseChart.h"
 
@@ -31,7 +32,7 @@ int Count(const PngPicture& picture, uint32_t colour) {
 TEST(ResponseChart, DefaultsAsAPngFile) {
   const std::string path = "response_chart_defaults.png";
   std::string error;
-  ASSERT_TRUE(RenderResponseChart(Defaults(), 230, 194, path, error)) << error;
+  ASSERT_TRUE(RenderMeasuredChart(Defaults(), 230, 194, path, error)) << error;
   PngPicture picture;
   ASSERT_TRUE(ReadPng(path, picture, error)) << error;
   ASSERT_EQ(picture.width, 230);
@@ -73,7 +74,7 @@ TEST(ResponseChart, SizeAsAsked) {
     const std::string path =
         "response_chart_" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".png";
     std::string error;
-    ASSERT_TRUE(RenderResponseChart(Defaults(), size.width, size.height, path, error)) << error;
+    ASSERT_TRUE(RenderMeasuredChart(Defaults(), size.width, size.height, path, error)) << error;
     PngPicture picture;
     ASSERT_TRUE(ReadPng(path, picture, error)) << error;
     EXPECT_EQ(picture.width, size.width);
@@ -84,18 +85,18 @@ TEST(ResponseChart, SizeAsAsked) {
 
 TEST(ResponseChart, ReportsWhatItCannotDo) {
   std::string error;
-  EXPECT_FALSE(RenderResponseChart(Defaults(), 0, 194, "never.png", error));
+  EXPECT_FALSE(RenderMeasuredChart(Defaults(), 0, 194, "never.png", error));
   EXPECT_FALSE(error.empty());
   error.clear();
-  EXPECT_FALSE(RenderResponseChart(Defaults(), 230, 40000, "never.png", error));
+  EXPECT_FALSE(RenderMeasuredChart(Defaults(), 230, 40000, "never.png", error));
   EXPECT_FALSE(error.empty());
   error.clear();
-  EXPECT_FALSE(RenderResponseChart(Defaults(), 230, 194, "no-such-folder/chart.png", error));
+  EXPECT_FALSE(RenderMeasuredChart(Defaults(), 230, 194, "no-such-folder/chart.png", error));
   EXPECT_NE(error.find("no-such-folder/chart.png"), std::string::npos) << error;
 }
 
 TEST(ResponseChart, LevelsInHertzAndDecibels) {
-  const std::vector<ResponseLevel> levels = MeasureResponseLevels(Defaults());
+  const std::vector<ResponseLevel> levels = MeasuredLevels(Defaults());
   ASSERT_EQ(levels.size(), 101u);
   EXPECT_NEAR(levels[0].frequency, 20.0, 1e-9);
   EXPECT_NEAR(levels[100].frequency, 20000.0, 1e-8);
@@ -105,7 +106,7 @@ TEST(ResponseChart, LevelsInHertzAndDecibels) {
 
   PluginSettings half = Defaults();
   half.dryOut = 0.5;
-  EXPECT_NEAR(MeasureResponseLevels(half)[0].level, 20.0 * std::log10(0.5), 0.005);
+  EXPECT_NEAR(MeasuredLevels(half)[0].level, 20.0 * std::log10(0.5), 0.005);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "effects/ExactResponse.h"
 #include "tests/host/cli/CliHarness.h"
+#include "tests/ui/MeasuredResponse.h"
 #include "ui/ResponseChart.h"
 
 namespace clitest {
@@ -156,7 +157,7 @@ TEST(ExactResponse, TheWindowsMeasurementAgreesForWideNotches) {
     settings.dryOut = c.gain;
     settings.cutOffFreq = c.center;
     settings.bandWidth = c.width;
-    const std::vector<ResponseLevel> measured = MeasureResponseLevels(settings);
+    const std::vector<ResponseLevel> measured = MeasuredLevels(settings);
     std::vector<double> frequencies;
     for (const ResponseLevel& level : measured) frequencies.push_back(level.frequency);
     const std::vector<ExactLevel> exact =

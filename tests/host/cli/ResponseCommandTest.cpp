@@ -7,6 +7,7 @@
 
 #include "host/cli/LibraryResponse.h"
 #include "tests/host/cli/CliHarness.h"
+#include "tests/ui/MeasuredResponse.h"
 #include "ui/ResponseChart.h"
 #include "ui/ResponseMeasurement.h"
 
@@ -50,7 +51,7 @@ TEST(ResponseCommand, CsvHoldsTheMeasuredPoints) {
     std::string header;
     const auto points = ParseCsv(run.out, header);
     EXPECT_EQ(header, "frequency_hz,level_db");
-    const std::vector<ResponseLevel> expected = MeasureResponseLevels(c.settings);
+    const std::vector<ResponseLevel> expected = MeasuredLevels(c.settings);
     ASSERT_EQ(points.size(), 101u);
     for (std::size_t i = 0; i < points.size(); ++i) {
       EXPECT_NEAR(points[i].first, expected[i].frequency, 5e-5) << i;
@@ -108,7 +109,7 @@ TEST(ResponseCommand, PngIsTheChartsOwnPainting) {
     EXPECT_EQ(width, c.width);
     EXPECT_EQ(height, c.height);
     std::string error;
-    ASSERT_TRUE(RenderResponseChart(Settings(32767.5 / 32767.0, 440, 50), static_cast<int>(c.width),
+    ASSERT_TRUE(RenderMeasuredChart(Settings(32767.5 / 32767.0, 440, 50), static_cast<int>(c.width),
                                     static_cast<int>(c.height), folder.Path("direct.png"), error))
         << error;
     EXPECT_TRUE(bytes == ReadText(folder.Path("direct.png")));
