@@ -323,8 +323,10 @@ BENCHMARK(BM_Analyze)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The scratch files go when the program ends.
+// The scratch files go when the program ends. The folder's name is made first, so that it is
+// destroyed after this, not before (statics go in the reverse order of their making).
 struct CRemoveScratch {
+  CRemoveScratch() { ScratchFolder(); }
   ~CRemoveScratch() {
     std::error_code ignored;
     std::filesystem::remove_all(ScratchFolder(), ignored);

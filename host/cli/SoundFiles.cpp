@@ -229,6 +229,12 @@ SoundMetadata CSoundReader::Metadata() const {
   return metadata;
 }
 
+bool CSoundReader::Seek(int64_t frame) {
+  if (!info_.seekable || sf_seek(file_, frame, SEEK_SET) != frame) return false;
+  framesRead_ = frame;
+  return true;
+}
+
 int64_t CSoundReader::Read(float* interleaved, int64_t frames) {
   const int64_t read = sf_readf_float(file_, interleaved, frames);
   if (read > 0) framesRead_ += read;

@@ -45,6 +45,8 @@ class CSoundReader {
 
   // Reads up to frames interleaved frames; fewer at the end of the file or on an error.
   int64_t Read(float* interleaved, int64_t frames);
+  // Goes to frame, for reading on from there; false where the file cannot seek (a stream).
+  bool Seek(int64_t frame);
   // Empty while reading went well, else what went wrong.
   std::string Error() const;
   // Once the file has been read to its end: empty, or why it looks short or damaged (what

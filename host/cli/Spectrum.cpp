@@ -24,9 +24,36 @@ constexpr double kFinestBinHz = 0.5;
 // Frames per block read from the file, and blocks in flight between the reading thread and
 // the one transforming them.
 constexpr int kReadFrames = 16384;
-constexpr std::size_t kReadBlocks = 4;
+constexpr std::size_t kReadBlocks = 16;
 // Threads transforming the frames of one signal: with the decoder's, enough to keep up with it.
 constexpr unsigned kMostWorkers = 3;
+// Files of at least this many frames (of the transform's length) are read in two halves at once.
+constexpr int64_t kLeastFramesToSplit = 16;
+
+// Every two neighbouring stretches become one: sums of power, or averages weighed by their
+// frames (with weighed set).
+void HalveStretches(Spectrum& spectrum, bool weighed = false) {
+  auto& stretches = spectrum.stretches;
+  auto& frames = spectrum.stretchFrames;
+  std::size_t kept = 0;
+  for (std::size_t s = 0; s < stretches.size(); s += 2, ++kept) {
+    std::vector<float> merged = std::move(stretches[s]);
+    int64_t count = frames[s];
+    if (s + 1 < stretches.size()) {
+      const std::vector<float>& other = stretches[s + 1];
+      const int64_t otherCount = frames[s + 1];
+      const auto a = static_cast<float>(count), b = static_cast<float>(otherCount);
+      for (std::size_t k = 0; k < merged.size(); ++k) {
+        merged[k] = weighed ? (merged[k] * a + other[k] * b) / (a + b) : merged[k] + other[k];
+      }
+      count += otherCount;
+    }
+    stretches[kept] = std::move(merged);
+    frames[kept] = count;
+  }
+  stretches.resize(kept);
+  frames.resize(kept);
+}
 
 }  // namespace
 
@@ -159,10 +186,9 @@ class CWelchSpectrum::CTransforms {
   std::vector<std::thread> threads_;
 };
 
-CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength)
+CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, unsigned workers)
     : frame_(static_cast<std::size_t>(frameLength)),
-      transforms_(std::make_unique<CTransforms>(
-          frameLength, std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers))) {
+      transforms_(std::make_unique<CTransforms>(frameLength, workers)) {
   result_.sampleRate = sampleRate;
   result_.frameLength = frameLength;
 }
@@ -196,26 +222,17 @@ void CWelchSpectrum::Submit() {
 void CWelchSpectrum::Accumulate(const std::vector<float>& power) {
   ++result_.frames;
   auto& stretches = result_.stretches;
-  if (stretches.empty() || stretchFrames_.back() == framesPerStretch_) {
+  if (stretches.empty() || result_.stretchFrames.back() == framesPerStretch_) {
     if (stretches.size() == kMaxStretches) {
-      // Full: every two neighbours become one stretch twice as long.
-      for (std::size_t s = 0; s < kMaxStretches / 2; ++s) {
-        std::vector<float> merged = std::move(stretches[2 * s]);
-        const std::vector<float>& other = stretches[2 * s + 1];
-        for (std::size_t k = 0; k < merged.size(); ++k) merged[k] += other[k];
-        stretches[s] = std::move(merged);
-        stretchFrames_[s] = stretchFrames_[2 * s] + stretchFrames_[2 * s + 1];
-      }
-      stretches.resize(kMaxStretches / 2);
-      stretchFrames_.resize(kMaxStretches / 2);
+      HalveStretches(result_);
       framesPerStretch_ *= 2;
     }
     stretches.emplace_back(power.size(), 0.0f);
-    stretchFrames_.push_back(0);
+    result_.stretchFrames.push_back(0);
   }
   std::vector<float>& stretch = stretches.back();
   for (std::size_t k = 0; k < power.size(); ++k) stretch[k] += power[k];
-  ++stretchFrames_.back();
+  ++result_.stretchFrames.back();
 }
 
 Spectrum CWelchSpectrum::Finish() {
@@ -230,7 +247,7 @@ Spectrum CWelchSpectrum::Finish() {
   result_.average.assign(frame_.size() / 2 + 1, 0.0f);
   for (std::size_t s = 0; s < result_.stretches.size(); ++s) {
     std::vector<float>& stretch = result_.stretches[s];
-    const auto frames = static_cast<float>(stretchFrames_[s]);
+    const auto frames = static_cast<float>(result_.stretchFrames[s]);
     for (std::size_t k = 0; k < stretch.size(); ++k) {
       result_.average[k] += stretch[k];
       stretch[k] /= frames;
@@ -241,13 +258,20 @@ Spectrum CWelchSpectrum::Finish() {
   return std::move(result_);
 }
 
-std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel) {
+namespace {
+
+// The spectra of frames [first, last) of the file (last -1: to its end), read by a reader of
+// its own.
+std::vector<Spectrum> AnalysePart(const std::string& path, bool perChannel, int64_t first,
+                                  int64_t last, unsigned workers) {
   CSoundReader reader(path);
+  if (first > 0 && !reader.Seek(first)) throw CCommandError("cannot seek in " + path);
+  int64_t left = last < 0 ? -1 : last - first;
   const int channels = reader.Channels();
   const int frameLength = FrameLengthFor(reader.SampleRate());
   std::vector<std::unique_ptr<CWelchSpectrum>> spectra;
   for (int c = 0; c < (perChannel ? channels : 1); ++c) {
-    spectra.push_back(std::make_unique<CWelchSpectrum>(reader.SampleRate(), frameLength));
+    spectra.push_back(std::make_unique<CWelchSpectrum>(reader.SampleRate(), frameLength, workers));
   }
 
   // Decoding runs on a thread of its own, ahead of the transforms.
@@ -257,10 +281,12 @@ std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel) {
     for (;;) {
       CAudioBlock* block = queue.NextFree();
       if (block == nullptr) return;
-      block->frames =
-          static_cast<int>(std::max<int64_t>(reader.Read(block->Samples(), block->Capacity()), 0));
+      const int64_t wanted =
+          left < 0 ? block->Capacity() : std::min<int64_t>(left, block->Capacity());
+      block->frames = static_cast<int>(std::max<int64_t>(reader.Read(block->Samples(), wanted), 0));
+      if (left >= 0) left -= block->frames;
       if (block->frames > 0) queue.Push();
-      if (block->frames < block->Capacity()) {
+      if (block->frames < block->Capacity() || left == 0) {
         error = reader.Error();
         queue.Finish();
         return;
@@ -294,6 +320,67 @@ std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel) {
   std::vector<Spectrum> results;
   for (auto& spectrum : spectra) results.push_back(spectrum->Finish());
   return results;
+}
+
+// One spectrum from those of two consecutive parts of a file.
+Spectrum Joined(Spectrum first, Spectrum second) {
+  const auto a = static_cast<double>(first.frames), b = static_cast<double>(second.frames);
+  for (std::size_t k = 0; k < first.average.size(); ++k) {
+    first.average[k] = static_cast<float>((first.average[k] * a + second.average[k] * b) / (a + b));
+  }
+  first.frames += second.frames;
+  for (std::size_t s = 0; s < second.stretches.size(); ++s) {
+    first.stretches.push_back(std::move(second.stretches[s]));
+    first.stretchFrames.push_back(second.stretchFrames[s]);
+  }
+  while (first.stretches.size() > kMaxStretches) HalveStretches(first, true);
+  return first;
+}
+
+}  // namespace
+
+std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel, int halves) {
+  int64_t frames = 0;
+  int frameLength = 0;
+  {
+    CSoundReader probe(path);
+    frameLength = FrameLengthFor(probe.SampleRate());
+    if (probe.LengthKnown() && probe.Seek(0)) frames = probe.Frames();
+  }
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const bool split =
+      halves == 2 || (halves == 0 && frames >= kLeastFramesToSplit * frameLength && cores >= 4);
+  if (!split || frames < 2 * frameLength) {
+    return AnalysePart(path, perChannel, 0, -1, std::min(cores, kMostWorkers));
+  }
+  // Two halves, each decoded and transformed by threads of its own: decoding, the slowest
+  // part, goes twice as fast. The first half reads one hop past the middle, so that its last
+  // frame ends where the second half's first frame starts plus one hop, as one reader would.
+  const int64_t hop = frameLength / 2;
+  const int64_t middle = frames / 2 / hop * hop;
+  const unsigned workers = std::clamp(cores / 2, 1u, kMostWorkers - 1);
+  std::vector<Spectrum> second;
+  std::exception_ptr failure;
+  std::thread other([&] {
+    try {
+      second = AnalysePart(path, perChannel, middle, -1, workers);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  std::vector<Spectrum> first;
+  try {
+    first = AnalysePart(path, perChannel, 0, middle + hop, workers);
+  } catch (...) {
+    other.join();
+    throw;
+  }
+  other.join();
+  if (failure) std::rethrow_exception(failure);
+  for (std::size_t c = 0; c < first.size(); ++c) {
+    first[c] = Joined(std::move(first[c]), std::move(second[c]));
+  }
+  return first;
 }
 
 }  // namespace cli

@@ -18,8 +18,10 @@ struct Spectrum {
   int frameLength = 0;  // samples per FFT frame
   int64_t frames = 0;   // frames averaged
   std::vector<float> average;
-  // Averages over consecutive stretches of the file, in order, at most kMaxStretches.
+  // Averages over consecutive stretches of the file, in order, at most kMaxStretches, and the
+  // frames each averages.
   std::vector<std::vector<float>> stretches;
+  std::vector<int64_t> stretchFrames;
 
   double BinHz() const { return static_cast<double>(sampleRate) / frameLength; }
   std::size_t Bins() const { return average.size(); }
@@ -32,14 +34,17 @@ constexpr std::size_t kMaxStretches = 32;
 int FrameLengthFor(int sampleRate);
 
 // The file's spectrum: of the mono sum of its channels (each weighted 1 / channels), or one
-// per channel. Throws CCommandError when the file cannot be read.
-std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel);
+// per channel. A long file that can seek is read in two halves at once where the processors
+// allow (halves 0), or always (2), or never (1); the frames are the same. Throws
+// CCommandError when the file cannot be read.
+std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel, int halves = 0);
 
 // Accumulates the spectrum of one signal, fed in pieces. The frames are transformed on a few
 // threads of their own and added up in order.
 class CWelchSpectrum {
  public:
-  CWelchSpectrum(int sampleRate, int frameLength);
+  // workers: the threads transforming frames.
+  CWelchSpectrum(int sampleRate, int frameLength, unsigned workers);
   ~CWelchSpectrum();
   CWelchSpectrum(const CWelchSpectrum&) = delete;
   CWelchSpectrum& operator=(const CWelchSpectrum&) = delete;
@@ -57,7 +62,6 @@ class CWelchSpectrum {
   Spectrum result_;
   std::vector<float> frame_;  // the current frame's samples, filled up to fill_
   std::size_t fill_ = 0;
-  std::vector<int64_t> stretchFrames_;  // frames in each stretch
   int64_t framesPerStretch_ = 1;
   std::unique_ptr<CTransforms> transforms_;
 };

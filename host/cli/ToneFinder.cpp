@@ -36,21 +36,17 @@ constexpr int32_t kWidestHumWidth = 20;
 
 double Db(double power) { return 10.0 * std::log10(std::max(power, 1e-30)); }
 
-std::vector<float> NoiseFloor(const Spectrum& spectrum) {
+// Asked only at the peaks: a median at every bin would cost more than the rest of the search.
+double NoiseFloorDb(const Spectrum& spectrum, std::size_t k, std::vector<float>& window) {
   const std::size_t bins = spectrum.Bins();
   const auto half = static_cast<std::size_t>(std::max(2.0, kFloorHalfWidthHz / spectrum.BinHz()));
-  std::vector<float> floor(bins);
-  std::vector<float> window;
-  for (std::size_t k = 0; k < bins; ++k) {
-    const std::size_t from = k > half ? k - half : 0;
-    const std::size_t to = std::min(bins, k + half + 1);
-    window.assign(spectrum.average.begin() + static_cast<std::ptrdiff_t>(from),
-                  spectrum.average.begin() + static_cast<std::ptrdiff_t>(to));
-    const auto middle = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2);
-    std::nth_element(window.begin(), middle, window.end());
-    floor[k] = *middle;
-  }
-  return floor;
+  const std::size_t from = k > half ? k - half : 0;
+  const std::size_t to = std::min(bins, k + half + 1);
+  window.assign(spectrum.average.begin() + static_cast<std::ptrdiff_t>(from),
+                spectrum.average.begin() + static_cast<std::ptrdiff_t>(to));
+  const auto middle = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2);
+  std::nth_element(window.begin(), middle, window.end());
+  return Db(*middle);
 }
 
 // The highest bin of bins within [from, to).
@@ -138,7 +134,7 @@ std::string NotchOption(int32_t center, int32_t width) {
 Findings FindTones(const Spectrum& spectrum, const ToneSearch& search) {
   Findings findings;
   const std::vector<float>& average = spectrum.average;
-  const std::vector<float> floor = NoiseFloor(spectrum);
+  std::vector<float> window;
   const std::size_t bins = spectrum.Bins();
   const auto first = static_cast<std::size_t>(std::ceil(kLowestHz / spectrum.BinHz()));
   const auto reach = static_cast<std::size_t>(kPeakHalfWidthBins);
@@ -146,12 +142,15 @@ Findings FindTones(const Spectrum& spectrum, const ToneSearch& search) {
   const double lowest = Db(average[Highest(average, first, bins)]) - kDynamicRangeDb;
   for (std::size_t k = std::max(first, reach); k + reach < bins; ++k) {
     if (Highest(average, k - reach, k + reach + 1) != k) continue;
-    if (Db(average[k]) < lowest || Db(average[k]) - Db(floor[k]) < search.thresholdDb) continue;
+    const double levelDb = Db(average[k]);
+    if (levelDb < lowest) continue;
+    const double floorDb = NoiseFloorDb(spectrum, k, window);
+    if (levelDb - floorDb < search.thresholdDb) continue;
     Tone tone;
     std::vector<double> frequencies;
     for (const std::vector<float>& stretch : spectrum.stretches) {
       const std::size_t top = Highest(stretch, k - reach, k + reach + 1);
-      if (Db(stretch[top]) - Db(floor[top]) < search.thresholdDb - kStretchAllowanceDb) continue;
+      if (Db(stretch[top]) - floorDb < search.thresholdDb - kStretchAllowanceDb) continue;
       frequencies.push_back(Interpolate(stretch, top).bin * spectrum.BinHz());
     }
     tone.presence =
@@ -163,7 +162,7 @@ Findings FindTones(const Spectrum& spectrum, const ToneSearch& search) {
     const auto [low, high] = std::minmax_element(frequencies.begin(), frequencies.end());
     tone.driftHz = *high - *low;
     tone.levelDb = Interpolate(average, k).levelDb;
-    tone.floorDb = Db(floor[k]);
+    tone.floorDb = floorDb;
     findings.tones.push_back(tone);
   }
   findings.hum = FindHum(findings.tones);

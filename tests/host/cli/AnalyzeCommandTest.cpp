@@ -183,6 +183,29 @@ TEST(Analyze, SuggestsOptionsThatRemoveWhatItFoundAndShowsItAfter) {
   EXPECT_GT(afterCurve, 500);
 }
 
+TEST(Analyze, ReadingInTwoHalvesGivesTheSameSpectrum) {
+  CScratchFolder folder;
+  const std::string path = WriteMono(folder, "planted.wav", PlantedSignal());
+  const std::vector<cli::Spectrum> one = cli::AnalyseFile(path, false, 1);
+  const std::vector<cli::Spectrum> two = cli::AnalyseFile(path, false, 2);
+  ASSERT_EQ(one.size(), 1u);
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_EQ(two[0].frames, one[0].frames);
+  ASSERT_EQ(two[0].Bins(), one[0].Bins());
+  for (std::size_t k = 0; k < one[0].Bins(); ++k) {
+    EXPECT_NEAR(two[0].average[k], one[0].average[k], 1e-5 * one[0].average[k]) << k;
+  }
+  int64_t stretched = 0;
+  for (int64_t frames : two[0].stretchFrames) stretched += frames;
+  EXPECT_EQ(stretched, one[0].frames);
+  EXPECT_LE(two[0].stretches.size(), cli::kMaxStretches);
+  const cli::Findings found = cli::FindTones(two[0], cli::ToneSearch{});
+  ASSERT_EQ(found.tones.size(), std::size(kPlanted));
+  for (std::size_t i = 0; i < found.tones.size(); ++i) {
+    EXPECT_NEAR(found.tones[i].frequency, kPlanted[i].hz, 0.2);
+  }
+}
+
 TEST(Analyze, PerChannelFindsATonePresentInOneChannelOnly) {
   CScratchFolder folder;
   const auto count = static_cast<std::size_t>(10.0 * kRate);
