@@ -27,6 +27,14 @@ inline constexpr Parameter kParameters[kCount] = {
     {"Dry Out", BANDREJECT_TEXT("DryOut"), "", 0.0, 1.0, 32767.5 / 32767.0, false},
 };
 
+// The faces that depart from the table on purpose, each with its reason beside its use:
+// - the LV2 and LADSPA ports' gain starts at 1, the top of the 0 to 1 a host offers, since the
+//   record's default lies just above it (formats/common/Ports.h);
+// - LADSPA names a default only by a few fixed hints: about 775 Hz and 440 Hz stand for 1000
+//   and 400 (formats/ladspa/LadspaPlugin.cpp);
+// - the command line takes gains up to 131072, what a stored preset can hold, to make a file
+//   louder (host/cli/SettingsOptions.h).
+
 inline constexpr const Parameter& kCenter = kParameters[kCenterFreq];
 inline constexpr const Parameter& kWidth = kParameters[kBandWidth];
 inline constexpr const Parameter& kGain = kParameters[kDryOut];
