@@ -766,6 +766,19 @@ HWND CreateTopLevelWindow(const WindowText& title, int width, int height, IWindo
 
 bool DisplayAvailable() { return OpenDisplay() != nullptr; }
 
+void ResizeWindow(HWND handle, int width, int height) {
+  Window* window = Find(handle);
+  Display* display = OpenDisplay();
+  if (window == nullptr || display == nullptr) return;
+  window->rect.right = window->rect.left + std::max(1, width);
+  window->rect.bottom = window->rect.top + std::max(1, height);
+  const uint32_t size[] = {static_cast<uint32_t>(std::max(1, width)),
+                           static_cast<uint32_t>(std::max(1, height))};
+  xcb_configure_window(display->connection, window->xid,
+                       XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  window->invalid = window->erase = true;
+}
+
 int BaseUnitX() {
   Display* display = OpenDisplay();
   return display != nullptr ? display->baseUnitX : 7;

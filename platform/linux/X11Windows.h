@@ -25,6 +25,9 @@ bool WaitForEvents(int timeoutMilliseconds);
 // (WM_CLOSE when the user closes it, posted WM_COMMAND from the windows inside).
 HWND CreateTopLevelWindow(const WindowText& title, int width, int height, IWindowTarget* target);
 
+// Gives a window of ours a new client size, keeping its place.
+void ResizeWindow(HWND window, int width, int height);
+
 // The dialog font's base units in pixels: 7 and 13 at 96 dots per inch, as the Windows build
 // gets under Wine, scaled by the server's Xft.dpi above that.
 int BaseUnitX();

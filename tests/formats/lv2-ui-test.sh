@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The LV2 user interface in a real host: jalv.gtk3 on a dummy JACK server, on the display the
+# test runs on (tests/support/linux/with-display.sh gives it one). A 440 Hz tone goes through
+# the mono plug-in; the window is saved as a screenshot; then the Dry Out thumb is dragged to
+# the bottom with the real pointer (xdotool), which must turn the plug-in's output silent.
+# Environment: LV2_PATH, SCREENSHOT (the program), OUT (the screenshot's file); HOST_PRELOAD,
+# if set, is preloaded into jalv.gtk3 (the sanitizers' run times; GTK's own allocations that
+# live until exit are not ours to check).
+set -uo pipefail
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$work"/*.log; do echo "== $log" >&2; tail -n 20 "$log" >&2; done
+  exit 1
+}
+
+export JACK_DEFAULT_SERVER="bandreject-ui-test-$$"
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >"$work/jackd.log" 2>&1 &
+pids+=($!)
+jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start"
+
+LD_PRELOAD="${HOST_PRELOAD:-}" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+  jalv.gtk3 --jack-name br urn:bandreject:lv2:mono >"$work/jalv.log" 2>&1 &
+pids+=($!)
+jack_metro -n tone -f 440 -A 0.5 -D 90 -b 600 >"$work/metro.log" 2>&1 &
+pids+=($!)
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name "Band Reject Filter" 2>/dev/null | head -n 1)
+  if [ -n "$window" ] && jack_lsp 2>/dev/null | grep -q '^br:in$' &&
+     jack_lsp 2>/dev/null | grep -q '^tone:'; then
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$window" ] || fail "jalv.gtk3 showed no window"
+grep -q "urn:bandreject:lv2:ui" "$work/jalv.log" || fail "jalv.gtk3 did not load the plug-in's UI"
+jack_connect tone:600_bpm br:in || fail "cannot connect the tone"
+
+# The settings window inside jalv's window: its chart shows the curve once painted.
+sleep 0.5
+"$SCREENSHOT" "$window" "$OUT" || fail "no screenshot"
+
+level() { sox "$1" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
+jack_rec -f "$work/before.wav" -d 1 br:out >"$work/rec.log" 2>&1 || fail "cannot record"
+before=$(level "$work/before.wav")
+
+# The settings window sits below jalv's menu bar: find its place in the host's window.
+read -r x y < <(xwininfo -tree -id "$window" | awk '/555x/ && $1 ~ /^0x/ {
+  split($NF, a, "+"); print a[2], a[3]; exit }')
+[ -n "${x:-}" ] || fail "the settings window is not inside jalv's window"
+# Dry Out's thumb: the slider at (23, 15) in the window, its thumb's centre 14 and 13 further.
+thumb_x=$((x + 37)) thumb_y=$((y + 28))
+xdotool mousemove --window "$window" "$thumb_x" "$thumb_y" mousedown 1 \
+  mousemove --window "$window" "$thumb_x" $((thumb_y + 40)) \
+  mousemove --window "$window" "$thumb_x" $((thumb_y + 100)) \
+  mousemove --window "$window" "$thumb_x" $((thumb_y + 160)) mouseup 1
+sleep 0.3
+jack_rec -f "$work/after.wav" -d 1 br:out >>"$work/rec.log" 2>&1 || fail "cannot record"
+after=$(level "$work/after.wav")
+
+echo "output RMS before the drag: $before, after: $after"
+awk -v b="$before" 'BEGIN { exit !(b > 0.1) }' || fail "the tone did not pass before the drag"
+awk -v a="$after" 'BEGIN { exit !(a < 0.0001) }' || fail "Dry Out at 0% did not silence the output"
+echo "PASS"
