@@ -116,7 +116,7 @@ case "$1" in
   sord_validate)
     bundle=$(echo "$LV2_PATH" | cut -d: -f1)/bandreject.lv2
     schemas=()
-    for schema in core units port-props presets schemas; do
+    for schema in core units port-props presets options ui schemas; do
       schemas+=("$LV2_SCHEMAS/$schema.lv2"/*.ttl)
     done
     status=0
