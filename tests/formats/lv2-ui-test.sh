@@ -32,7 +32,7 @@ pids+=($!)
 jack_metro -n tone -f 440 -A 0.5 -D 90 -b 600 >"$work/metro.log" 2>&1 &
 pids+=($!)
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   window=$(xdotool search --name "Band Reject Filter" 2>/dev/null | head -n 1)
   if [ -n "$window" ] && jack_lsp 2>/dev/null | grep -q '^br:in$' &&
      jack_lsp 2>/dev/null | grep -q '^tone:'; then
