@@ -3,15 +3,25 @@
 # test runs on (tests/support/linux/with-display.sh gives it one). A 440 Hz tone goes through
 # the mono plug-in; the window is saved as a screenshot; then the Dry Out thumb is dragged to
 # the bottom with the real pointer (xdotool), which must turn the plug-in's output silent.
-# Environment: LV2_PATH, SCREENSHOT (the program), OUT (the screenshot's file); HOST_PRELOAD,
-# if set, is preloaded into jalv.gtk3 (the sanitizers' run times; GTK's own allocations that
-# live until exit are not ours to check).
+# Environment: LV2_PATH, SCREENSHOT (the program), OUT (the screenshot's file).
 set -uo pipefail
 work=$(mktemp -d)
-pids=()
+server=""
+clients=()
+# Ends the processes, the clients before their server (a client whose server went first may
+# hang on exit), each killed outright when it does not end within two seconds.
+stop() {
+  for pid in "$@"; do kill "$pid" 2>/dev/null; done
+  for _ in $(seq 20); do
+    kill -0 "$@" 2>/dev/null || break
+    sleep 0.1
+  done
+  for pid in "$@"; do kill -9 "$pid" 2>/dev/null; done
+  wait "$@" 2>/dev/null
+}
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
+  [ ${#clients[@]} -eq 0 ] || stop "${clients[@]}"
+  [ -z "$server" ] || stop "$server"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -23,14 +33,13 @@ fail() {
 
 export JACK_DEFAULT_SERVER="bandreject-ui-test-$$"
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 1024 >"$work/jackd.log" 2>&1 &
-pids+=($!)
+server=$!
 jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start"
 
-LD_PRELOAD="${HOST_PRELOAD:-}" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-  jalv.gtk3 --jack-name br urn:bandreject:lv2:mono >"$work/jalv.log" 2>&1 &
-pids+=($!)
+jalv.gtk3 --jack-name br urn:bandreject:lv2:mono >"$work/jalv.log" 2>&1 &
+clients+=($!)
 jack_metro -n tone -f 440 -A 0.5 -D 90 -b 600 >"$work/metro.log" 2>&1 &
-pids+=($!)
+clients+=($!)
 window=""
 for _ in $(seq 300); do
   window=$(xdotool search --name "Band Reject Filter" 2>/dev/null | head -n 1)
