@@ -41,7 +41,9 @@ const char* NotchOptionsHelp() {
          "      --q Q             give widths as a quality factor: W = F / Q, rounded to whole\n"
          "                        hertz (at least 1), for --center and every --notch without W\n"
          "  With --notch or --hum, the settings' own notch (--center, --bandwidth) runs first\n"
-         "  only when --center or a preset is given. Frequencies and widths are whole hertz.\n";
+         "  only when --center or a preset is given. Frequencies and widths are whole hertz.\n"
+         "  A preset holds one notch; several preset places in order make a bank of them\n"
+         "  (--preset bank.ini --section A --section B): the first gives the gain.\n";
 }
 
 int32_t WidthOfQ(int32_t center, double q) {
