@@ -223,12 +223,12 @@ std::vector<std::string> ProcessArgs(int notches, const std::string& input,
   return args;
 }
 
-// Ten notches on a 10 min stereo float WAV in one pass against one notch: the file is read,
-// converted and written once, so the bank's wall time stays within one notch's wall time plus
-// nine times the filter alone, plus 10 % (target_ms).
+// Ten notches (or forty, as --hum 50 makes) on a 10 min stereo float WAV in one pass against one
+// notch: the file is read, converted and written once, so the bank's wall time stays within one
+// notch's wall time plus nine (39) times the filter alone, plus 10 % (target_ms).
 void BM_NotchBank(benchmark::State& state) {
   constexpr int kMinutes = 10;
-  constexpr int kNotches = 10;
+  const auto notches = static_cast<int>(state.range(0));
   const std::string input = InputFile(kMinutes, SF_FORMAT_FLOAT);
   const std::string output = ScratchFolder() + "/bank.wav";
   double single = 1e300, filter = 1e300, bank = 0.0;
@@ -236,11 +236,11 @@ void BM_NotchBank(benchmark::State& state) {
   for (auto _ : state) {
     single = std::min(single, RunProgram(ProcessArgs(1, input, output), peakKib));
     filter = std::min(filter, FilterOnlySeconds(state, kMinutes));
-    const double seconds = RunProgram(ProcessArgs(kNotches, input, output), peakKib);
+    const double seconds = RunProgram(ProcessArgs(notches, input, output), peakKib);
     state.SetIterationTime(seconds);
     bank = bank == 0.0 ? seconds : std::min(bank, seconds);
   }
-  const double target = (single + (kNotches - 1) * filter) * 1.1;
+  const double target = (single + (notches - 1) * filter) * 1.1;
   state.counters["single_ms"] = single * 1000.0;
   state.counters["filter_only_ms"] = filter * 1000.0;
   state.counters["bank_best_ms"] = bank * 1000.0;
@@ -250,7 +250,12 @@ void BM_NotchBank(benchmark::State& state) {
   std::filesystem::remove(output);
 }
 
-BENCHMARK(BM_NotchBank)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NotchBank)
+    ->Arg(10)
+    ->Arg(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A stereo 48 kHz FLAC file of noise, a hum and a whistle, minutes long, written once.
 std::string FlacFile(int minutes) {
