@@ -59,7 +59,7 @@ class CBandRejectUi final : public platform::IWindowTarget {
     dialog_ = CreateSettingsWindow(container_, settings_);
     if (dialog_ == nullptr) return false;
     const platform::WindowRect size = platform::GetClientRect(dialog_);
-    platform::x11::ResizeWindow(container_, size.right, size.bottom);
+    platform::x11::PlaceWindow(container_, {0, 0, size.right, size.bottom});
     platform::ShowWindow(dialog_, true);
     platform::ShowWindow(container_, true);
     if (resize != nullptr) resize->ui_resize(resize->handle, size.right, size.bottom);

@@ -22,5 +22,6 @@ int RunResponse(const Arguments& args);
 int RunPreset(const Arguments& args);
 int RunExample(const Arguments& args);
 int RunAnalyze(const Arguments& args);
+int RunEdit(const Arguments& args);
 
 }  // namespace cli

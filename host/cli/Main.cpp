@@ -22,6 +22,7 @@ const char kHelp[] =
     "  analyze    find the steady tones in a file (hum, whistles) and how to remove them\n"
     "  response   draw the frequency response of settings to a PNG, or print it as CSV\n"
     "  preset     show or save the four stored values of a preset\n"
+    "  edit       change a preset in the plug-in's settings window\n"
     "  info       print what the plug-in library reports about itself\n"
     "  example    write the built-in example, a voice-like sound with a 1 kHz whistle\n"
     "\n"
@@ -98,6 +99,7 @@ int Run(const std::string& command, const cli::Arguments& args) {
   if (command == "preset") return cli::RunPreset(args);
   if (command == "example") return cli::RunExample(args);
   if (command == "analyze") return cli::RunAnalyze(args);
+  if (command == "edit") return cli::RunEdit(args);
   throw cli::CUsageError("unknown command '" + command + "'");
 }
 

@@ -103,7 +103,24 @@ std::vector<std::string> Lines(const std::string& text) {
 int ClientWidth(const Window& window) { return window.rect.right - window.rect.left; }
 int ClientHeight(const Window& window) { return window.rect.bottom - window.rect.top; }
 
-bool HasFocus(const Window& window) { return System().focus == HandleOf(window.xid); }
+std::vector<Window*> BoxButtons(const Window& box) {
+  std::vector<Window*> buttons;
+  for (HWND child : box.children)
+    if (Window* button = Find(child); button != nullptr && button->kind == WindowKind::kButton)
+      buttons.push_back(button);
+  return buttons;
+}
+
+bool HasFocus(const Window& window) {
+  // A message box keeps its buttons' focus to itself: the owner's focus stays where it was.
+  const Window* box = Find(window.parent);
+  if (window.kind == WindowKind::kButton && box != nullptr &&
+      box->kind == WindowKind::kMessageBox) {
+    const std::vector<Window*> buttons = BoxButtons(*box);
+    return box->focusedButton < buttons.size() && buttons[box->focusedButton] == &window;
+  }
+  return System().focus == HandleOf(window.xid);
+}
 
 // Trackbar geometry: the thumb centre's travel, top and bottom, in client pixels.
 struct Travel {
@@ -262,12 +279,30 @@ void PaintExclamation(cairo_t* cr, double left, double top, double size) {
   cairo_restore(cr);
 }
 
+// The question icon: a blue disc with a white question mark.
+void PaintQuestion(cairo_t* cr, double left, double top, double size) {
+  cairo_save(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+  cairo_arc(cr, left + size / 2, top + size / 2, size / 2 - 1, 0, 2 * M_PI);
+  SetColour(cr, kHighlight);
+  cairo_fill(cr);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, size * 0.7);
+  cairo_text_extents_t mark;
+  cairo_text_extents(cr, "?", &mark);
+  SetColour(cr, kWhite);
+  cairo_move_to(cr, left + (size - mark.width) / 2 - mark.x_bearing,
+                top + (size - mark.height) / 2 - mark.y_bearing);
+  cairo_show_text(cr, "?");
+  cairo_restore(cr);
+}
+
 void PaintMessageBox(Display& display, cairo_t* cr, const Window& box) {
   Fill(cr, 0, 0, ClientWidth(box), ClientHeight(box), kFace);
-  if ((box.style & 0xF0) == MB_ICONEXCLAMATION) {
-    const int margin = 2 * display.baseUnitX;
-    PaintExclamation(cr, margin, margin, 32.0 * display.baseUnitY / 13);
-  }
+  const int margin = 2 * display.baseUnitX;
+  const double size = 32.0 * display.baseUnitY / 13;
+  if ((box.style & 0xF0) == MB_ICONEXCLAMATION) PaintExclamation(cr, margin, margin, size);
+  if ((box.style & 0xF0) == MB_ICONQUESTION) PaintQuestion(cr, margin, margin, size);
 }
 
 std::size_t CharacterAt(cairo_t* cr, const Window& edit, double left, int x) {
@@ -553,12 +588,40 @@ void ButtonPointer(Window& button, UINT message, int x, int y) {
     button.pressed = false;
     if (clicked) {
       if (Window* box = Find(button.parent); box != nullptr && box->kind == WindowKind::kMessageBox)
-        box->closed = true;
+        box->result = button.id;
       else
         SendNotify(button, 0);  // BN_CLICKED
     }
   }
   button.invalid = true;
+}
+
+void MessageBoxKey(Window& box, uint32_t keysym, bool shift) {
+  const std::vector<Window*> buttons = BoxButtons(box);
+  if (buttons.empty()) return;
+  const std::size_t count = buttons.size();
+  switch (keysym) {
+    case 0xFF0D:  // Enter
+    case 0xFF8D:  // Enter on the keypad
+    case 0x20:    // Space
+      box.result = buttons[std::min(box.focusedButton, count - 1)]->id;
+      return;
+    case 0xFF1B:  // Escape: Cancel where there is one; a box with only OK takes it as OK
+      for (const Window* button : buttons)
+        if (button->id == IDCANCEL) box.result = IDCANCEL;
+      if (box.result == 0 && count == 1) box.result = buttons[0]->id;
+      return;
+    case 0xFF09:  // Tab
+    case 0xFE20:  // Shift+Tab
+    case 0xFF51:  // Left
+    case 0xFF53:  // Right
+    {
+      const bool back = keysym == 0xFF51 || keysym == 0xFE20 || (keysym == 0xFF09 && shift);
+      box.focusedButton = (box.focusedButton + (back ? count - 1 : 1)) % count;
+      for (Window* button : buttons) button->invalid = true;
+      return;
+    }
+  }
 }
 
 void RequestPaste(Display& display, Window& edit, xcb_atom_t selection) {

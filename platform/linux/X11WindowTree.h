@@ -62,7 +62,10 @@ struct Window {
   // What the window shows; its painting draws here, then it is copied to the X window.
   std::unique_ptr<CRasterImage> pixels;
   cairo_surface_t* onScreen = nullptr;  // the X window as a Cairo surface
-  bool closed = false;                  // a message box that its user closed
+  // A message box: the button that has the keyboard, and the button that closed it (0 while
+  // it is open).
+  std::size_t focusedButton = 0;
+  int result = 0;
   std::size_t SelectionStart() const { return anchor < caret ? anchor : caret; }
   std::size_t SelectionEnd() const { return anchor < caret ? caret : anchor; }
 };
@@ -133,6 +136,9 @@ bool EditKey(Display& display, Window& edit, uint32_t keysym, uint16_t state,
              const std::string& typed);
 void EditPaste(Window& edit, const std::string& text);
 void ButtonPointer(Window& button, UINT message, int x, int y);
+// A message box's keys: Enter and Space press the focused button, Escape cancels, Tab and the
+// arrows move between the buttons.
+void MessageBoxKey(Window& box, uint32_t keysym, bool shift);
 // The text a window shows, in UTF-8.
 std::string Utf8Of(const WindowText& text);
 WindowText TextOfUtf8(const std::string& text);

@@ -133,7 +133,7 @@ bool Connect(Display& display) {
   return true;
 }
 
-void SetTitle(Display& display, xcb_window_t window, const std::string& title) {
+void SetTitleProperty(Display& display, xcb_window_t window, const std::string& title) {
   xcb_change_property(display.connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
                       XCB_ATOM_STRING, 8, static_cast<uint32_t>(title.size()), title.data());
   xcb_change_property(display.connection, XCB_PROP_MODE_REPLACE, window, display.atoms.netWmName,
@@ -390,11 +390,8 @@ void OnKey(Display& display, const xcb_key_press_event_t& event, bool press) {
   const uint32_t keysym =
       xcb_key_symbols_get_keysym(display.keySymbols, event.detail, shift ? 1 : 0);
   if (system.modalBox != nullptr) {
-    // Enter, Escape and Space close the box (its one button is OK).
     Window* box = Find(system.modalBox);
-    if (box != nullptr && press &&
-        (keysym == 0xFF0D || keysym == 0xFF8D || keysym == 0xFF1B || keysym == 0x20))
-      box->closed = true;
+    if (box != nullptr && press) MessageBoxKey(*box, keysym, shift);
     return;
   }
   Window* focus = Find(system.focus);
@@ -508,7 +505,7 @@ void HandleEvent(Display& display, xcb_generic_event_t* event) {
       if (window != nullptr && client->type == display.atoms.wmProtocols &&
           client->data.data32[0] == display.atoms.wmDeleteWindow) {
         if (window->kind == WindowKind::kMessageBox)
-          window->closed = true;
+          MessageBoxKey(*window, 0xFF1B, false);  // as Escape
         else
           SendToWindow(HandleOf(client->window), WM_CLOSE, 0, 0);
       }
@@ -582,12 +579,26 @@ void Wait(Display& display, int timeoutMilliseconds) {
 }
 
 // The message box's layout, in pixels of the dialog font's base units.
-struct BoxLayout {
-  int width, height;
-  WindowRect icon, text, button;
+struct BoxButton {
+  int id;
+  const PluginChar* caption;
 };
 
-BoxLayout LayOutBox(Display& display, const std::string& text) {
+std::vector<BoxButton> ButtonsOf(UINT flags) {
+  if ((flags & 0x0F) == MB_YESNOCANCEL)
+    return {{IDYES, BANDREJECT_TEXT("Yes")},
+            {IDNO, BANDREJECT_TEXT("No")},
+            {IDCANCEL, BANDREJECT_TEXT("Cancel")}};
+  return {{IDOK, BANDREJECT_TEXT("OK")}};
+}
+
+struct BoxLayout {
+  int width, height;
+  WindowRect icon, text;
+  std::vector<WindowRect> buttons;
+};
+
+BoxLayout LayOutBox(Display& display, const std::string& text, std::size_t buttonCount) {
   cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
   cairo_t* cr = cairo_create(probe);
   SelectDialogFont(display, cr);
@@ -612,15 +623,20 @@ BoxLayout LayOutBox(Display& display, const std::string& text) {
   const int top = margin + std::max(0, (icon - textHeight) / 2);
   const int buttonWidth = 50 * unitX / 4;
   const int buttonHeight = 14 * unitY / 8;
+  const int gap = unitX;
+  const int count = static_cast<int>(buttonCount);
+  const int row = count * buttonWidth + (count - 1) * gap;
   BoxLayout layout{};
   layout.icon = {margin, margin, margin + icon, margin + icon};
   layout.text = {layout.icon.right + margin, top, layout.icon.right + margin + textWidth,
                  top + textHeight};
-  layout.width = std::max(layout.text.right + margin, buttonWidth + 2 * margin);
+  layout.width = std::max(layout.text.right + margin, row + 2 * margin);
   const int buttonTop = std::max(layout.icon.bottom, layout.text.bottom) + margin;
-  layout.button = {(layout.width - buttonWidth) / 2, buttonTop,
-                   (layout.width - buttonWidth) / 2 + buttonWidth, buttonTop + buttonHeight};
-  layout.height = layout.button.bottom + margin;
+  for (int i = 0; i < count; ++i) {
+    const int left = (layout.width - row) / 2 + i * (buttonWidth + gap);
+    layout.buttons.push_back({left, buttonTop, left + buttonWidth, buttonTop + buttonHeight});
+  }
+  layout.height = buttonTop + buttonHeight + margin;
   return layout;
 }
 
@@ -757,7 +773,7 @@ HWND CreateTopLevelWindow(const WindowText& title, int width, int height, IWindo
   if (window == nullptr) return nullptr;
   window->kind = WindowKind::kDialog;  // painted as a dialog's face
   window->target = target;
-  SetTitle(*display, window->xid, Utf8Of(title));
+  SetTitleProperty(*display, window->xid, Utf8Of(title));
   xcb_change_property(display->connection, XCB_PROP_MODE_REPLACE, window->xid,
                       display->atoms.wmProtocols, XCB_ATOM_ATOM, 32, 1,
                       &display->atoms.wmDeleteWindow);
@@ -766,17 +782,29 @@ HWND CreateTopLevelWindow(const WindowText& title, int width, int height, IWindo
 
 bool DisplayAvailable() { return OpenDisplay() != nullptr; }
 
-void ResizeWindow(HWND handle, int width, int height) {
+void PlaceWindow(HWND handle, const WindowRect& rect) {
   Window* window = Find(handle);
   Display* display = OpenDisplay();
   if (window == nullptr || display == nullptr) return;
-  window->rect.right = window->rect.left + std::max(1, width);
-  window->rect.bottom = window->rect.top + std::max(1, height);
-  const uint32_t size[] = {static_cast<uint32_t>(std::max(1, width)),
-                           static_cast<uint32_t>(std::max(1, height))};
+  const int width = std::max(1, rect.right - rect.left);
+  const int height = std::max(1, rect.bottom - rect.top);
+  window->rect = {rect.left, rect.top, rect.left + width, rect.top + height};
+  const uint32_t values[] = {static_cast<uint32_t>(rect.left), static_cast<uint32_t>(rect.top),
+                             static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
   xcb_configure_window(display->connection, window->xid,
-                       XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                           XCB_CONFIG_WINDOW_HEIGHT,
+                       values);
   window->invalid = window->erase = true;
+}
+
+void SetTitle(HWND handle, const WindowText& title) {
+  Window* window = Find(handle);
+  Display* display = OpenDisplay();
+  if (window == nullptr || display == nullptr) return;
+  window->text = title;
+  SetTitleProperty(*display, window->xid, Utf8Of(title));
+  xcb_flush(display->connection);
 }
 
 int BaseUnitX() {
@@ -1021,7 +1049,8 @@ int ShowMessageBox(HWND owner, const WindowText& text, UINT flags) {
   Display* display = OpenDisplay();
   if (display == nullptr) return 0;
   x11::WindowSystem& system = System();
-  const x11::BoxLayout layout = x11::LayOutBox(*display, x11::Utf8Of(text));
+  const std::vector<x11::BoxButton> buttons = x11::ButtonsOf(flags);
+  const x11::BoxLayout layout = x11::LayOutBox(*display, x11::Utf8Of(text), buttons.size());
   // Centred over the owner's top-level window.
   int left = 0;
   int top = 0;
@@ -1045,7 +1074,7 @@ int ShowMessageBox(HWND owner, const WindowText& text, UINT flags) {
   box->style = flags;  // the icon it shows
   const HWND handle = HandleOf(box->xid);
   xcb_connection_t* connection = display->connection;
-  x11::SetTitle(*display, box->xid, x11::kCaption);
+  x11::SetTitleProperty(*display, box->xid, x11::kCaption);
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, box->xid, display->atoms.wmProtocols,
                       XCB_ATOM_ATOM, 32, 1, &display->atoms.wmDeleteWindow);
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, box->xid, display->atoms.netWmWindowType,
@@ -1058,9 +1087,10 @@ int ShowMessageBox(HWND owner, const WindowText& text, UINT flags) {
   Window* label = x11::NewWindow(*display, handle, x11::kStaticClass, text, 0xFFFF,
                                  WS_CHILD | WS_VISIBLE | SS_LEFT, layout.text);
   // Other clients (assistive tools, tests) read the box's text from its label's name.
-  if (label != nullptr) x11::SetTitle(*display, label->xid, x11::Utf8Of(text));
-  x11::NewWindow(*display, handle, x11::kButtonClass, BANDREJECT_TEXT("OK"), IDOK,
-                 WS_CHILD | WS_VISIBLE | WS_TABSTOP, layout.button);
+  if (label != nullptr) x11::SetTitleProperty(*display, label->xid, x11::Utf8Of(text));
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    x11::NewWindow(*display, handle, x11::kButtonClass, buttons[i].caption, buttons[i].id,
+                   WS_CHILD | WS_VISIBLE | WS_TABSTOP, layout.buttons[i]);
 
   const HWND previousBox = system.modalBox;
   system.modalBox = handle;
@@ -1069,13 +1099,16 @@ int ShowMessageBox(HWND owner, const WindowText& text, UINT flags) {
   for (;;) {
     if (!x11::Dispatch(*display)) break;
     Window* shown = Find(handle);
-    if (shown == nullptr || shown->closed) break;
+    if (shown == nullptr || shown->result != 0) break;
     x11::Wait(*display, -1);
   }
+  Window* shown = Find(handle);
+  // A box that went without an answer (its display gone) counts as cancelled.
+  const int result = shown != nullptr && shown->result != 0 ? shown->result : buttons.back().id;
   system.modalBox = previousBox;
   DestroyWindow(handle);
   xcb_flush(connection);
-  return IDOK;
+  return result;
 }
 
 }  // namespace platform

@@ -25,8 +25,10 @@ bool WaitForEvents(int timeoutMilliseconds);
 // (WM_CLOSE when the user closes it, posted WM_COMMAND from the windows inside).
 HWND CreateTopLevelWindow(const WindowText& title, int width, int height, IWindowTarget* target);
 
-// Gives a window of ours a new client size, keeping its place.
-void ResizeWindow(HWND window, int width, int height);
+// Moves a window of ours and gives it a new client size (rect in its parent's client pixels).
+void PlaceWindow(HWND window, const WindowRect& rect);
+// A top-level window's title, as the window manager shows it.
+void SetTitle(HWND window, const WindowText& title);
 
 // The dialog font's base units in pixels: 7 and 13 at 96 dots per inch, as the Windows build
 // gets under Wine, scaled by the server's Xft.dpi above that.

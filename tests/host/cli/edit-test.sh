@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# bandreject edit as a user runs it, on the display the test runs on: the centre typed into the
+# settings window and saved with the Save button (real pointer and keys, xdotool); a second
+# change, then Close, which asks: Escape keeps the window, No closes it without saving. Without
+# a display the command says so in one line. Environment: BANDREJECT (the program).
+set -uo pipefail
+work=$(mktemp -d)
+editor=""
+trap '[ -z "$editor" ] || kill "$editor" 2>/dev/null; rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  cat "$work/edit.log" >&2 2>/dev/null
+  exit 1
+}
+centre() { "$BANDREJECT" preset show --preset "$work/p.ini" --section S | awk '$1 == "CutOffFreq" { print $2 }'; }
+
+"$BANDREJECT" preset save --center 1000 --preset "$work/p.ini" --section S || fail "cannot make the preset"
+
+message=$(env -u DISPLAY "$BANDREJECT" edit --preset "$work/p.ini" --section S 2>&1)
+status=$?
+[ "$status" = 1 ] || fail "without a display: exit status $status"
+[ "$(wc -l <<<"$message")" = 1 ] || fail "without a display: not one line: $message"
+grep -q "display" <<<"$message" || fail "without a display: $message"
+
+"$BANDREJECT" edit --preset "$work/p.ini" --section S >"$work/edit.log" 2>&1 &
+editor=$!
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name "bandreject edit" 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window"
+sleep 0.2
+
+# The centre edit at (75, 167)-(133, 187) of the settings window; Save and Close below it.
+xdotool mousemove --window "$window" 100 176 click 1 key ctrl+a type 2000
+sleep 0.2
+[ "$(centre)" = 1000 ] || fail "written before Save"
+xdotool search --name '^\*.*bandreject edit' >/dev/null || fail "the title shows no change"
+xdotool mousemove --window "$window" 380 210 click 1
+sleep 0.2
+[ "$(centre)" = 2000 ] || fail "Save did not store the centre: $(centre)"
+
+xdotool mousemove --window "$window" 100 176 click 1 key ctrl+a type 3000
+sleep 0.2
+xdotool mousemove --window "$window" 480 210 click 1
+sleep 0.3
+xdotool search --name '^BandReject$' >/dev/null || fail "Close asked nothing"
+xdotool key Escape
+sleep 0.3
+kill -0 "$editor" 2>/dev/null || fail "Escape closed the window"
+xdotool mousemove --window "$window" 480 210 click 1
+sleep 0.3
+# Yes, No, Cancel: Tab to No.
+xdotool key Tab Return
+for _ in $(seq 50); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$editor" 2>/dev/null && fail "No did not close the window"
+wait "$editor"
+status=$?
+editor=""
+[ "$status" = 0 ] || fail "exit status $status"
+[ "$(centre)" = 2000 ] || fail "closing without saving wrote $(centre)"
+echo PASS
