@@ -74,6 +74,8 @@ response --cs|--csv
 info --plugin |e.so sub
 preset |save show
 preset show --reg|--registry-key
+edit --preset |a.ini b.xml sub
+edit |
 example |c.wav sub
 analyze |c.wav sub
 analyze --after |c.wav sub
