@@ -55,6 +55,12 @@ void HalveStretches(Spectrum& spectrum, bool weighed = false) {
   frames.resize(kept);
 }
 
+// The periodic Hann window of length samples at sample i: frames half overlapping add up to a
+// constant, and its sum over the frame is length / 2.
+double Hann(std::size_t i, std::size_t length) {
+  return 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(length));
+}
+
 }  // namespace
 
 int FrameLengthFor(int sampleRate) {
@@ -72,9 +78,7 @@ class CWelchSpectrum::CTransforms {
     window_.resize(length);
     double windowSum = 0.0;
     for (std::size_t i = 0; i < length; ++i) {
-      // The periodic Hann window: frames half overlapping add up to a constant.
-      window_[i] = static_cast<float>(
-          0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(length)));
+      window_[i] = static_cast<float>(Hann(i, length));
       windowSum += window_[i];
     }
     // A sine of amplitude A on a bin gives |X| = A x windowSum / 2.
@@ -235,11 +239,32 @@ void CWelchSpectrum::Accumulate(const std::vector<float>& power) {
   ++result_.stretchFrames.back();
 }
 
+void CWelchSpectrum::WindowShortSignal() {
+  const std::size_t length = frame_.size(), count = fill_;
+  const std::vector<float> samples(frame_.begin(),
+                                   frame_.begin() + static_cast<std::ptrdiff_t>(count));
+  std::fill(frame_.begin(), frame_.end(), 0.0f);
+  if (count == 0) return;
+  // Under the frame's own window, a signal at its start would sit where the window is near
+  // zero (a tone of a second read 14 dB low, one of a tenth of a second not at all). Centred,
+  // the samples get a Hann window of their own length instead, the frame's divided out (the
+  // transform applies it), and the gain of the two windows' sums, so a sine reads as in a
+  // full frame.
+  const std::size_t offset = (length - count) / 2;
+  const double gain = static_cast<double>(length) / static_cast<double>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double frameWindow = Hann(offset + i, length);
+    if (frameWindow > 0.0) {
+      frame_[offset + i] = static_cast<float>(samples[i] * Hann(i, count) / frameWindow * gain);
+    }
+  }
+}
+
 Spectrum CWelchSpectrum::Finish() {
   const auto done = [this](const std::vector<float>& power) { Accumulate(power); };
   transforms_->Drain(done);
   if (result_.frames == 0) {
-    std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(fill_), frame_.end(), 0.0f);
+    WindowShortSignal();
     Submit();
     transforms_->Drain(done);
   }

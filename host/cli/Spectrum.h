@@ -51,12 +51,15 @@ class CWelchSpectrum {
 
   // count samples of the signal, every stride-th float from samples on, times scale.
   void Add(const float* samples, std::size_t count, std::size_t stride, float scale);
-  // The result; a signal shorter than one frame gives one frame padded with silence.
+  // The result; a signal shorter than one frame gives one frame padded with silence, its
+  // level that of a full frame.
   Spectrum Finish();
 
  private:
   class CTransforms;
   void Submit();
+  // Lays a signal shorter than one frame into the frame, windowed by a window of its length.
+  void WindowShortSignal();
   void Accumulate(const std::vector<float>& power);
 
   Spectrum result_;

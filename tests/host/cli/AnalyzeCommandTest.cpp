@@ -3,6 +3,7 @@
 // was put, nothing else stands out, and the options it suggests remove what it found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -203,6 +204,27 @@ TEST(Analyze, ReadingInTwoHalvesGivesTheSameSpectrum) {
   ASSERT_EQ(found.tones.size(), std::size(kPlanted));
   for (std::size_t i = 0; i < found.tones.size(); ++i) {
     EXPECT_NEAR(found.tones[i].frequency, kPlanted[i].hz, 0.2);
+  }
+}
+
+TEST(Analyze, AFileShorterThanOneFrameReadsItsToneAtItsLevel) {
+  // One frame is 131072 samples here, about 3 s. Below half a second a tone's peak is wider
+  // than the 10 Hz its floor is found in.
+  for (const double seconds : {0.5, 1.0, 2.0, 2.9}) {
+    SCOPED_TRACE(seconds);
+    CScratchFolder folder;
+    const auto count = static_cast<std::size_t>(seconds * kRate);
+    std::vector<float> signal = Noise(count, 7, 0.001);
+    for (std::size_t n = 0; n < count; ++n) {
+      signal[n] += static_cast<float>(0.1 * std::sin(2.0 * kPi * 1234.0 * n / kRate));
+    }
+    const cli::Findings found = Analyse(WriteMono(folder, "short.wav", signal));
+    // One frame tells no steady tone from a peak of the noise: those may be listed too.
+    const auto tone = std::find_if(found.tones.begin(), found.tones.end(), [](const cli::Tone& t) {
+      return std::fabs(t.frequency - 1234.0) < 0.2;
+    });
+    ASSERT_NE(tone, found.tones.end());
+    EXPECT_NEAR(tone->levelDb, -20.0, 1.0);
   }
 }
 
