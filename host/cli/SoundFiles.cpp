@@ -176,6 +176,9 @@ std::string DamageInLog(SNDFILE* file) {
   char log[16384] = {};
   sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
   const std::string text = log;
+  // A WAV written to a pipe (by ffmpeg, say) leaves its sizes open as 0xFFFFFFFF: it holds
+  // as much as there is.
+  if (text.find("data : 4294967295") != std::string::npos) return "";
   const std::size_t found = text.find("should be");
   if (found == std::string::npos) return "";
   const std::size_t begin = text.rfind('\n', found) + 1;  // npos + 1 is 0

@@ -235,9 +235,22 @@ TEST(DamagedInput, ACutWavIsWrittenWithAWarning) {
       << run.err;
   EXPECT_NE(run.err.find("holds what could be read"), std::string::npos) << run.err;
   EXPECT_EQ(ReadSound(folder.Path("out.wav")).Frames(), 30000);
-  // A whole file says nothing.
+  // A whole file says nothing; nor does one streamed with its sizes left open (0xFFFFFFFF, as
+  // ffmpeg writes a WAV to a pipe), from a file or a pipe.
   EXPECT_EQ(
       RunBandreject({"process", folder.Path("whole.wav"), folder.Path("out.wav")}, folder).err, "");
+  std::string streamed = whole;
+  streamed.replace(4, 4, "\xff\xff\xff\xff");
+  streamed.replace(40, 4, "\xff\xff\xff\xff");
+  WriteText(folder.Path("streamed.wav"), streamed);
+  for (const char* script : {"bandreject process -q streamed.wav out.wav",
+                             "cat streamed.wav | bandreject process -q - out.wav"}) {
+    SCOPED_TRACE(script);
+    const RunResult streamedRun = RunShell(script, folder);
+    EXPECT_EQ(streamedRun.status, 0);
+    EXPECT_EQ(streamedRun.err, "");
+    EXPECT_EQ(ReadSound(folder.Path("out.wav")).Frames(), 50000);
+  }
 }
 
 TEST(Metadata, StringsAndTheBroadcastExtensionGoAlong) {
