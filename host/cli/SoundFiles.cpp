@@ -206,8 +206,13 @@ CSoundReader::CSoundReader(const std::string& path)
   }
   file_ = sf_open_fd(descriptor, SFM_READ, &info_, IsStandardStream(path) ? SF_FALSE : SF_TRUE);
   if (file_ == nullptr) {
+    // libsndfile 1.2.0 loses the bytes it read to tell a piped FLAC's format.
+    const char* pipeHint = IsSeekable(descriptor) ? ""
+                                                  : "; from a pipe it reads WAV, AIFF, AU, Ogg, "
+                                                    "Opus and MP3, not FLAC: redirect a file "
+                                                    "instead (< FILE)";
     throw CCommandError(name_ + ": not an audio file this program can read (" +
-                        sf_strerror(nullptr) + ")");
+                        sf_strerror(nullptr) + ")" + pipeHint);
   }
   if (info_.channels < 1 || info_.samplerate < 1) {
     sf_close(file_);

@@ -217,6 +217,12 @@ TEST(Streams, StandardInputAndOutputCarryTheFormatsAPipeCan) {
   EXPECT_NE(wav.err.find("cannot write .wav to a pipe"), std::string::npos) << wav.err;
   EXPECT_NE(wav.err.find("au, flac, ogg, opus, mp3, raw"), std::string::npos) << wav.err;
   EXPECT_EQ(ReadText(folder.Path("out.wav")), "");
+  // libsndfile cannot read FLAC from a pipe: the error says what to do instead.
+  const RunResult flac = RunShell("cat direct.flac | bandreject process - out.wav", folder);
+  EXPECT_EQ(flac.status, 1);
+  EXPECT_NE(flac.err.find("not FLAC: redirect a file instead (< FILE)"), std::string::npos)
+      << flac.err;
+  EXPECT_EQ(RunShell("bandreject process - out.wav < direct.flac", folder).status, 0);
 }
 
 TEST(DamagedInput, ACutWavIsWrittenWithAWarning) {
