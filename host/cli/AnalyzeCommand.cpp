@@ -6,6 +6,7 @@
 #include "host/cli/Commands.h"
 #include "host/cli/FileProcessor.h"
 #include "host/cli/OutputFile.h"
+#include "host/cli/SoundFiles.h"
 #include "host/cli/SpectrumChart.h"
 #include "host/cli/ToneFinder.h"
 
@@ -19,7 +20,8 @@ constexpr int kDefaultHeight = 500;
 const char kHelp[] =
     "Usage: bandreject analyze [OPTION]... FILE\n"
     "Find the steady tones in an audio file (a mains hum and its harmonics, a whistle) and\n"
-    "print them with the 'bandreject process' options that would remove them.\n"
+    "print them with the 'bandreject process' options that would remove them. FILE '-'\n"
+    "reads standard input (as from 'ffmpeg -i video.mp4 -f wav -').\n"
     "\n"
     "The long-term spectrum is averaged over the whole file (Welch's method: Hann-windowed\n"
     "frames, half overlapping, 0.5 Hz or finer apart). A tone is a peak that stands the\n"
@@ -60,8 +62,9 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-// in.wav -> in-clean.wav
+// in.wav -> in-clean.wav; standard input -> clean.wav
 std::string CleanName(const std::string& input) {
+  if (IsStandardStream(input)) return "clean.wav";
   const std::size_t slash = input.rfind('/');
   const std::size_t dot = input.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
@@ -69,6 +72,10 @@ std::string CleanName(const std::string& input) {
     return input + "-clean.wav";
   }
   return input.substr(0, dot) + "-clean" + input.substr(dot);
+}
+
+std::string ShownName(const std::string& file) {
+  return IsStandardStream(file) ? "standard input" : FileNameOf(file);
 }
 
 std::string ChannelName(std::size_t index, bool perChannel) {
@@ -84,8 +91,9 @@ void PrintTable(const std::string& file, const Analysis& input, const std::vecto
                 const Findings& all, bool perChannel, const ToneSearch& search) {
   const Spectrum& first = input.spectra[0];
   std::printf("%s: %d Hz; spectrum of %s, %d-point frames (%.3f Hz apart), %lld frames\n",
-              file.c_str(), first.sampleRate, perChannel ? "each channel" : "the mono sum",
-              first.frameLength, first.BinHz(), static_cast<long long>(first.frames));
+              IsStandardStream(file) ? "standard input" : file.c_str(), first.sampleRate,
+              perChannel ? "each channel" : "the mono sum", first.frameLength, first.BinHz(),
+              static_cast<long long>(first.frames));
   if (all.tones.empty()) {
     std::printf("No steady tone stands %g dB above the noise floor.\n", search.thresholdDb);
     return;
@@ -148,9 +156,9 @@ void WritePicture(const std::string& path, int width, int height, const std::str
   std::vector<SpectrumCurve> curves;
   for (std::size_t s = 0; s < input.spectra.size(); ++s) {
     const std::string channel = perChannel ? " (" + std::to_string(s + 1) + ")" : "";
-    curves.push_back({FileNameOf(file) + channel, &input.spectra[s], InputCurveColor(s)});
+    curves.push_back({ShownName(file) + channel, &input.spectra[s], InputCurveColor(s)});
     if (after != nullptr) {
-      curves.push_back({FileNameOf(afterFile) + channel, &(*after)[s], AfterCurveColor(s)});
+      curves.push_back({ShownName(afterFile) + channel, &(*after)[s], AfterCurveColor(s)});
     }
   }
   const CSpectrumChart chart(std::move(curves), all.tones);
@@ -174,6 +182,10 @@ int RunAnalyze(const Arguments& args) {
     throw CUsageError(line.Operands().empty() ? "missing FILE" : "one FILE at a time");
   }
   const std::string file = line.Operands()[0];
+  const auto afterFile = line.Value("after");
+  if (IsStandardStream(file) && afterFile && IsStandardStream(*afterFile)) {
+    throw CUsageError("standard input (-) can be read once only: FILE or --after OUTPUT");
+  }
   ToneSearch search;
   if (const auto threshold = line.Value("threshold")) {
     search.thresholdDb = ParseReal("--threshold", *threshold, 1.0, 100.0);
@@ -197,7 +209,6 @@ int RunAnalyze(const Arguments& args) {
       input.findings.size() == 1 ? input.findings[0] : MergeFindings(input.findings);
 
   std::vector<Spectrum> afterSpectra;
-  const auto afterFile = line.Value("after");
   if (afterFile) {
     afterSpectra = AnalyseFile(*afterFile, perChannel);
     if (afterSpectra[0].sampleRate != input.spectra[0].sampleRate ||

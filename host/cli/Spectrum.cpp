@@ -365,6 +365,11 @@ Spectrum Joined(Spectrum first, Spectrum second) {
 }  // namespace
 
 std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel, int halves) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // Standard input can be read once only: by one reader, without a look ahead.
+  if (IsStandardStream(path)) {
+    return AnalysePart(path, perChannel, 0, -1, std::min(cores, kMostWorkers));
+  }
   int64_t frames = 0;
   int frameLength = 0;
   {
@@ -372,7 +377,6 @@ std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel, int 
     frameLength = FrameLengthFor(probe.SampleRate());
     if (probe.LengthKnown() && probe.Seek(0)) frames = probe.Frames();
   }
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const bool split =
       halves == 2 || (halves == 0 && frames >= kLeastFramesToSplit * frameLength && cores >= 4);
   if (!split || frames < 2 * frameLength) {

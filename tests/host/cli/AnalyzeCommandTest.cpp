@@ -247,6 +247,28 @@ TEST(Analyze, PerChannelFindsATonePresentInOneChannelOnly) {
   EXPECT_FALSE(std::getline(lines, extra)) << extra;
 }
 
+TEST(Analyze, ReadsStandardInputAsItReadsAFile) {
+  CScratchFolder folder;
+  const auto count = static_cast<std::size_t>(10.0 * kRate);
+  std::vector<float> signal = Noise(count, 5, 0.01);
+  for (std::size_t n = 0; n < count; ++n) {
+    signal[n] += static_cast<float>(0.05 * std::sin(2.0 * kPi * 440.0 * n / kRate));
+  }
+  WriteMono(folder, "in.wav", signal);
+  const RunResult file = RunBandreject({"analyze", "--csv", folder.Path("in.wav")}, folder);
+  ASSERT_EQ(file.status, 0) << file.err;
+  for (const char* script :
+       {"cat in.wav | bandreject analyze --csv -", "bandreject analyze --csv - < in.wav"}) {
+    SCOPED_TRACE(script);
+    const RunResult piped = RunShell(script, folder);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, file.out);
+  }
+  const RunResult table = RunShell("cat in.wav | bandreject analyze -", folder);
+  EXPECT_NE(table.out.find("bandreject process --notch 440:2 - clean.wav"), std::string::npos)
+      << table.out;
+}
+
 TEST(Analyze, RefusesWhatItCannotAnalyse) {
   CScratchFolder folder;
   const std::string input = WriteMono(folder, "in.wav", Noise(1000, 1, 0.1));
@@ -263,6 +285,7 @@ TEST(Analyze, RefusesWhatItCannotAnalyse) {
       {{"analyze", "--size", "10x10", input}, 2, "--size goes with --png"},
       {{"analyze", "--png", folder.Path("spectrum.jpg"), input}, 2, "writes PNG files only"},
       {{"analyze", folder.Path("missing.wav")}, 1, "missing.wav: No such file or directory"},
+      {{"analyze", "--after", "-", "-"}, 2, "standard input (-) can be read once only"},
       {{"analyze", "--after", folder.Path("other-rate.wav"), input},
        1,
        "not the same sample rate and channels"},
