@@ -68,11 +68,11 @@ static_assert(sizeof kStereoPorts / sizeof kStereoPorts[0] == ports::PortCount(2
 
 const LADSPA_Descriptor kDescriptors[] = {
     {6131, "bandreject_mono", LADSPA_PROPERTY_HARD_RT_CAPABLE, "Band Reject Filter (Mono)",
-     "bandreject", "None", ports::PortCount(1), kMonoPorts, kMonoNames, kMonoHints, nullptr,
-     Instantiate<1>, ConnectPort, Activate, Run, nullptr, nullptr, nullptr, Cleanup},
+     "The bandreject project", "MIT", ports::PortCount(1), kMonoPorts, kMonoNames, kMonoHints,
+     nullptr, Instantiate<1>, ConnectPort, Activate, Run, nullptr, nullptr, nullptr, Cleanup},
     {6132, "bandreject_stereo", LADSPA_PROPERTY_HARD_RT_CAPABLE, "Band Reject Filter (Stereo)",
-     "bandreject", "None", ports::PortCount(2), kStereoPorts, kStereoNames, kStereoHints, nullptr,
-     Instantiate<2>, ConnectPort, Activate, Run, nullptr, nullptr, nullptr, Cleanup},
+     "The bandreject project", "MIT", ports::PortCount(2), kStereoPorts, kStereoNames, kStereoHints,
+     nullptr, Instantiate<2>, ConnectPort, Activate, Run, nullptr, nullptr, nullptr, Cleanup},
 };
 
 }  // namespace

@@ -72,6 +72,7 @@ case "$1" in
     for expected in \
       'Plugin Label: "bandreject_mono"' 'Plugin Label: "bandreject_stereo"' \
       'Environment: Normal or Hard Real-Time' \
+      'Maker: "The bandreject project"' 'Copyright: "MIT"' \
       '"Center Freq" input, control, 30 to 20000, default 774.597, logarithmic, integer' \
       '"Band Width" input, control, 1 to 5000, default 440, integer' \
       '"Dry Out" input, control, 0 to 1, default 1' \
