@@ -151,7 +151,8 @@ BANDREJECT_API int BANDREJECT_CALL SavePresetXml(enXml* element, const PluginSet
 
 /* Creates the settings window, hidden, as a child of parent; it edits the record in place and
  * posts WM_COMMAND (wParam 0x04000000, lParam its own handle) to parent after each change.
- * Returns the window's handle, or null. */
+ * Returns the window's handle, or null. On Linux parent is an X window and the host runs the
+ * window's events: see x11.h. */
 BANDREJECT_API HWND BANDREJECT_CALL CreateSettingsWindow(HWND parent, PluginSettings* settings);
 
 /* Types of the exports, for hosts that look them up at run time. */
