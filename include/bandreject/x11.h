@@ -10,9 +10,11 @@
  *   settings window's own X window id, a child of parent, made unmapped: the host maps it with
  *   its own connection (or the layer's, through the exports' ShowWindow) and may move it.
  * - The host runs the window's events on the thread that made the window: whenever
- *   WindowEventsDescriptor() is readable (in its poll loop, or from an idle callback), it calls
- *   DispatchWindowEvents(), which handles what has arrived, paints, and returns at once. A
- *   host without a loop of its own can poll() that descriptor and call it in a loop.
+ *   WindowEventsDescriptor() is readable (in its poll loop, or from an idle callback), and
+ *   when WindowEventsTimeout() milliseconds have passed (-1: no time of its own; it has one
+ *   only while the user holds a slider's channel), it calls DispatchWindowEvents(), which
+ *   handles what has arrived, paints, and returns at once. A host without a loop of its own
+ *   polls that descriptor with that timeout and calls it in a loop.
  * - The settings-changed notification reaches parent as a ClientMessage event (format 32) of
  *   type "BANDREJECT_WINDOW_MESSAGE" with data.l[0] = 0x0111 (WM_COMMAND), data.l[1] =
  *   0x04000000 and data.l[2] = the settings window's id; it is sent to the client that made
@@ -35,7 +37,12 @@ __attribute__((visibility("default"))) int WindowEventsDescriptor(void);
  * display or it has gone away. */
 __attribute__((visibility("default"))) int DispatchWindowEvents(void);
 
+/* Milliseconds until DispatchWindowEvents should run although nothing arrives: 0 at once, -1
+ * never (the idle windows need nothing). */
+__attribute__((visibility("default"))) int WindowEventsTimeout(void);
+
 typedef int (*WindowEventsDescriptorProc)(void);
+typedef int (*WindowEventsTimeoutProc)(void);
 typedef int (*DispatchWindowEventsProc)(void);
 
 #ifdef __cplusplus

@@ -38,6 +38,8 @@ constexpr int kChannelWidth = 4;
 constexpr int kThumbLength = 11;
 constexpr int kThumbLeft = 5;
 constexpr int kThumbWidth = 18;
+// A held press on the channel pages again after half a second, then ten times a second.
+constexpr int kFirstRepeat = 500;
 
 void SetColour(cairo_t* cr, Colour colour) {
   cairo_set_source_rgb(cr, colour.red, colour.green, colour.blue);
@@ -402,14 +404,19 @@ void TrackbarPointer(Window& trackbar, UINT message, int, int y) {
       trackbar.dragOffset = y - centre;
       SetCapture(handle);
     } else {
-      // A click on the channel pages toward it.
+      // A press on the channel pages toward the pointer, and again while it is held.
       trackbar.paging = true;
-      const bool up = y < centre;
-      const int page = PageSize(trackbar);
-      SendToWindow(handle, TBM_SETPOS, 1, trackbar.position + (up ? -page : page));
-      Scroll(trackbar, up ? TB_PAGEUP : TB_PAGEDOWN);
+      trackbar.pagingUp = y < centre;
+      trackbar.dragOffset = y;
+      SetCapture(handle);
+      TrackbarPage(trackbar);
+      StartRepeat(handle, kFirstRepeat);
     }
     trackbar.invalid = true;
+    return;
+  }
+  if (message == WM_MOUSEMOVE && trackbar.paging) {
+    trackbar.dragOffset = y;
     return;
   }
   if (message == WM_MOUSEMOVE && trackbar.dragging) {
@@ -430,9 +437,22 @@ void TrackbarPointer(Window& trackbar, UINT message, int, int y) {
       if (Find(handle) != nullptr) Scroll(trackbar, TB_ENDTRACK);
     } else if (trackbar.paging) {
       trackbar.paging = false;
+      StopRepeat();
+      ReleaseCapture();
       Scroll(trackbar, TB_ENDTRACK);
     }
   }
+}
+
+void TrackbarPage(Window& trackbar) {
+  // The way the press began, until the thumb is under the pointer or past it.
+  const int pointer = trackbar.dragOffset;
+  const int centre = ThumbCentre(trackbar);
+  const bool up = trackbar.pagingUp;
+  if (up ? pointer >= centre - kThumbLength / 2 : pointer <= centre + kThumbLength / 2) return;
+  const int page = PageSize(trackbar);
+  SendToWindow(HandleOf(trackbar.xid), TBM_SETPOS, 1, trackbar.position + (up ? -page : page));
+  Scroll(trackbar, up ? TB_PAGEUP : TB_PAGEDOWN);
 }
 
 bool TrackbarKey(Window& trackbar, uint32_t keysym, bool press) {

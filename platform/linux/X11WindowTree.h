@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -51,8 +52,9 @@ struct Window {
   int rangeMax = 100;
   int position = 0;
   bool dragging = false;
-  int dragOffset = 0;  // pointer y less the thumb's centre when the drag began
+  int dragOffset = 0;  // dragging: pointer y less the thumb's centre; paging: pointer y
   bool paging = false;
+  bool pagingUp = false;  // the way the press on the channel pages, toward the top or not
   // Edit: the selection runs from anchor to caret.
   std::size_t anchor = 0;
   std::size_t caret = 0;
@@ -109,6 +111,9 @@ struct WindowSystem {
   HWND focus = nullptr;
   HWND capture = nullptr;
   HWND modalBox = nullptr;  // input goes only to it and its children while it is shown
+  // The one timer: a trackbar paging while its channel is held.
+  HWND repeating = nullptr;
+  std::chrono::steady_clock::time_point repeatAt;
   // What this client holds as the X selections, for the clients that ask.
   std::string clipboardText;
   std::string primaryText;
@@ -131,6 +136,11 @@ void Scroll(Window& trackbar, UINT code);
 void PaintControl(Display& display, Window& window, cairo_surface_t* surface);
 void TrackbarPointer(Window& trackbar, UINT message, int x, int y);
 bool TrackbarKey(Window& trackbar, uint32_t keysym, bool press);
+// One page toward the pointer held on the channel.
+void TrackbarPage(Window& trackbar);
+constexpr int kRepeatInterval = 100;  // milliseconds
+void StartRepeat(HWND trackbar, int milliseconds);
+void StopRepeat();
 void EditPointer(Display& display, Window& edit, UINT message, int x, int y, uint16_t state);
 bool EditKey(Display& display, Window& edit, uint32_t keysym, uint16_t state,
              const std::string& typed);

@@ -552,6 +552,27 @@ void PaintPending() {
   }
 }
 
+// Milliseconds until the timer is due (0 when it is), -1 without one.
+int TimerDue() {
+  const WindowSystem& system = System();
+  if (system.repeating == nullptr) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      system.repeatAt - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<int64_t>(0, left.count()));
+}
+
+void RunTimer() {
+  WindowSystem& system = System();
+  if (TimerDue() != 0) return;
+  Window* trackbar = Find(system.repeating);
+  if (trackbar == nullptr || !trackbar->paging) {
+    StopRepeat();
+    return;
+  }
+  StartRepeat(system.repeating, kRepeatInterval);
+  TrackbarPage(*trackbar);
+}
+
 bool Dispatch(Display& display) {
   WindowSystem& system = System();
   for (;;) {
@@ -566,6 +587,7 @@ bool Dispatch(Display& display) {
     busy = busy || !posted.empty();
     for (const PostedMessage& message : posted)
       SendToWindow(message.window, message.message, message.wParam, message.lParam);
+    RunTimer();
     PaintPending();
     xcb_flush(display.connection);
     if (!busy) break;
@@ -574,6 +596,8 @@ bool Dispatch(Display& display) {
 }
 
 void Wait(Display& display, int timeoutMilliseconds) {
+  const int due = TimerDue();
+  if (due >= 0 && (timeoutMilliseconds < 0 || due < timeoutMilliseconds)) timeoutMilliseconds = due;
   pollfd descriptor = {xcb_get_file_descriptor(display.connection), POLLIN, 0};
   poll(&descriptor, 1, timeoutMilliseconds);
 }
@@ -653,6 +677,14 @@ WindowSystem& System() {
   static WindowSystem system;
   return system;
 }
+
+void StartRepeat(HWND trackbar, int milliseconds) {
+  WindowSystem& system = System();
+  system.repeating = trackbar;
+  system.repeatAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+void StopRepeat() { System().repeating = nullptr; }
 
 Display* OpenDisplay() {
   static Display display;
@@ -756,6 +788,11 @@ bool SyncAndDispatch() {
   std::free(xcb_get_input_focus_reply(display->connection, xcb_get_input_focus(display->connection),
                                       nullptr));
   return Dispatch(*display);
+}
+
+int TimeToNextDispatch() {
+  if (!System().posted.empty()) return 0;
+  return TimerDue();
 }
 
 bool WaitForEvents(int timeoutMilliseconds) {
@@ -1118,5 +1155,7 @@ extern "C" {
 int WindowEventsDescriptor(void) { return platform::x11::ConnectionDescriptor(); }
 
 int DispatchWindowEvents(void) { return platform::x11::DispatchEvents() ? 1 : 0; }
+
+int WindowEventsTimeout(void) { return platform::x11::TimeToNextDispatch(); }
 
 }  // extern "C"

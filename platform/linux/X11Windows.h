@@ -18,7 +18,12 @@ int ConnectionDescriptor();
 bool DispatchEvents();
 // The same after a round trip to the server, so that whatever others sent before has arrived.
 bool SyncAndDispatch();
-// Waits until the connection has something to read or the time (-1: no limit) has passed.
+// Milliseconds until DispatchEvents has work of its own although nothing arrives (a held
+// trackbar channel pages again; posted messages wait): 0 for at once, -1 for never. Nothing
+// runs while the windows are idle.
+int TimeToNextDispatch();
+// Waits until the connection has something to read, the layer's own work is due, or the time
+// (-1: no limit) has passed.
 bool WaitForEvents(int timeoutMilliseconds);
 
 // A top-level window of the given client size and title, hidden; target receives its messages

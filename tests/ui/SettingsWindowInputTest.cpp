@@ -4,9 +4,11 @@
 // tests drive them with the messages that the input sends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "platform/linux/X11Windows.h"
 #include "res/ResourceIds.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/PluginApi.h"
@@ -190,6 +192,27 @@ TEST_F(SettingsWindowInput, KeysAndChannelClicksStepTheSliderAndEndTheGestureOnR
   EXPECT_EQ(Position(IDC_DRY_SLIDER), 20);
   EXPECT_EQ(Notifications(), 1);
   EXPECT_EQ(TextOf(IDC_VALUE_TEXT), u"80%\n(-1.9 dB)");
+}
+
+TEST_F(SettingsWindowInput, AHeldPressOnTheChannelPagesUntilTheThumbIsUnderThePointer) {
+  HWND slider = Item(IDC_DRY_SLIDER);
+  user_input::MoveTo(slider, kThumbX, 100);
+  user_input::Button(1, true);
+  EXPECT_EQ(Position(IDC_DRY_SLIDER), 20) << "the press pages once";
+  // Held: again after half a second, then ten times a second, while the pointer is below the
+  // thumb: 40, 60, 80 (the thumb at 80 spans y 105 to 115, past the pointer), then no more.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+  while (std::chrono::steady_clock::now() < end) {
+    platform::x11::WaitForEvents(50);
+    platform::x11::DispatchEvents();
+  }
+  EXPECT_EQ(Position(IDC_DRY_SLIDER), 80);
+  EXPECT_EQ(Notifications(), 0) << "paging writes nothing until the release";
+  EXPECT_EQ(platform::x11::TimeToNextDispatch() >= 0, true) << "the timer runs while held";
+  user_input::Button(1, false);
+  EXPECT_EQ(Notifications(), 1);
+  EXPECT_EQ(settings_->dryOut, 0.2);
+  EXPECT_EQ(platform::x11::TimeToNextDispatch(), -1) << "nothing runs while the window is idle";
 }
 
 TEST_F(SettingsWindowInput, ABadNumberShowsAModalMessageBoxThatEnterCloses) {
