@@ -204,13 +204,15 @@ CSoundReader::CSoundReader(const std::string& path)
       throw CCommandError(path + ": is a directory");
     }
   }
+  // Asked first: a failed open closes the descriptor.
+  const bool seekable = IsSeekable(descriptor);
   file_ = sf_open_fd(descriptor, SFM_READ, &info_, IsStandardStream(path) ? SF_FALSE : SF_TRUE);
   if (file_ == nullptr) {
     // libsndfile 1.2.0 loses the bytes it read to tell a piped FLAC's format.
-    const char* pipeHint = IsSeekable(descriptor) ? ""
-                                                  : "; from a pipe it reads WAV, AIFF, AU, Ogg, "
-                                                    "Opus and MP3, not FLAC: redirect a file "
-                                                    "instead (< FILE)";
+    const char* pipeHint = seekable ? ""
+                                    : "; from a pipe it reads WAV, AIFF, AU, Ogg, "
+                                      "Opus and MP3, not FLAC: redirect a file "
+                                      "instead (< FILE)";
     throw CCommandError(name_ + ": not an audio file this program can read (" +
                         sf_strerror(nullptr) + ")" + pipeHint);
   }
@@ -219,7 +221,7 @@ CSoundReader::CSoundReader(const std::string& path)
     throw CCommandError(name_ + ": the file holds no channels or no sample rate");
   }
   // Read from a pipe, a header may stand for "as long as the stream lasts".
-  lengthKnown_ = IsSeekable(descriptor) && info_.frames != SF_COUNT_MAX && info_.frames >= 0;
+  lengthKnown_ = seekable && info_.frames != SF_COUNT_MAX && info_.frames >= 0;
   frames_ = lengthKnown_ ? info_.frames : 0;
 }
 

@@ -223,6 +223,11 @@ TEST(Streams, StandardInputAndOutputCarryTheFormatsAPipeCan) {
   EXPECT_NE(flac.err.find("not FLAC: redirect a file instead (< FILE)"), std::string::npos)
       << flac.err;
   EXPECT_EQ(RunShell("bandreject process - out.wav < direct.flac", folder).status, 0);
+  // A file named that is not audio is no pipe.
+  WriteText(folder.Path("text.wav"), "some text\n");
+  const RunResult text = RunShell("bandreject process text.wav out.wav", folder);
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.err.find("from a pipe"), std::string::npos) << text.err;
 }
 
 TEST(DamagedInput, ACutWavIsWrittenWithAWarning) {
