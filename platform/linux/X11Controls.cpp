@@ -177,19 +177,27 @@ void PaintTrackbar(cairo_t* cr, const Window& trackbar) {
   if (HasFocus(trackbar)) FocusDots(cr, 0, 0, width, height);
 }
 
-// Where the text of an edit starts, centred (ES_CENTER) or at the left.
-double EditTextLeft(cairo_t* cr, const Window& edit, const std::string& text) {
+// Where the text of an edit starts: centred (ES_CENTER) or at the left when it fits; a longer
+// text scrolled so that the caret stays in view (ES_AUTOHSCROLL), which moves edit.scroll.
+double EditTextLeft(cairo_t* cr, Window& edit) {
   const double inner = ClientWidth(edit) - 6.0;
-  const double width = TextWidth(cr, text);
-  if ((edit.style & ES_CENTER) != 0 && width < inner) return 3.0 + std::floor((inner - width) / 2);
-  return 3.0;
+  const double width = TextWidth(cr, Utf8Of(edit.text));
+  if (width < inner) {
+    edit.scroll = 0;
+    return (edit.style & ES_CENTER) != 0 ? 3.0 + std::floor((inner - width) / 2) : 3.0;
+  }
+  const double caret = TextWidth(cr, Utf8Of(edit.text.substr(0, edit.caret)));
+  if (caret - edit.scroll > inner - 1) edit.scroll = caret - inner + 1;
+  if (caret < edit.scroll) edit.scroll = caret;
+  edit.scroll = std::clamp(edit.scroll, 0.0, width - inner + 1);
+  return 3.0 - std::round(edit.scroll);
 }
 
 double EditTextTop(Display& display, const Window& edit) {
   return std::max(2, (ClientHeight(edit) - display.baseUnitY) / 2);
 }
 
-void PaintEdit(Display& display, cairo_t* cr, const Window& edit) {
+void PaintEdit(Display& display, cairo_t* cr, Window& edit) {
   const int width = ClientWidth(edit);
   const int height = ClientHeight(edit);
   Fill(cr, 0, 0, width, height, kWhite);
@@ -209,9 +217,8 @@ void PaintEdit(Display& display, cairo_t* cr, const Window& edit) {
   const std::string selected =
       Utf8Of(edit.text.substr(edit.SelectionStart(), edit.SelectionEnd() - edit.SelectionStart()));
   const std::string after = Utf8Of(edit.text.substr(edit.SelectionEnd()));
-  const std::string whole = Utf8Of(edit.text);
   const double top = EditTextTop(display, edit);
-  const double left = EditTextLeft(cr, edit, whole);
+  const double left = EditTextLeft(cr, edit);
   const double selectedLeft = left + TextWidth(cr, before);
   const double selectedWidth = TextWidth(cr, selected);
   Text(cr, left, top, before, kBlack);
@@ -514,7 +521,7 @@ void EditPointer(Display& display, Window& edit, UINT message, int x, int, uint1
   cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
   cairo_t* cr = cairo_create(probe);
   SelectDialogFont(display, cr);
-  const std::size_t at = CharacterAt(cr, edit, EditTextLeft(cr, edit, Utf8Of(edit.text)), x);
+  const std::size_t at = CharacterAt(cr, edit, EditTextLeft(cr, edit), x);
   cairo_destroy(cr);
   cairo_surface_destroy(probe);
   if (message == WM_LBUTTONDOWN) {

@@ -59,6 +59,7 @@ struct Window {
   std::size_t anchor = 0;
   std::size_t caret = 0;
   bool selecting = false;
+  double scroll = 0;  // pixels of a long text scrolled out on the left
   // Button.
   bool pressed = false;
   // What the window shows; its painting draws here, then it is copied to the X window.

@@ -3,8 +3,11 @@
 // Linux only: on Windows the platform's controls take the input, and the settings window
 // tests drive them with the messages that the input sends.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,90 @@ const double kDefaultGain = 32767.5 / 32767.0;
 constexpr int kThumbX = 14;
 constexpr int kTravelTop = 13;
 constexpr int kTravelBottom = 134;
+
+// Another program on the display that copies and pastes through the clipboard.
+class COtherClient {
+ public:
+  COtherClient() : connection_(xcb_connect(nullptr, nullptr)) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    window_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+    clipboard_ = Atom("CLIPBOARD");
+    utf8_ = Atom("UTF8_STRING");
+    property_ = Atom("PASTED");
+  }
+  ~COtherClient() { xcb_disconnect(connection_); }
+
+  void Copy(const std::string& text) {
+    text_ = text;
+    xcb_set_selection_owner(connection_, window_, clipboard_, XCB_CURRENT_TIME);
+    RoundTrip();
+  }
+  // Answers the requests for what it copied that have come meanwhile.
+  void Serve() {
+    RoundTrip();
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST) {
+        const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request->requestor,
+                            request->property, utf8_, 8, static_cast<uint32_t>(text_.size()),
+                            text_.data());
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.requestor = request->requestor;
+        notify.selection = request->selection;
+        notify.target = request->target;
+        notify.property = request->property;
+        notify.time = request->time;
+        xcb_send_event(connection_, 0, request->requestor, 0,
+                       reinterpret_cast<const char*>(&notify));
+      }
+      std::free(event);
+    }
+    RoundTrip();
+  }
+  // Pastes: asks the clipboard's owner, lets the window layer answer, and reads the text.
+  std::string Paste() {
+    xcb_convert_selection(connection_, window_, clipboard_, utf8_, property_, XCB_CURRENT_TIME);
+    RoundTrip();
+    platform::x11::SyncAndDispatch();
+    RoundTrip();
+    std::string text;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      if ((event->response_type & 0x7F) == XCB_SELECTION_NOTIFY) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 1, window_, property_, XCB_ATOM_ANY, 0, 1024), nullptr);
+        if (reply != nullptr) {
+          text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                      static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+          std::free(reply);
+        }
+      }
+      std::free(event);
+    }
+    return text;
+  }
+
+ private:
+  xcb_atom_t Atom(const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection_,
+        xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+  }
+  void RoundTrip() {
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  }
+
+  xcb_connection_t* connection_;
+  xcb_window_t window_;
+  xcb_atom_t clipboard_, utf8_, property_;
+  std::string text_;
+};
 
 class SettingsWindowInput : public testing::Test {
  protected:
@@ -150,6 +237,55 @@ TEST_F(SettingsWindowInput, EditingKeysMoveTheCaretAndDeleteAroundIt) {
   EXPECT_EQ(TextOf(IDC_BANDWIDTH_EDIT), u"294");
   EXPECT_EQ(settings_->bandWidth, 294);
   EXPECT_EQ(Notifications(), 1);
+}
+
+TEST_F(SettingsWindowInput, CopyAndPasteGoThroughTheClipboardOfTheDisplay) {
+  COtherClient other;
+  other.Copy("2500");
+  ClickAndSelectAll(IDC_CENTER_EDIT);
+  user_input::Key('v', false, true);
+  other.Serve();
+  platform::x11::SyncAndDispatch();
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"2500");
+  EXPECT_EQ(settings_->cutOffFreq, 2500);
+  EXPECT_EQ(Notifications(), 1);
+
+  // A line break in what is pasted does not enter the one line of the edit.
+  other.Copy("123\n456");
+  user_input::Key('a', false, true);
+  user_input::Key('v', false, true);
+  other.Serve();
+  platform::x11::SyncAndDispatch();
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"123456");
+  Notifications();
+
+  user_input::Key('a', false, true);
+  user_input::Type("1234");
+  user_input::Key('a', false, true);
+  user_input::Key('c', false, true);
+  EXPECT_EQ(other.Paste(), "1234");
+}
+
+TEST_F(SettingsWindowInput, ALongTextScrollsSoThatTheCaretStaysInView) {
+  ClickAndSelectAll(IDC_CENTER_EDIT);
+  user_input::Type("12345678901234567890");
+  host_->Pump();
+  // The caret, one black column the height of a line, stands at the right end, not beyond.
+  const WindowPicture edit = CaptureWindow(Item(IDC_CENTER_EDIT));
+  int caret = -1;
+  for (int x = 0; x < edit.width; ++x) {
+    int black = 0;
+    for (int y = 0; y < edit.height; ++y) black += edit.Pixel(x, y) == 0;
+    if (black >= 12) caret = x;
+  }
+  EXPECT_GT(caret, edit.width - 6);
+  EXPECT_LT(caret, edit.width - 2);
+  user_input::Key(user_input::kHome);
+  host_->Pump();
+  const WindowPicture home = CaptureWindow(Item(IDC_CENTER_EDIT));
+  int black = 0;
+  for (int y = 0; y < home.height; ++y) black += home.Pixel(3, y) == 0;
+  EXPECT_GE(black, 12) << "the caret at the start, at the left edge";
 }
 
 TEST_F(SettingsWindowInput, DraggingTheThumbFollowsInTheTextAndWritesOnRelease) {
