@@ -38,6 +38,9 @@ int RunExample(const Arguments& args) {
     throw CUsageError(line.Operands().empty() ? "missing OUTPUT" : "too many files");
   }
   const std::string& path = line.Operands()[0];
+  // Its name alone tells the format: example has no --type to name one for standard output.
+  if (IsStandardStream(path))
+    throw CUsageError("OUTPUT is a file, named with its format's extension");
   const std::vector<float> signal = MakeExampleSignal(kExampleSeconds);
   const SoundShape shape{SF_FORMAT_PCM_16, 1, kExampleSampleRate,
                          static_cast<int64_t>(signal.size())};

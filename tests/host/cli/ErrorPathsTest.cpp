@@ -173,6 +173,7 @@ TEST_F(ErrorPaths, EachGetsOneLineAndAnExitStatusAndLeavesNothingBehind) {
       {{"response", "--png", "@chart.jpg"}, 2, "--png writes PNG files only"},
       {{"response", "--png", "@png"}, 2, "--png writes PNG files only"},
       {{"example"}, 2, "missing OUTPUT"},
+      {{"example", "-"}, 2, "OUTPUT is a file, named with its format's extension"},
       {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
   };
   for (const auto& c : cases) {
