@@ -9,10 +9,10 @@
 
 #include "fuzz/FuzzInput.h"
 #include "platform/ProfileFile.h"
+#include "platform/Utf.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/IniText.h"
 #include "platform/linux/RegistryHive.h"
-#include "platform/Utf.h"
 
 using fuzz::Check;
 

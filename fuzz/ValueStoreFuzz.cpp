@@ -13,8 +13,8 @@
 
 #include "fuzz/FuzzInput.h"
 #include "platform/ProfileFile.h"
-#include "platform/linux/IniText.h"
 #include "platform/Utf.h"
+#include "platform/linux/IniText.h"
 #include "settings/NumberText.h"
 #include "settings/ValueStore.h"
 

@@ -1,7 +1,7 @@
 #include "platform/linux/IniText.h"
 
-#include "platform/linux/RegistryHive.h"
 #include "platform/Utf.h"
+#include "platform/linux/RegistryHive.h"
 
 namespace platform {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Utf.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/IniText.h"
-#include "platform/Utf.h"
 
 namespace platform {
 namespace {

@@ -9,9 +9,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/Utf.h"
 #include "platform/linux/AtomicFile.h"
 #include "platform/linux/RegistryHive.h"
-#include "platform/Utf.h"
 
 namespace platform {
 
