@@ -43,11 +43,11 @@ CCommandLine::CCommandLine(const std::vector<std::string>& args,
   std::vector<option> table;
   std::string shortOptions = ":";  // ':' first: a missing value is told apart from an unknown
   for (std::size_t i = 0; i < options.size(); ++i) {
-    const OptionSpec& spec = options[i];
-    const int hasArg = spec.valueName != nullptr ? required_argument : no_argument;
-    const int code = spec.alias != 0 ? spec.alias : kLongOnly + static_cast<int>(i);
-    table.push_back({spec.name, hasArg, nullptr, code});
-    if (spec.alias != 0) shortOptions += std::string(1, spec.alias) + (hasArg ? ":" : "");
+    const OptionSpec& entry = options[i];
+    const int hasArg = entry.valueName != nullptr ? required_argument : no_argument;
+    const int code = entry.alias != 0 ? entry.alias : kLongOnly + static_cast<int>(i);
+    table.push_back({entry.name, hasArg, nullptr, code});
+    if (entry.alias != 0) shortOptions += std::string(1, entry.alias) + (hasArg ? ":" : "");
   }
   table.push_back({nullptr, 0, nullptr, 0});
 
@@ -57,12 +57,12 @@ CCommandLine::CCommandLine(const std::vector<std::string>& args,
   argv.push_back(nullptr);
   const int argc = static_cast<int>(argv.size()) - 1;
 
-  const auto specOf = [&](int code) -> const OptionSpec* {
+  const auto entryOf = [&](int code) -> const OptionSpec* {
     if (code >= kLongOnly && code - kLongOnly < static_cast<int>(options.size())) {
       return &options[static_cast<std::size_t>(code - kLongOnly)];
     }
-    for (const auto& spec : options) {
-      if (spec.alias != 0 && spec.alias == code) return &spec;
+    for (const auto& entry : options) {
+      if (entry.alias != 0 && entry.alias == code) return &entry;
     }
     return nullptr;
   };
@@ -74,20 +74,20 @@ CCommandLine::CCommandLine(const std::vector<std::string>& args,
     if (code == -1) break;
     if (code == '?' || code == ':') {
       const std::string arg = argv[optind - 1];
-      const OptionSpec* spec = specOf(optopt);
+      const OptionSpec* entry = entryOf(optopt);
       if (code == ':') {
-        throw CUsageError("option --" + std::string(spec->name) + " needs a value (" +
-                          spec->valueName + ")");
+        throw CUsageError("option --" + std::string(entry->name) + " needs a value (" +
+                          entry->valueName + ")");
       }
-      if (optopt >= kLongOnly || (spec != nullptr && arg.rfind("--", 0) == 0)) {
-        throw CUsageError("option --" + std::string(spec->name) + " takes no value");
+      if (optopt >= kLongOnly || (entry != nullptr && arg.rfind("--", 0) == 0)) {
+        throw CUsageError("option --" + std::string(entry->name) + " takes no value");
       }
       if (optopt != 0) throw CUsageError("unknown option -" + std::string(1, char(optopt)));
       throw UnknownLong(options, arg);
     }
-    const OptionSpec* spec = specOf(code);
-    values_[spec->name].push_back(spec->valueName != nullptr ? optarg : "");
-    given_.emplace_back(spec->name, values_[spec->name].back());
+    const OptionSpec* entry = entryOf(code);
+    values_[entry->name].push_back(entry->valueName != nullptr ? optarg : "");
+    given_.emplace_back(entry->name, values_[entry->name].back());
   }
   // getopt_long has moved the operands behind the options, in their order.
   for (int i = optind; i < argc; ++i) operands_.push_back(argv[static_cast<std::size_t>(i)]);
