@@ -190,14 +190,7 @@ int RunAnalyze(const Arguments& args) {
   if (const auto threshold = line.Value("threshold")) {
     search.thresholdDb = ParseReal("--threshold", *threshold, 1.0, 100.0);
   }
-  const auto png = line.Value("png");
-  if (png && png->empty()) throw CUsageError("--png needs a file name");
-  if (png) RequirePngName(*png);
-  int width = kDefaultWidth, height = kDefaultHeight;
-  if (const auto size = line.Value("size")) {
-    if (!png) throw CUsageError("--size goes with --png");
-    ParseSize("--size", *size, width, height);
-  }
+  const PngOptions png = ReadPngOptions(line, kDefaultWidth, kDefaultHeight);
   const bool perChannel = line.Has("per-channel");
 
   Analysis input;
@@ -223,8 +216,9 @@ int RunAnalyze(const Arguments& args) {
   } else {
     PrintTable(file, input, after, all, perChannel, search);
   }
-  if (png) {
-    WritePicture(*png, width, height, file, input, after, afterFile.value_or(""), all, perChannel);
+  if (png.file) {
+    WritePicture(*png.file, png.width, png.height, file, input, after, afterFile.value_or(""), all,
+                 perChannel);
   }
   return 0;
 }

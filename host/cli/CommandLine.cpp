@@ -134,21 +134,28 @@ double ParseReal(const std::string& option, const std::string& text, double min,
   return value;
 }
 
-void RequirePngName(const std::string& path) {
-  std::string extension = path.size() < 4 ? "" : path.substr(path.size() - 4);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension != ".png") {
-    throw CUsageError("--png writes PNG files only: name " + path + " as FILE.png");
+PngOptions ReadPngOptions(const CCommandLine& line, int defaultWidth, int defaultHeight) {
+  PngOptions png{line.Value("png"), defaultWidth, defaultHeight};
+  if (png.file) {
+    const std::string& path = *png.file;
+    if (path.empty()) throw CUsageError("--png needs a file name");
+    std::string extension = path.size() < 4 ? "" : path.substr(path.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".png") {
+      throw CUsageError("--png writes PNG files only: name " + path + " as FILE.png");
+    }
   }
-}
-
-void ParseSize(const std::string& option, const std::string& text, int& width, int& height) {
-  constexpr long long kLargestSide = 32767;
-  const std::size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) throw CUsageError(option + ": '" + text + "' is not WIDTHxHEIGHT");
-  width = static_cast<int>(ParseWholeNumber(option + " width", text.substr(0, x), 1, kLargestSide));
-  height =
-      static_cast<int>(ParseWholeNumber(option + " height", text.substr(x + 1), 1, kLargestSide));
+  if (const auto size = line.Value("size")) {
+    if (!png.file) throw CUsageError("--size goes with --png");
+    constexpr long long kLargestSide = 32767;
+    const std::size_t x = size->find_first_of("xX");
+    if (x == std::string::npos) throw CUsageError("--size: '" + *size + "' is not WIDTHxHEIGHT");
+    png.width =
+        static_cast<int>(ParseWholeNumber("--size width", size->substr(0, x), 1, kLargestSide));
+    png.height =
+        static_cast<int>(ParseWholeNumber("--size height", size->substr(x + 1), 1, kLargestSide));
+  }
+  return png;
 }
 
 }  // namespace cli

@@ -43,10 +43,15 @@ class CCommandLine {
 long long ParseWholeNumber(const std::string& option, const std::string& text, long long min,
                            long long max);
 double ParseReal(const std::string& option, const std::string& text, double min, double max);
-// Refuses a --png file name that does not end in .png (in any letter case), rather than write a
-// PNG under another name.
-void RequirePngName(const std::string& path);
-// A picture's size as WIDTHxHEIGHT, each 1 to 32767 pixels.
-void ParseSize(const std::string& option, const std::string& text, int& width, int& height);
+// The options of a command that draws a picture: --png FILE, none when not given, and --size
+// WxH, each side 1 to 32767 pixels, the default size when not given. Refuses a file name that
+// does not end in .png (in any letter case), rather than write a PNG under another name, and
+// --size without --png.
+struct PngOptions {
+  std::optional<std::string> file;
+  int width;
+  int height;
+};
+PngOptions ReadPngOptions(const CCommandLine& line, int defaultWidth, int defaultHeight);
 
 }  // namespace cli

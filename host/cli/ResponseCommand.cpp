@@ -116,15 +116,10 @@ int RunResponse(const Arguments& args) {
     return 0;
   }
   if (!line.Operands().empty()) throw CUsageError("unexpected argument " + line.Operands()[0]);
-  const auto png = line.Value("png");
-  if (!png && !line.Has("csv")) throw CUsageError("say what to make: --png FILE or --csv");
-  if (png && png->empty()) throw CUsageError("--png needs a file name");
-  if (png) RequirePngName(*png);
-  int width = kDefaultWidth, height = kDefaultHeight;
-  if (const auto size = line.Value("size")) {
-    if (!png) throw CUsageError("--size goes with --png");
-    ParseSize("--size", *size, width, height);
+  if (!line.Has("png") && !line.Has("csv")) {
+    throw CUsageError("say what to make: --png FILE or --csv");
   }
+  const PngOptions png = ReadPngOptions(line, kDefaultWidth, kDefaultHeight);
   const std::vector<PresetPlace> places = ReadPresetPlaces(line);
   SettingsOverrides overrides = ReadSettingsOverrides(line);
   const CNotchPlan plan(line);
@@ -155,17 +150,17 @@ int RunResponse(const Arguments& args) {
          ExactLevels(chains, rate, ResponseFrequencies(chains, rate, points))) {
       levels.push_back({level.frequency, level.levelDb});
     }
-    if (png) {
-      WriteChart(*png, [&](const std::string& path, std::string& error) {
-        return RenderLevelsChart(levels, width, height, path, error);
+    if (png.file) {
+      WriteChart(*png.file, [&](const std::string& path, std::string& error) {
+        return RenderLevelsChart(levels, png.width, png.height, path, error);
       });
     }
   } else {
     CGraphContainer measured;
     MeasureThroughLibrary(*plugin, *settings.get(), measured);
-    if (png) {
-      WriteChart(*png, [&](const std::string& path, std::string& error) {
-        return RenderResponseChart(measured, width, height, path, error);
+    if (png.file) {
+      WriteChart(*png.file, [&](const std::string& path, std::string& error) {
+        return RenderResponseChart(measured, png.width, png.height, path, error);
       });
     }
     levels = ResponseLevels(measured);
