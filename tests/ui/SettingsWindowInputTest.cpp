@@ -16,11 +16,10 @@
 #include "tests/support/HostWindow.h"
 #include "tests/support/PluginApi.h"
 #include "tests/support/linux/UserInput.h"
+#include "tests/ui/SettingsWindowChecks.h"
 
 namespace {
 
-constexpr WPARAM kSettingsChanged = 0x04000000;
-constexpr uint32_t kGrey = 0x969696;
 const double kDefaultGain = 32767.5 / 32767.0;
 
 // The trackbars' thumb: 11 pixels long, its centre travelling from 13 pixels below the top to
@@ -142,29 +141,8 @@ class SettingsWindowInput : public testing::Test {
   int ThumbY(int id, int low, int high) const {
     return kTravelTop + (Position(id) - low) * (kTravelBottom - kTravelTop) / (high - low);
   }
-  int Notifications() {
-    int count = 0;
-    for (const PostedCommand& command : host_->Pump()) {
-      EXPECT_EQ(command.wParam, kSettingsChanged);
-      EXPECT_EQ(command.lParam, reinterpret_cast<LPARAM>(window_));
-      ++count;
-    }
-    return count;
-  }
-  std::vector<int> GridColumns() {
-    host_->Pump();
-    const WindowPicture chart = CaptureWindow(Item(IDC_CHART));
-    std::vector<int> columns;
-    bool previous = false;
-    for (int x = 0; x < chart.width; ++x) {
-      int grey = 0;
-      for (int y = 0; y < chart.height; ++y) grey += chart.Pixel(x, y) == kGrey;
-      const bool line = grey > chart.height / 3;
-      if (line && !previous) columns.push_back(x);
-      previous = line;
-    }
-    return columns;
-  }
+  int Notifications() { return SettingsChangedNotifications(*host_, window_); }
+  std::vector<int> GridColumns() { return ChartGridColumns(*host_, Item(IDC_CHART)); }
   // A click into an edit, then everything in it selected with Ctrl+A.
   void ClickAndSelectAll(int id) {
     user_input::Click(Item(id), 10, 8);

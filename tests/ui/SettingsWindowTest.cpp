@@ -14,11 +14,11 @@
 #include "res/ResourceIds.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/PluginApi.h"
+#include "tests/ui/SettingsWindowChecks.h"
 #include "ui/PluginDlg.h"
 
 namespace {
 
-constexpr WPARAM kSettingsChanged = 0x04000000;
 constexpr uint32_t kCurve = 0x003200;
 constexpr uint32_t kGrey = 0x969696;
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -81,34 +81,8 @@ class SettingsWindow : public testing::Test {
                            reinterpret_cast<LPARAM>(Item(id)));
   }
 
-  // The notifications posted to the host since the last look; each must be the
-  // settings-changed one from this window.
-  int Notifications() {
-    int count = 0;
-    for (const PostedCommand& command : host_->Pump()) {
-      EXPECT_EQ(command.wParam, kSettingsChanged);
-      EXPECT_EQ(command.lParam, reinterpret_cast<LPARAM>(window_));
-      ++count;
-    }
-    return count;
-  }
-  // The columns of the chart's vertical grey grid lines (the first of each run of columns
-  // mostly grey), once it has painted; this runs the message loop, so look at the
-  // notifications first.
-  std::vector<int> GridColumns() {
-    host_->Pump();
-    const WindowPicture chart = CaptureWindow(Item(IDC_CHART));
-    std::vector<int> columns;
-    bool previous = false;
-    for (int x = 0; x < chart.width; ++x) {
-      int grey = 0;
-      for (int y = 0; y < chart.height; ++y) grey += chart.Pixel(x, y) == kGrey;
-      const bool line = grey > chart.height / 3;
-      if (line && !previous) columns.push_back(x);
-      previous = line;
-    }
-    return columns;
-  }
+  int Notifications() { return SettingsChangedNotifications(*host_, window_); }
+  std::vector<int> GridColumns() { return ChartGridColumns(*host_, Item(IDC_CHART)); }
   // The platform's own drawing plays the recorded picture back stretched to the window, from
   // the bounds of what was drawn: lines move by a pixel or two, more when the curve runs
   // beyond the view after a zoom. The in-memory windows show the picture as drawn.
