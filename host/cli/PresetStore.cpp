@@ -183,6 +183,15 @@ CSettingsRecord Adopt(const CPluginLibrary& plugin, const PresetPlace& place, Lo
   return CSettingsRecord(record, plugin.Free);
 }
 
+// The record the library loads from an INI file's section (fileName and keyName) or from a
+// registry key (no fileName; keyName below root).
+CSettingsRecord LoadThroughLibrary(const CPluginLibrary& plugin, const PresetPlace& place,
+                                   const PluginChar* fileName, const Text& keyName, HKEY root) {
+  return Adopt(plugin, place, [&](PluginSettings** out) {
+    return plugin.LoadPreset(fileName, keyName.c_str(), root, out);
+  });
+}
+
 // The values at place with the options over them, checked; the message when they are not fit.
 CSettingsRecord Overridden(CSettingsRecord record, const PresetPlace& place,
                            const SettingsOverrides& overrides) {
@@ -283,16 +292,12 @@ CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace
       CheckReadable(place.file);
       CheckIniSize(place);
       CheckIniSection(place, file, section);
-      return Adopt(plugin, place, [&](PluginSettings** out) {
-        return plugin.LoadPreset(file.c_str(), section.c_str(), nullptr, out);
-      });
+      return LoadThroughLibrary(plugin, place, file.c_str(), section, nullptr);
     }
     case PresetPlace::Kind::Registry: {
       const Text key = platform::FromUtf8(place.key);
       CheckRegistryKey(place, key, PresetAbsence::Error);
-      return Adopt(plugin, place, [&](PluginSettings** out) {
-        return plugin.LoadPreset(nullptr, key.c_str(), place.root, out);
-      });
+      return LoadThroughLibrary(plugin, place, nullptr, key, place.root);
     }
     case PresetPlace::Kind::XmlFile: {
       hostxml::CXmlValuesText document;
@@ -326,50 +331,39 @@ std::string DescribeProblems(const PresetPlace& place,
 
 void SavePresetValues(const CPluginLibrary& plugin, const PresetPlace& place,
                       const SettingsOverrides& overrides) {
-  int result = 0;
-  // What the library's writes leave in errno when they fail: the system's reason.
-  int reason = 0;
+  // The library's place: an INI file and its section, or a registry key below its root.
+  Text file, keyName;
+  HKEY root = nullptr;
   switch (place.kind) {
     case PresetPlace::Kind::IniFile: {
-      const Text file = AbsoluteFileName(place.file);
-      const Text section = platform::FromUtf8(place.section);
-      CheckSectionName(plugin, place, section);
+      file = AbsoluteFileName(place.file);
+      keyName = platform::FromUtf8(place.section);
+      CheckSectionName(plugin, place, keyName);
       CheckIniSize(place);
       struct stat status {};
       if (stat(place.file.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
         throw CCommandError(place.file + ": is a directory");
       }
-      CSettingsRecord record =
-          Overridden(Adopt(plugin, place,
-                           [&](PluginSettings** out) {
-                             return plugin.LoadPreset(file.c_str(), section.c_str(), nullptr, out);
-                           }),
-                     place, overrides);
-      errno = 0;
-      result = plugin.SavePreset(file.c_str(), section.c_str(), nullptr, record.get());
-      reason = errno;
       break;
     }
-    case PresetPlace::Kind::Registry: {
-      const Text key = platform::FromUtf8(place.key);
-      CheckRegistryKey(place, key, PresetAbsence::Allowed);
-      CSettingsRecord record =
-          Overridden(Adopt(plugin, place,
-                           [&](PluginSettings** out) {
-                             return plugin.LoadPreset(nullptr, key.c_str(), place.root, out);
-                           }),
-                     place, overrides);
-      errno = 0;
-      result = plugin.SavePreset(nullptr, key.c_str(), place.root, record.get());
-      reason = errno;
+    case PresetPlace::Kind::Registry:
+      keyName = platform::FromUtf8(place.key);
+      root = place.root;
+      CheckRegistryKey(place, keyName, PresetAbsence::Allowed);
       break;
-    }
     case PresetPlace::Kind::XmlFile:
       SaveXmlValues(plugin, place, overrides);
       return;
     case PresetPlace::Kind::Defaults:
       throw CUsageError("name the place to save to");
   }
+  const PluginChar* fileName = place.kind == PresetPlace::Kind::IniFile ? file.c_str() : nullptr;
+  CSettingsRecord record =
+      Overridden(LoadThroughLibrary(plugin, place, fileName, keyName, root), place, overrides);
+  errno = 0;
+  const int result = plugin.SavePreset(fileName, keyName.c_str(), root, record.get());
+  // What the library's writes leave in errno when they fail: the system's reason.
+  const int reason = errno;
   if (result != 1) {
     throw CCommandError("cannot save the preset to " + place.Describe() +
                         (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
