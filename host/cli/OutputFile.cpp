@@ -111,7 +111,19 @@ void RemoveTemporaryFiles() {
   }
 }
 
-COutputFile::COutputFile(const std::string& target) : target_(EndOfLinks(target)) {
+COutputFile::COutputFile(const std::string& target) {
+  // A device or a named pipe (/dev/null, a FIFO, /dev/stdout) is written where it is: a rename
+  // would put a plain file in its place.
+  struct stat given {};
+  if (stat(target.c_str(), &given) == 0 && !S_ISREG(given.st_mode) && !S_ISDIR(given.st_mode)) {
+    descriptor_ = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor_ < 0)
+      throw CCommandError("cannot write " + target + ": " + std::strerror(errno));
+    target_ = temporary_ = target;
+    inPlace_ = true;
+    return;
+  }
+  target_ = EndOfLinks(target);
   struct stat existing {};
   const bool exists = stat(target_.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) throw CCommandError(target + ": is a directory");
@@ -149,7 +161,7 @@ COutputFile::COutputFile(const std::string& target) : target_(EndOfLinks(target)
 
 COutputFile::~COutputFile() {
   if (descriptor_ >= 0) close(descriptor_);
-  if (!committed_) unlink(temporary_.c_str());
+  if (!committed_ && !inPlace_) unlink(temporary_.c_str());
   UnlistTemporary(slot_);
 }
 
@@ -172,6 +184,10 @@ void COutputFile::Commit() {
   if (descriptor_ >= 0) {
     close(descriptor_);
     descriptor_ = -1;
+  }
+  if (inPlace_) {
+    committed_ = true;
+    return;
   }
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     throw CCommandError("cannot write " + target_ + ": " + std::strerror(errno));

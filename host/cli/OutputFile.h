@@ -1,7 +1,7 @@
 // An output written under a temporary name beside its target and renamed over the target only
 // when it is complete, so that a failure never leaves a partial file behind. A target that is
 // a symbolic link is written through to the file it names; an existing target keeps its mode
-// and, where the process may set it, its owner.
+// and, where the process may set it, its owner. A device or a named pipe is written directly.
 //
 // Every temporary file is listed where a signal handler can find it: RemoveTemporaryFiles,
 // safe in a handler, removes those of this process. A temporary file is named after the
@@ -38,6 +38,7 @@ class COutputFile {
   int descriptor_ = -1;
   int slot_ = -1;  // in the list of temporary files
   bool committed_ = false;
+  bool inPlace_ = false;  // a device or a named pipe, written directly
 };
 
 // Removes every temporary file of this process that is not yet committed. Async-signal-safe.

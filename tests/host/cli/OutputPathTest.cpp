@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,37 @@ TEST_F(OutputPath, AnExistingOutputKeepsItsModeAndOwner) {
     EXPECT_EQ(status.st_gid, 65534u);
   }
   EXPECT_EQ(ReadSound(folder.Path("out.wav")).Frames(), 3000);
+}
+
+TEST_F(OutputPath, ADeviceOrANamedPipeIsWrittenWhereItIs) {
+  // A rename over them replaced a FIFO, and as root /dev/null itself, with a plain file.
+  // The FIFO's reader is this test: the whole output fits in the pipe's buffer.
+  ASSERT_EQ(mkfifo(folder.Path("stream.au").c_str(), 0644), 0);
+  const int reader = open(folder.Path("stream.au").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RunResult run = Process("stream.au");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string got(65536, '\0');
+  const ssize_t length = read(reader, got.data(), got.size());
+  close(reader);
+  got.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  WriteText(folder.Path("got.au"), got);
+  struct stat status {};
+  ASSERT_EQ(lstat(folder.Path("stream.au").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ(ReadSound(folder.Path("got.au")).Frames(), 3000);
+
+  run = RunShell("\"$BANDREJECT\" process -q -t au in.wav /dev/stdout | cat > piped.au", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadSound(folder.Path("piped.au")).Frames(), 3000);
+
+  if (geteuid() == 0) {  // only root makes device nodes: one of its own, as /dev/null is
+    ASSERT_EQ(mknod(folder.Path("null.wav").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    run = Process("null.wav");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(lstat(folder.Path("null.wav").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+  }
 }
 
 TEST_F(OutputPath, AnOutputTheUserMayNotWriteIsRefusedAndKept) {
