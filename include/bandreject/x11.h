@@ -6,9 +6,10 @@
  * its own to the display that DISPLAY names the first time a window is made.
  *
  * - The parent passed to CreateSettingsWindow is an X window of the host on that display, its
- *   id converted to the handle type: (HWND)(uintptr_t)window. The handle returned is the
- *   settings window's own X window id, a child of parent, made unmapped: the host maps it with
- *   its own connection (or the layer's, through the exports' ShowWindow) and may move it.
+ *   id converted to the handle type: (HWND)(uintptr_t)window. It must have reached the server
+ *   (flush the host's connection first); a parent that is not a window gives a null handle. The
+ * handle returned is the settings window's own X window id, a child of parent, made unmapped: the
+ * host maps it with its own connection (xcb_map_window, XMapWindow) and may move it.
  * - The host runs the window's events on the thread that made the window: whenever
  *   WindowEventsDescriptor() is readable (in its poll loop, or from an idle callback), and
  *   when WindowEventsTimeout() milliseconds have passed (-1: no time of its own; it has one

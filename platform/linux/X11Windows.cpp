@@ -494,9 +494,20 @@ void HandleEvent(Display& display, xcb_generic_event_t* event) {
       break;
     case XCB_MAP_NOTIFY: {
       const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+      // A host may show the settings window with its own connection: it is shown all the same.
+      Window* window = Find(HandleOf(map->window));
+      if (window != nullptr && (window->style & WS_VISIBLE) == 0) {
+        window->style |= WS_VISIBLE;
+        InvalidateTree(*window);
+      }
       if (system.modalBox != nullptr && HandleOf(map->window) == system.modalBox)
         xcb_set_input_focus(display.connection, XCB_INPUT_FOCUS_PARENT, map->window,
                             XCB_CURRENT_TIME);
+      break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+      const auto* unmap = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+      if (Window* window = Find(HandleOf(unmap->window))) window->style &= ~WS_VISIBLE;
       break;
     }
     case XCB_CLIENT_MESSAGE: {
