@@ -42,9 +42,11 @@ class COtherClient {
   }
   ~COtherClient() { xcb_disconnect(connection_); }
 
-  void Copy(const std::string& text) {
+  // Copies to the clipboard, or selects the text (the primary selection).
+  void Copy(const std::string& text, bool primary = false) {
     text_ = text;
-    xcb_set_selection_owner(connection_, window_, clipboard_, XCB_CURRENT_TIME);
+    xcb_set_selection_owner(connection_, window_,
+                            primary ? xcb_atom_t{XCB_ATOM_PRIMARY} : clipboard_, XCB_CURRENT_TIME);
     RoundTrip();
   }
   // Answers the requests for what it copied that have come meanwhile.
@@ -242,6 +244,15 @@ TEST_F(SettingsWindowInput, CopyAndPasteGoThroughTheClipboardOfTheDisplay) {
   user_input::Key('a', false, true);
   user_input::Key('c', false, true);
   EXPECT_EQ(other.Paste(), "1234");
+
+  // Text selected in another program goes in with the middle button, where the caret is.
+  other.Copy("5", true);
+  user_input::Key(user_input::kEnd);
+  user_input::Click(Item(IDC_CENTER_EDIT), 10, 8, 2);
+  other.Serve();
+  platform::x11::SyncAndDispatch();
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"12345");
+  EXPECT_EQ(settings_->cutOffFreq, 12345);
 }
 
 TEST_F(SettingsWindowInput, ALongTextScrollsSoThatTheCaretStaysInView) {
