@@ -8,13 +8,13 @@ namespace {
 
 // The control's value inside its declared range; a value that is no number counts as the
 // default, so a faulty host cannot feed the filter a NaN or an unrepresentable frequency.
-double ControlValue(const float* port, const ports::ControlSpec& control) {
+double ControlValue(const float* port, const ports::ControlPort& control) {
   const float value = port != nullptr ? *port : control.defaultValue;
   if (std::isnan(value)) return control.defaultValue;
   return std::clamp(value, control.minimum, control.maximum);
 }
 
-int32_t WholeHertz(const float* port, const ports::ControlSpec& control) {
+int32_t WholeHertz(const float* port, const ports::ControlPort& control) {
   return static_cast<int32_t>(ControlValue(port, control) + 0.5);
 }
 

@@ -16,7 +16,7 @@ enum Control : uint32_t {
   kControlCount = parameters::kCount
 };
 
-struct ControlSpec {
+struct ControlPort {
   const char* symbol;  // LV2's name for the port in data and presets
   const char* name;
   const char* unit;
@@ -27,7 +27,7 @@ struct ControlSpec {
   bool integer;  // the filter takes whole hertz
 };
 
-constexpr ControlSpec Control(const parameters::Parameter& parameter, const char* symbol,
+constexpr ControlPort Control(const parameters::Parameter& parameter, const char* symbol,
                               bool logarithmic, double defaultValue) {
   return {symbol,
           parameter.name,
@@ -39,7 +39,7 @@ constexpr ControlSpec Control(const parameters::Parameter& parameter, const char
           parameter.wholeNumber};
 }
 
-inline constexpr ControlSpec kControls[kControlCount] = {
+inline constexpr ControlPort kControls[kControlCount] = {
     Control(parameters::kCenter, "center", true, parameters::kCenter.defaultValue),
     Control(parameters::kWidth, "width", false, parameters::kWidth.defaultValue),
     // The record's default gain (1.0000153) lies above the range a host offers, 0 to 1: the

@@ -15,7 +15,7 @@ constexpr LADSPA_PortRangeHintDescriptor kDefaultHints[ports::kControlCount] = {
     LADSPA_HINT_DEFAULT_MIDDLE, LADSPA_HINT_DEFAULT_440, LADSPA_HINT_DEFAULT_1};
 
 constexpr LADSPA_PortRangeHint ControlHint(uint32_t control) {
-  const ports::ControlSpec& declared = ports::kControls[control];
+  const ports::ControlPort& declared = ports::kControls[control];
   return {LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE |
               (declared.logarithmic ? LADSPA_HINT_LOGARITHMIC : 0) |
               (declared.integer ? LADSPA_HINT_INTEGER : 0) | kDefaultHints[control],

@@ -23,7 +23,7 @@ std::string Decimal(float value) {
 
 const char* Unit(const char* unit) { return std::string(unit) == "Hz" ? "units:hz" : "units:coef"; }
 
-void WriteControl(std::ostream& out, uint32_t index, const ports::ControlSpec& control) {
+void WriteControl(std::ostream& out, uint32_t index, const ports::ControlPort& control) {
   out << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
       << "\t\tlv2:index " << index << " ;\n"
       << "\t\tlv2:symbol \"" << control.symbol << "\" ;\n"
@@ -54,7 +54,7 @@ std::string Ports(const ports::AudioPort (&audio)[kCount]) {
   std::ostringstream out;
   out << "lv2:port [\n";
   uint32_t index = 0;
-  for (const ports::ControlSpec& control : ports::kControls) {
+  for (const ports::ControlPort& control : ports::kControls) {
     if (index > 0) out << "\t] , [\n";
     WriteControl(out, index++, control);
   }

@@ -98,33 +98,33 @@ TEST_F(Lv2Bundle, DeclaresThePortsOfThePortTable) {
     ASSERT_NE(plugin, nullptr) << c.uri;
     ASSERT_EQ(lilv_plugin_get_num_ports(plugin), ports::PortCount(c.channels)) << c.uri;
     for (uint32_t i = 0; i < ports::kControlCount; ++i) {
-      const ports::ControlSpec& spec = ports::kControls[i];
+      const ports::ControlPort& expected = ports::kControls[i];
       const parameters::Parameter& parameter = parameters::kParameters[i];
       const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
       EXPECT_TRUE(lilv_port_is_a(plugin, port, control.get()) &&
                   lilv_port_is_a(plugin, port, input.get()))
           << c.uri << " " << i;
-      EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), spec.symbol);
+      EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), expected.symbol);
       const Node name(lilv_port_get_name(plugin, port), lilv_node_free);
       EXPECT_STREQ(lilv_node_as_string(name.get()), parameter.name);
       LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
       lilv_port_get_range(plugin, port, &def, &min, &max);
-      ASSERT_TRUE(def && min && max) << c.uri << " " << spec.symbol;
-      EXPECT_EQ(lilv_node_as_float(min), static_cast<float>(parameter.minimum)) << spec.symbol;
-      EXPECT_EQ(lilv_node_as_float(max), static_cast<float>(parameter.maximum)) << spec.symbol;
-      EXPECT_EQ(lilv_node_as_float(def), spec.defaultValue) << spec.symbol;
+      ASSERT_TRUE(def && min && max) << c.uri << " " << expected.symbol;
+      EXPECT_EQ(lilv_node_as_float(min), static_cast<float>(parameter.minimum)) << expected.symbol;
+      EXPECT_EQ(lilv_node_as_float(max), static_cast<float>(parameter.maximum)) << expected.symbol;
+      EXPECT_EQ(lilv_node_as_float(def), expected.defaultValue) << expected.symbol;
       lilv_node_free(def);
       lilv_node_free(min);
       lilv_node_free(max);
       EXPECT_EQ(lilv_port_has_property(plugin, port, integer.get()), parameter.wholeNumber)
-          << spec.symbol;
-      EXPECT_EQ(lilv_port_has_property(plugin, port, logarithmic.get()), spec.logarithmic)
-          << spec.symbol;
+          << expected.symbol;
+      EXPECT_EQ(lilv_port_has_property(plugin, port, logarithmic.get()), expected.logarithmic)
+          << expected.symbol;
       LilvNodes* units = lilv_port_get_value(plugin, port, unitPredicate.get());
-      ASSERT_EQ(lilv_nodes_size(units), 1u) << spec.symbol;
+      ASSERT_EQ(lilv_nodes_size(units), 1u) << expected.symbol;
       EXPECT_STREQ(lilv_node_as_uri(lilv_nodes_get_first(units)),
                    std::string(parameter.unit) == "Hz" ? LV2_UNITS__hz : LV2_UNITS__coef)
-          << spec.symbol;
+          << expected.symbol;
       lilv_nodes_free(units);
     }
     for (uint32_t a = 0; a < 2 * c.channels; ++a) {
