@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "effects/EffectChain.h"
@@ -62,8 +61,7 @@ TEST(EffectChain, CutsLongBuffersIntoBlocksOverEveryChannel) {
     EXPECT_EQ(blocks.counts, (std::vector<int32_t>{16384, 16384, 7232})) << channelCount;
     EXPECT_EQ(blocks.offsets, (std::vector<std::ptrdiff_t>{0, 16384, 32768})) << channelCount;
     for (std::size_t c = 0; c < channelCount; ++c) {
-      EXPECT_EQ(std::memcmp(actual[c].data(), expected[c].data(), kLength * sizeof(float)), 0)
-          << channelCount << " channels, channel " << c;
+      EXPECT_TRUE(SameBits(actual[c], expected[c])) << channelCount << " channels, channel " << c;
     }
   }
 }

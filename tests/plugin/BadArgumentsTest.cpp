@@ -75,8 +75,7 @@ TEST(BadArguments, ChannelsEndBelowTheBeginningIsNoChannels) {
     EXPECT_EQ(Api().ProcessStream(&buffer.record, settings.get()), count);
     EXPECT_EQ(calls, count > 16384 ? 2 + (count > 32768) : 1) << count;
     for (const auto& channel : channels) {
-      EXPECT_EQ(std::memcmp(channel.data(), noise.data(), noise.size() * sizeof(float)), 0)
-          << count;
+      EXPECT_TRUE(SameBits(channel, noise)) << count;
     }
   }
 }
@@ -119,8 +118,7 @@ TEST(BadArguments, NullChannelsAreSkippedAndTheOthersFilteredAsBefore) {
       FilterThroughAStream(actual, c.nulls);
       for (std::size_t ch = 0; ch < c.channelCount; ++ch) {
         if (c.nulls[ch]) continue;
-        EXPECT_EQ(std::memcmp(actual[ch].data(), expected[ch].data(), length * sizeof(float)), 0)
-            << "channel " << ch;
+        EXPECT_TRUE(SameBits(actual[ch], expected[ch])) << "channel " << ch;
       }
     }
   }

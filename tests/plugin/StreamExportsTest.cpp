@@ -246,7 +246,7 @@ TEST(ProcessStream, ANegativeCentreFiltersAsItsMagnitude) {
   const auto input = Noise(20000, 19);
   const auto positive = FilteredByAStream(input, 48000, 1.0, 2500, 300);
   const auto negative = FilteredByAStream(input, 48000, 1.0, -2500, 300);
-  EXPECT_EQ(std::memcmp(negative.data(), positive.data(), input.size() * sizeof(float)), 0);
+  EXPECT_TRUE(SameBits(negative, positive));
 }
 
 TEST(ProcessStream, WithoutAChainOrACallbackDoesNothing) {
