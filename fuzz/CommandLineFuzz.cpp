@@ -24,15 +24,15 @@ namespace {
 constexpr std::size_t kMostArguments = 16;
 
 // The options of process and response together: every option a settings or place is read from.
-std::vector<cli::OptionSpec> Specs() {
-  std::vector<cli::OptionSpec> specs = cli::ProcessOptions();
-  for (const cli::OptionSpec& option : cli::ResponseOptions()) {
-    const bool known = std::any_of(specs.begin(), specs.end(), [&](const cli::OptionSpec& o) {
+std::vector<cli::OptionEntry> AllOptions() {
+  std::vector<cli::OptionEntry> options = cli::ProcessOptions();
+  for (const cli::OptionEntry& option : cli::ResponseOptions()) {
+    const bool known = std::any_of(options.begin(), options.end(), [&](const cli::OptionEntry& o) {
       return std::string(o.name) == option.name;
     });
-    if (!known) specs.push_back(option);
+    if (!known) options.push_back(option);
   }
-  return specs;
+  return options;
 }
 
 }  // namespace
@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (arg.empty() && i > 0 && args.back().empty()) break;
     args.push_back(std::move(arg));
   }
-  static const std::vector<cli::OptionSpec> specs = Specs();
+  static const std::vector<cli::OptionEntry> options = AllOptions();
   try {
-    const cli::CCommandLine line(args, specs);
+    const cli::CCommandLine line(args, options);
     for (const std::string& operand : line.Operands()) {
       Check(std::find(args.begin(), args.end(), operand) != args.end(),
             "an operand that was not an argument");

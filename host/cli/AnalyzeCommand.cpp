@@ -45,7 +45,7 @@ const char kHelp[] =
     "  bandreject analyze --png take.png take.wav\n"
     "  bandreject analyze --after take-clean.wav --png compare.png take.wav\n";
 
-std::vector<OptionSpec> AnalyzeOptions() {
+std::vector<OptionEntry> AnalyzeOptions() {
   return {{"threshold", 0, "DB"}, {"per-channel", 0, nullptr}, {"csv", 0, nullptr},
           {"png", 0, "FILE"},     {"size", 0, "WxH"},          {"after", 0, "OUTPUT"},
           {"help", 'h', nullptr}};

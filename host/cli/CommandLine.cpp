@@ -24,7 +24,7 @@ std::string Shown(double value) {
 }
 
 // The error for an argument getopt_long refused as an unknown or ambiguous long option.
-CUsageError UnknownLong(const std::vector<OptionSpec>& options, const std::string& arg) {
+CUsageError UnknownLong(const std::vector<OptionEntry>& options, const std::string& arg) {
   const std::string name = arg.substr(2, arg.find('=') - 2);
   std::string matches;
   int count = 0;
@@ -39,11 +39,11 @@ CUsageError UnknownLong(const std::vector<OptionSpec>& options, const std::strin
 }  // namespace
 
 CCommandLine::CCommandLine(const std::vector<std::string>& args,
-                           const std::vector<OptionSpec>& options) {
+                           const std::vector<OptionEntry>& options) {
   std::vector<option> table;
   std::string shortOptions = ":";  // ':' first: a missing value is told apart from an unknown
   for (std::size_t i = 0; i < options.size(); ++i) {
-    const OptionSpec& entry = options[i];
+    const OptionEntry& entry = options[i];
     const int hasArg = entry.valueName != nullptr ? required_argument : no_argument;
     const int code = entry.alias != 0 ? entry.alias : kLongOnly + static_cast<int>(i);
     table.push_back({entry.name, hasArg, nullptr, code});
@@ -57,7 +57,7 @@ CCommandLine::CCommandLine(const std::vector<std::string>& args,
   argv.push_back(nullptr);
   const int argc = static_cast<int>(argv.size()) - 1;
 
-  const auto entryOf = [&](int code) -> const OptionSpec* {
+  const auto entryOf = [&](int code) -> const OptionEntry* {
     if (code >= kLongOnly && code - kLongOnly < static_cast<int>(options.size())) {
       return &options[static_cast<std::size_t>(code - kLongOnly)];
     }
@@ -74,7 +74,7 @@ CCommandLine::CCommandLine(const std::vector<std::string>& args,
     if (code == -1) break;
     if (code == '?' || code == ':') {
       const std::string arg = argv[optind - 1];
-      const OptionSpec* entry = entryOf(optopt);
+      const OptionEntry* entry = entryOf(optopt);
       if (code == ':') {
         throw CUsageError("option --" + std::string(entry->name) + " needs a value (" +
                           entry->valueName + ")");
@@ -85,7 +85,7 @@ CCommandLine::CCommandLine(const std::vector<std::string>& args,
       if (optopt != 0) throw CUsageError("unknown option -" + std::string(1, char(optopt)));
       throw UnknownLong(options, arg);
     }
-    const OptionSpec* entry = entryOf(code);
+    const OptionEntry* entry = entryOf(code);
     values_[entry->name].push_back(entry->valueName != nullptr ? optarg : "");
     given_.emplace_back(entry->name, values_[entry->name].back());
   }

@@ -12,7 +12,7 @@
 
 namespace cli {
 
-struct OptionSpec {
+struct OptionEntry {
   const char* name;       // without the leading "--"
   char alias;             // one-letter alias after "-", or 0
   const char* valueName;  // null for a flag
@@ -22,7 +22,7 @@ class CCommandLine {
  public:
   // Throws CUsageError on an unknown or ambiguous option, a missing value or a value given to
   // a flag. Not reentrant: getopt_long keeps its state in globals.
-  CCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
+  CCommandLine(const std::vector<std::string>& args, const std::vector<OptionEntry>& options);
 
   bool Has(const std::string& name) const { return values_.count(name) != 0; }
   std::optional<std::string> Value(const std::string& name) const;

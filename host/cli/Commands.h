@@ -15,8 +15,8 @@ using Arguments = std::vector<std::string>;
 
 int RunProcess(const Arguments& args, const std::atomic<bool>& stop);
 // The options of process and of response (the command-line fuzz target parses with them too).
-std::vector<OptionSpec> ProcessOptions();
-std::vector<OptionSpec> ResponseOptions();
+std::vector<OptionEntry> ProcessOptions();
+std::vector<OptionEntry> ResponseOptions();
 int RunInfo(const Arguments& args);
 int RunResponse(const Arguments& args);
 int RunPreset(const Arguments& args);

@@ -148,10 +148,10 @@ class CEditWindow : public platform::IWindowTarget {
 }  // namespace
 
 int RunEdit(const Arguments& args) {
-  std::vector<OptionSpec> specs = PresetPlaceOptionSpecs();
-  specs.push_back({"plugin", 0, "PATH"});
-  specs.push_back({"help", 'h', nullptr});
-  const CCommandLine line(args, specs);
+  std::vector<OptionEntry> options = PresetPlaceOptionEntries();
+  options.push_back({"plugin", 0, "PATH"});
+  options.push_back({"help", 'h', nullptr});
+  const CCommandLine line(args, options);
   if (line.Has("help")) {
     std::printf(kHelp, PresetPlaceHelp(), PluginOptionHelp());
     return 0;

@@ -20,7 +20,7 @@ int32_t ReadWidth(const std::string& option, const std::string& text) {
 
 }  // namespace
 
-std::vector<OptionSpec> NotchOptionSpecs() {
+std::vector<OptionEntry> NotchOptionEntries() {
   return {{"notch", 0, "F[:W]"},
           {"hum", 0, "50|60"},
           {"harmonics", 0, "N"},

@@ -26,7 +26,7 @@ constexpr int32_t kDefaultHumWidth = 4;
 // The most harmonics --hum adds by itself.
 constexpr int kDefaultHumHarmonics = 40;
 
-std::vector<OptionSpec> NotchOptionSpecs();
+std::vector<OptionEntry> NotchOptionEntries();
 const char* NotchOptionsHelp();
 
 class CNotchPlan {

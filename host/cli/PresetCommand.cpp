@@ -48,12 +48,12 @@ void PrintValues(const CPluginLibrary& plugin, const PluginSettings& settings,
 }  // namespace
 
 int RunPreset(const Arguments& args) {
-  std::vector<OptionSpec> specs = SettingsOptionSpecs();
-  const std::vector<OptionSpec> place = PresetPlaceOptionSpecs();
-  specs.insert(specs.end(), place.begin(), place.end());
-  specs.push_back({"plugin", 0, "PATH"});
-  specs.push_back({"help", 'h', nullptr});
-  const CCommandLine line(args, specs);
+  std::vector<OptionEntry> options = SettingsOptionEntries();
+  const std::vector<OptionEntry> place = PresetPlaceOptionEntries();
+  options.insert(options.end(), place.begin(), place.end());
+  options.push_back({"plugin", 0, "PATH"});
+  options.push_back({"help", 'h', nullptr});
+  const CCommandLine line(args, options);
   if (line.Has("help")) {
     std::printf(kHelp, PresetPlaceHelp(), SettingsOptionsHelp(), PluginOptionHelp());
     return 0;

@@ -53,7 +53,7 @@ std::string PresetPlace::Describe() const {
   return "the plug-in's defaults";
 }
 
-std::vector<OptionSpec> PresetPlaceOptionSpecs() {
+std::vector<OptionEntry> PresetPlaceOptionEntries() {
   return {{"preset", 0, "FILE"},
           {"section", 0, "NAME"},
           {"element", 0, "PATH"},

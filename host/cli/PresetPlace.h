@@ -26,7 +26,7 @@ struct PresetPlace {
   std::string Describe() const;
 };
 
-std::vector<OptionSpec> PresetPlaceOptionSpecs();
+std::vector<OptionEntry> PresetPlaceOptionEntries();
 const char* PresetPlaceHelp();
 
 // Reads the place options. Throws CUsageError on a combination that names no one place.

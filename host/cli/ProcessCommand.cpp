@@ -185,23 +185,23 @@ double TotalSeconds(const std::vector<FileTask>& tasks) {
 
 }  // namespace
 
-std::vector<OptionSpec> ProcessOptions() {
-  std::vector<OptionSpec> specs = SettingsOptionSpecs();
-  const std::vector<OptionSpec> notches = NotchOptionSpecs();
-  specs.insert(specs.end(), notches.begin(), notches.end());
-  const std::vector<OptionSpec> place = PresetPlaceOptionSpecs();
-  specs.insert(specs.end(), place.begin(), place.end());
-  specs.insert(specs.end(), {{"float", 0, nullptr},
-                             {"bits", 0, "N"},
-                             {"dither", 0, nullptr},
-                             {"quality", 0, "Q"},
-                             {"type", 't', "EXT"},
-                             {"out-dir", 0, "DIR"},
-                             {"jobs", 'j', "N"},
-                             {"quiet", 'q', nullptr},
-                             {"plugin", 0, "PATH"},
-                             {"help", 'h', nullptr}});
-  return specs;
+std::vector<OptionEntry> ProcessOptions() {
+  std::vector<OptionEntry> options = SettingsOptionEntries();
+  const std::vector<OptionEntry> notches = NotchOptionEntries();
+  options.insert(options.end(), notches.begin(), notches.end());
+  const std::vector<OptionEntry> place = PresetPlaceOptionEntries();
+  options.insert(options.end(), place.begin(), place.end());
+  options.insert(options.end(), {{"float", 0, nullptr},
+                                 {"bits", 0, "N"},
+                                 {"dither", 0, nullptr},
+                                 {"quality", 0, "Q"},
+                                 {"type", 't', "EXT"},
+                                 {"out-dir", 0, "DIR"},
+                                 {"jobs", 'j', "N"},
+                                 {"quiet", 'q', nullptr},
+                                 {"plugin", 0, "PATH"},
+                                 {"help", 'h', nullptr}});
+  return options;
 }
 
 int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {

@@ -90,22 +90,22 @@ int ExactRate(const CCommandLine& line) {
 
 }  // namespace
 
-std::vector<OptionSpec> ResponseOptions() {
-  std::vector<OptionSpec> specs = SettingsOptionSpecs();
-  const std::vector<OptionSpec> notches = NotchOptionSpecs();
-  specs.insert(specs.end(), notches.begin(), notches.end());
-  const std::vector<OptionSpec> place = PresetPlaceOptionSpecs();
-  specs.insert(specs.end(), place.begin(), place.end());
-  specs.insert(specs.end(), {{"exact", 0, nullptr},
-                             {"rate", 0, "HZ"},
-                             {"for", 0, "FILE"},
-                             {"points", 0, "N"},
-                             {"png", 0, "FILE"},
-                             {"size", 0, "WxH"},
-                             {"csv", 0, nullptr},
-                             {"plugin", 0, "PATH"},
-                             {"help", 'h', nullptr}});
-  return specs;
+std::vector<OptionEntry> ResponseOptions() {
+  std::vector<OptionEntry> options = SettingsOptionEntries();
+  const std::vector<OptionEntry> notches = NotchOptionEntries();
+  options.insert(options.end(), notches.begin(), notches.end());
+  const std::vector<OptionEntry> place = PresetPlaceOptionEntries();
+  options.insert(options.end(), place.begin(), place.end());
+  options.insert(options.end(), {{"exact", 0, nullptr},
+                                 {"rate", 0, "HZ"},
+                                 {"for", 0, "FILE"},
+                                 {"points", 0, "N"},
+                                 {"png", 0, "FILE"},
+                                 {"size", 0, "WxH"},
+                                 {"csv", 0, nullptr},
+                                 {"plugin", 0, "PATH"},
+                                 {"help", 'h', nullptr}});
+  return options;
 }
 
 int RunResponse(const Arguments& args) {

@@ -9,7 +9,7 @@
 
 namespace cli {
 
-std::vector<OptionSpec> SettingsOptionSpecs() {
+std::vector<OptionEntry> SettingsOptionEntries() {
   return {{"center", 0, "HZ"}, {"bandwidth", 0, "HZ"}, {"gain", 0, "LINEAR"}, {"gain-db", 0, "DB"}};
 }
 

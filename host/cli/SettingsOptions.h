@@ -21,7 +21,7 @@ constexpr long long kMinBandwidth = static_cast<long long>(parameters::kWidth.mi
 constexpr long long kMaxBandwidth = static_cast<long long>(parameters::kWidth.maximum);
 constexpr double kMaxGain = 131072.0;
 
-std::vector<OptionSpec> SettingsOptionSpecs();
+std::vector<OptionEntry> SettingsOptionEntries();
 
 // The lines of help that describe the settings options.
 const char* SettingsOptionsHelp();

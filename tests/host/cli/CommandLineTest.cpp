@@ -11,20 +11,20 @@
 namespace cli {
 namespace {
 
-const std::vector<OptionSpec> kSpecs = {
+const std::vector<OptionEntry> kOptions = {
     {"center", 0, "HZ"},    {"quiet", 'q', nullptr}, {"jobs", 'j', "N"},  {"bits", 0, "N"},
     {"bandwidth", 0, "HZ"}, {"gain", 0, "LINEAR"},   {"gain-db", 0, "DB"}};
 
 TEST(CommandLine, ReadsOptionsInEveryFormAndKeepsOperandsInOrder) {
   const CCommandLine line({"a", "--center", "-5", "b", "-q", "--jobs=3", "--", "--center", "-q"},
-                          kSpecs);
+                          kOptions);
   EXPECT_EQ(line.Value("center"), "-5");  // a value may start with a minus sign
   EXPECT_TRUE(line.Has("quiet"));
   EXPECT_EQ(line.Value("jobs"), "3");
   EXPECT_EQ(line.Operands(), (std::vector<std::string>{"a", "b", "--center", "-q"}));
-  EXPECT_EQ(CCommandLine({"-j", "2", "--jobs", "4"}, kSpecs).Value("jobs"), "4");  // last wins
-  EXPECT_EQ(CCommandLine({"-"}, kSpecs).Operands(), std::vector<std::string>{"-"});
-  EXPECT_FALSE(CCommandLine({}, kSpecs).Value("center").has_value());
+  EXPECT_EQ(CCommandLine({"-j", "2", "--jobs", "4"}, kOptions).Value("jobs"), "4");  // last wins
+  EXPECT_EQ(CCommandLine({"-"}, kOptions).Operands(), std::vector<std::string>{"-"});
+  EXPECT_FALSE(CCommandLine({}, kOptions).Value("center").has_value());
 }
 
 TEST(CommandLine, TakesTheFormsOfGnuTools) {
@@ -46,14 +46,14 @@ TEST(CommandLine, TakesTheFormsOfGnuTools) {
       {{"--center="}, "center", ""},
   };
   for (const auto& c : cases) {
-    const CCommandLine line(c.args, kSpecs);
+    const CCommandLine line(c.args, kOptions);
     if (c.value == nullptr) {
       EXPECT_TRUE(line.Has(c.option)) << c.args[0];
     } else {
       EXPECT_EQ(line.Value(c.option), c.value) << c.args[0];
     }
   }
-  EXPECT_EQ(CCommandLine({"-qj4", "a", "--jobs", "2", "b"}, kSpecs).Operands(),
+  EXPECT_EQ(CCommandLine({"-qj4", "a", "--jobs", "2", "b"}, kOptions).Operands(),
             (std::vector<std::string>{"a", "b"}));
 }
 
@@ -75,14 +75,14 @@ TEST(CommandLine, RefusesWhatItCannotReadWithTheReason) {
   };
   for (const auto& c : cases) {
     try {
-      CCommandLine(c.args, kSpecs);
+      CCommandLine(c.args, kOptions);
       ADD_FAILURE() << c.args[0] << " was accepted";
     } catch (const CUsageError& error) {
       EXPECT_EQ(std::string(error.what()), c.message) << c.args[0];
     }
   }
   // A parse after a refused one starts afresh.
-  EXPECT_EQ(CCommandLine({"-j5"}, kSpecs).Value("jobs"), "5");
+  EXPECT_EQ(CCommandLine({"-j5"}, kOptions).Value("jobs"), "5");
 }
 
 TEST(CommandLine, NumbersMustBeWholeAndInRange) {
