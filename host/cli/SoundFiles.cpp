@@ -234,6 +234,11 @@ SoundMetadata CSoundReader::Metadata() const {
   for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind) {
     if (const char* text = sf_get_string(file_, kind)) metadata.strings.emplace_back(kind, text);
   }
+  metadata.channelMap.resize(static_cast<std::size_t>(info_.channels));
+  if (sf_command(file_, SFC_GET_CHANNEL_MAP_INFO, metadata.channelMap.data(),
+                 static_cast<int>(sizeof(int) * metadata.channelMap.size())) != SF_TRUE) {
+    metadata.channelMap.clear();
+  }
   metadata.hasBroadcastInfo = sf_command(file_, SFC_GET_BROADCAST_INFO, &metadata.broadcastInfo,
                                          sizeof metadata.broadcastInfo) == SF_TRUE;
   return metadata;
@@ -310,6 +315,11 @@ CSoundWriter::~CSoundWriter() {
 void CSoundWriter::SetMetadata(const SoundMetadata& metadata) {
   // Each only where the format holds it; libsndfile refuses the rest.
   for (const auto& [kind, text] : metadata.strings) sf_set_string(file_, kind, text.c_str());
+  if (!metadata.channelMap.empty()) {
+    std::vector<int> map = metadata.channelMap;
+    sf_command(file_, SFC_SET_CHANNEL_MAP_INFO, map.data(),
+               static_cast<int>(sizeof(int) * map.size()));
+  }
   if (metadata.hasBroadcastInfo) {
     SF_BROADCAST_INFO info = metadata.broadcastInfo;
     sf_command(file_, SFC_SET_BROADCAST_INFO, &info, sizeof info);
@@ -419,9 +429,15 @@ int ChooseOutputFormat(const std::string& path, const std::string& type, const S
   } else {
     candidates = PreferredSubformats(input.format & SF_FORMAT_SUBMASK);
   }
+  // A WAV input with the extensible header (as ffmpeg writes one of more than two channels)
+  // gives a WAV output with it: that header alone holds the speakers' layout.
+  const int major =
+      container.major == SF_FORMAT_WAV && (input.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX
+          ? SF_FORMAT_WAVEX
+          : container.major;
   for (int subformat : candidates) {
     SF_INFO info{};
-    info.format = container.major | subformat;
+    info.format = major | subformat;
     info.channels = input.channels;
     info.samplerate = input.sampleRate;
     if (!sf_format_check(&info)) continue;

@@ -18,9 +18,11 @@ namespace cli {
 // Whether path names standard input or output rather than a file.
 inline bool IsStandardStream(const std::string& path) { return path == "-"; }
 
-// The strings and the broadcast extension that go from input to output where both hold them.
+// The strings, the broadcast extension and the speakers' layout that go from input to output
+// where both hold them.
 struct SoundMetadata {
   std::vector<std::pair<int, std::string>> strings;  // SF_STR_* and its text
+  std::vector<int> channelMap;                       // SF_CHANNEL_MAP_* per channel, or none
   bool hasBroadcastInfo = false;
   SF_BROADCAST_INFO broadcastInfo{};
 };

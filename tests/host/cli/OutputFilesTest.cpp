@@ -309,6 +309,38 @@ TEST(Metadata, StringsAndTheBroadcastExtensionGoAlong) {
   }
 }
 
+TEST(Metadata, TheSpeakersLayoutGoesAlong) {
+  // A 5.1 WAV as ffmpeg writes it, with the extensible header's channel mask.
+  CScratchFolder folder;
+  const int layout[] = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT,     SF_CHANNEL_MAP_CENTER,
+                        SF_CHANNEL_MAP_LFE,  SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT};
+  {
+    SF_INFO info{};
+    info.format = SF_FORMAT_WAVEX | SF_FORMAT_PCM_24;
+    info.channels = 6;
+    info.samplerate = 48000;
+    SNDFILE* file = sf_open(folder.Path("in.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<int> map(std::begin(layout), std::end(layout));
+    ASSERT_EQ(sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map.data(), sizeof layout), SF_TRUE);
+    const std::vector<int> silence(6 * 1000);
+    sf_writef_int(file, silence.data(), 1000);
+    sf_close(file);
+  }
+  for (const char* output : {"out.wav", "out.caf"}) {
+    SCOPED_TRACE(output);
+    ASSERT_EQ(RunBandreject({"process", folder.Path("in.wav"), folder.Path(output)}, folder).status,
+              0);
+    SF_INFO info{};
+    SNDFILE* file = sf_open(folder.Path(output).c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    int map[6] = {};
+    EXPECT_EQ(sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map, sizeof map), SF_TRUE);
+    EXPECT_TRUE(std::equal(std::begin(map), std::end(map), std::begin(layout)));
+    sf_close(file);
+  }
+}
+
 TEST(OutDir, IsMadeWhenMissingAndTypeConvertsTheBatch) {
   CScratchFolder folder;
   for (const char* name : {"a.wav", "b.aiff"}) {
