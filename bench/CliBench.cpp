@@ -35,31 +35,41 @@ std::string ScratchFolder() {
   return folder;
 }
 
-// A stereo file of noise and a sweep, minutes long, written once per length and format.
-std::string InputFile(int minutes, int subformat) {
-  const std::string path =
-      ScratchFolder() + "/in-" + std::to_string(minutes) + "-" + std::to_string(subformat) + ".wav";
-  if (std::filesystem::exists(path)) return path;
+// Writes minutes of stereo audio at kSampleRate to path in format, a second at a time;
+// frame(n, left, right) gives frame n.
+template <typename Frame>
+void WriteStereoFile(const std::string& path, int format, int minutes, Frame frame) {
   SF_INFO info{};
-  info.format = SF_FORMAT_WAV | subformat;
+  info.format = format;
   info.channels = kChannels;
   info.samplerate = kSampleRate;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) std::abort();
   std::vector<float> chunk(kSampleRate * kChannels);
-  uint32_t state = 1;
-  double phase = 0.0;
+  int64_t n = 0;
   for (int second = 0; second < minutes * 60; ++second) {
-    for (int i = 0; i < kSampleRate; ++i) {
-      state = state * 1664525u + 1013904223u;
-      phase += (200.0 + 10.0 * (second % 60)) / kSampleRate;
-      const float tone = static_cast<float>(0.3 * std::sin(2.0 * 3.141592653589793 * phase));
-      chunk[2 * i] = tone + static_cast<float>(state >> 8) / 33554432.0f - 0.25f;
-      chunk[2 * i + 1] = tone;
-    }
+    for (int i = 0; i < kSampleRate; ++i, ++n) frame(n, chunk[2 * i], chunk[2 * i + 1]);
     sf_writef_float(file, chunk.data(), kSampleRate);
   }
   sf_close(file);
+}
+
+// A stereo file of noise and a sweep, minutes long, written once per length and format.
+std::string InputFile(int minutes, int subformat) {
+  const std::string path =
+      ScratchFolder() + "/in-" + std::to_string(minutes) + "-" + std::to_string(subformat) + ".wav";
+  if (std::filesystem::exists(path)) return path;
+  uint32_t state = 1;
+  double phase = 0.0;
+  WriteStereoFile(
+      path, SF_FORMAT_WAV | subformat, minutes, [&](int64_t n, float& left, float& right) {
+        const int second = static_cast<int>(n / kSampleRate);
+        state = state * 1664525u + 1013904223u;
+        phase += (200.0 + 10.0 * (second % 60)) / kSampleRate;
+        const float tone = static_cast<float>(0.3 * std::sin(2.0 * 3.141592653589793 * phase));
+        left = tone + static_cast<float>(state >> 8) / 33554432.0f - 0.25f;
+        right = tone;
+      });
   return path;
 }
 
@@ -261,29 +271,18 @@ BENCHMARK(BM_NotchBank)
 std::string FlacFile(int minutes) {
   const std::string path = ScratchFolder() + "/analyze-" + std::to_string(minutes) + ".flac";
   if (std::filesystem::exists(path)) return path;
-  SF_INFO info{};
-  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-  info.channels = kChannels;
-  info.samplerate = kSampleRate;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (file == nullptr) std::abort();
-  std::vector<float> chunk(kSampleRate * kChannels);
   uint32_t state = 3;
-  int64_t n = 0;
-  for (int second = 0; second < minutes * 60; ++second) {
-    for (int i = 0; i < kSampleRate; ++i, ++n) {
-      const double t = static_cast<double>(n) / kSampleRate;
-      state = state * 1664525u + 1013904223u;
-      const double noise = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
-      const double hum = 0.05 * std::sin(2.0 * 3.141592653589793 * 50.0 * t) +
-                         0.02 * std::sin(2.0 * 3.141592653589793 * 150.0 * t);
-      const double whistle = 0.02 * std::sin(2.0 * 3.141592653589793 * 1000.0 * t);
-      chunk[2 * i] = static_cast<float>(0.2 * noise + hum);
-      chunk[2 * i + 1] = static_cast<float>(0.2 * noise + hum + whistle);
-    }
-    sf_writef_float(file, chunk.data(), kSampleRate);
-  }
-  sf_close(file);
+  WriteStereoFile(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, minutes,
+                  [&](int64_t n, float& left, float& right) {
+                    const double t = static_cast<double>(n) / kSampleRate;
+                    state = state * 1664525u + 1013904223u;
+                    const double noise = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+                    const double hum = 0.05 * std::sin(2.0 * 3.141592653589793 * 50.0 * t) +
+                                       0.02 * std::sin(2.0 * 3.141592653589793 * 150.0 * t);
+                    const double whistle = 0.02 * std::sin(2.0 * 3.141592653589793 * 1000.0 * t);
+                    left = static_cast<float>(0.2 * noise + hum);
+                    right = static_cast<float>(0.2 * noise + hum + whistle);
+                  });
   return path;
 }
 
