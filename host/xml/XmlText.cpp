@@ -422,8 +422,6 @@ class CTextWriter {
     return true;
   }
 
-  const std::string& LineBreak() const { return lineBreak_; }
-
  private:
   static char32_t CodePoint(const WideString& text, std::size_t& i) {
     const char16_t unit = text[i];
