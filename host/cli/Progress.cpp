@@ -28,12 +28,19 @@ std::string Fit(std::string text, int width) {
   return text;
 }
 
+// The last bytes of text, at most count of them, starting on a character of UTF-8.
+std::string Tail(const std::string& text, std::size_t count) {
+  std::size_t start = text.size() - count;
+  while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+  return text.substr(start);
+}
+
 // A label cut to width from the front, where names differ least.
 std::string Label(const std::string& label, int width) {
   if (width <= 0) return "";
   if (static_cast<int>(label.size()) <= width) return label;
-  if (width <= 3) return label.substr(label.size() - static_cast<std::size_t>(width));
-  return "..." + label.substr(label.size() - static_cast<std::size_t>(width - 3));
+  if (width <= 3) return Tail(label, static_cast<std::size_t>(width));
+  return "..." + Tail(label, static_cast<std::size_t>(width - 3));
 }
 
 std::string Duration(double seconds) {

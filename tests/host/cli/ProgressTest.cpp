@@ -95,6 +95,23 @@ std::vector<std::string> DrawnLines(const std::string& shown) {
   return lines;
 }
 
+bool IsUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80    ? 1
+                               : lead >= 0xF0 ? 4
+                               : lead >= 0xE0 ? 3
+                               : lead >= 0xC0 ? 2
+                                              : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 TEST(Progress, LinesFitEveryWidthAndNarrowTerminalsGetOneShortLine) {
   cli::CProgress::Bar file{"a-rather-long-name-of-a-take-from-the-field-recorder.wav", 0.42, 12.5,
                            65, true};
@@ -112,6 +129,15 @@ TEST(Progress, LinesFitEveryWidthAndNarrowTerminalsGetOneShortLine) {
   }
   EXPECT_EQ(cli::CProgress::Lines({file}, 40),
             std::vector<std::string>{"...eld-recorder.wav 42% 12.5x 1:05 left"});
+  // Cut from the front at any width, a name of accents and ideographs keeps whole characters.
+  const cli::CProgress::Bar named{
+      "prise-de-son-\xC3\xA9t\xC3\xA9-\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E-take.wav", 0.5, 2.0, 10,
+      true};
+  for (int columns = 1; columns <= 100; ++columns) {
+    for (const auto& line : cli::CProgress::Lines({named}, columns)) {
+      EXPECT_TRUE(IsUtf8(line)) << columns << ": " << line;
+    }
+  }
 }
 
 TEST(Progress, ANarrowTerminalGetsOneLineThatNeverWraps) {
