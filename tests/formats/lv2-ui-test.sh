@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The LV2 user interface in a real host: jalv.gtk3 on a dummy JACK server, on the display the
 # test runs on (tests/support/linux/with-display.sh gives it one). A 440 Hz tone goes through
-# the mono plug-in; the window is saved as a screenshot; then the Dry Out thumb is dragged to
-# the bottom with the real pointer (xdotool), which must turn the plug-in's output silent.
+# the mono plug-in; the window is saved as a screenshot; then 440 is typed into the centre's
+# edit box with real keys (xdotool), which must notch the tone out, and the Dry Out thumb is
+# dragged to the bottom with the real pointer, which must turn the output silent.
 # Environment: LV2_PATH, SCREENSHOT (the program), OUT (the screenshot's file).
 set -uo pipefail
 work=$(mktemp -d)
@@ -65,17 +66,27 @@ before=$(level "$work/before.wav")
 read -r x y < <(xwininfo -tree -id "$window" | awk '/555x/ && $1 ~ /^0x/ {
   split($NF, a, "+"); print a[2], a[3]; exit }')
 [ -n "${x:-}" ] || fail "the settings window is not inside jalv's window"
+# The centre's edit box at (75, 167)-(133, 187) of the settings window: 440 Hz typed there.
+timeout 10 xdotool mousemove --window "$window" $((x + 100)) $((y + 176)) click 1 key ctrl+a \
+  type 440 || fail "xdotool could not type"
+sleep 0.3
+jack_rec -f "$work/typed.wav" -d 1 br:out >>"$work/rec.log" 2>&1 || fail "cannot record"
+typed=$(level "$work/typed.wav")
+
 # Dry Out's thumb: the slider at (23, 15) in the window, its thumb's centre 14 and 13 further.
 thumb_x=$((x + 37)) thumb_y=$((y + 28))
-xdotool mousemove --window "$window" "$thumb_x" "$thumb_y" mousedown 1 \
+timeout 10 xdotool mousemove --window "$window" "$thumb_x" "$thumb_y" mousedown 1 \
   mousemove --window "$window" "$thumb_x" $((thumb_y + 40)) \
   mousemove --window "$window" "$thumb_x" $((thumb_y + 100)) \
-  mousemove --window "$window" "$thumb_x" $((thumb_y + 160)) mouseup 1
+  mousemove --window "$window" "$thumb_x" $((thumb_y + 160)) mouseup 1 ||
+  fail "xdotool could not drag"
 sleep 0.3
 jack_rec -f "$work/after.wav" -d 1 br:out >>"$work/rec.log" 2>&1 || fail "cannot record"
 after=$(level "$work/after.wav")
 
-echo "output RMS before the drag: $before, after: $after"
-awk -v b="$before" 'BEGIN { exit !(b > 0.1) }' || fail "the tone did not pass before the drag"
+echo "output RMS before: $before, with the centre typed as 440 Hz: $typed, Dry Out at 0%: $after"
+awk -v b="$before" 'BEGIN { exit !(b > 0.1) }' || fail "the tone did not pass at first"
+awk -v b="$before" -v t="$typed" 'BEGIN { exit !(t < b / 5) }' ||
+  fail "the centre typed as 440 Hz did not notch the 440 Hz tone out"
 awk -v a="$after" 'BEGIN { exit !(a < 0.0001) }' || fail "Dry Out at 0% did not silence the output"
 echo "PASS"
