@@ -14,6 +14,9 @@ std::string ToUtf8(std::u16string_view text);
 // points above U+10FFFF included) becomes one U+FFFD.
 std::u16string FromUtf8(std::string_view text);
 
+// Appends c, a code point up to U+10FFFF that is no surrogate, as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 // A zero-terminated UTF-16 text, empty for null.
 std::u16string_view View(const char16_t* text);
 

@@ -434,18 +434,11 @@ class CTextWriter {
   }
 
   void Append(std::string& out, char32_t c) const {
-    if (c < 0x80 || largest_ == 0xFF) {
+    if (largest_ == 0xFF) {
       out.push_back(static_cast<char>(c));
-      return;
+    } else {
+      platform::AppendUtf8(out, c);
     }
-    char16_t units[2] = {static_cast<char16_t>(c), 0};
-    std::size_t count = 1;
-    if (c >= 0x10000) {
-      units[0] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      units[1] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-      count = 2;
-    }
-    out += platform::ToUtf8(std::u16string_view(units, count));
   }
 
   char32_t largest_;
