@@ -20,6 +20,9 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kFinestBinHz = 0.5;
+// That of 768 kHz: a header's rate of ten or a thousand megahertz (a damaged file, a radio's
+// recording) would take gigabytes of frames, or overflow the length.
+constexpr int kLongestFrame = 1 << 21;
 
 // Frames per block read from the file, and blocks in flight between the reading thread and
 // the one transforming them.
@@ -65,7 +68,9 @@ double Hann(std::size_t i, std::size_t length) {
 
 int FrameLengthFor(int sampleRate) {
   int length = 2;
-  while (static_cast<double>(sampleRate) / length > kFinestBinHz) length *= 2;
+  while (static_cast<double>(sampleRate) / length > kFinestBinHz && length < kLongestFrame) {
+    length *= 2;
+  }
   return length;
 }
 

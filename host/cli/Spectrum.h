@@ -30,7 +30,7 @@ struct Spectrum {
 constexpr std::size_t kMaxStretches = 32;
 
 // The frame length for a sample rate: the shortest power of two whose bins are at most 0.5 Hz
-// apart.
+// apart, up to 2^21 (768 kHz); above that the bins are wider.
 int FrameLengthFor(int sampleRate);
 
 // The file's spectrum: of the mono sum of its channels (each weighted 1 / channels), or one

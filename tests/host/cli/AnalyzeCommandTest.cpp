@@ -207,6 +207,17 @@ TEST(Analyze, ReadingInTwoHalvesGivesTheSameSpectrum) {
   }
 }
 
+TEST(Analyze, FramesResolveHalfAHertzUpTo768Kilohertz) {
+  const struct {
+    int rate;
+    int length;
+  } cases[] = {
+      {8000, 16384},     {44100, 131072},     {48000, 131072},       {96000, 262144},
+      {768000, 2097152}, {10000000, 2097152}, {2147483647, 2097152},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::FrameLengthFor(c.rate), c.length) << c.rate;
+}
+
 TEST(Analyze, AFileShorterThanOneFrameReadsItsToneAtItsLevel) {
   // One frame is 131072 samples here, about 3 s. Below half a second a tone's peak is wider
   // than the 10 Hz its floor is found in.
