@@ -115,7 +115,10 @@ COutputFile::COutputFile(const std::string& target) {
   // A device or a named pipe (/dev/null, a FIFO, /dev/stdout) is written where it is: a rename
   // would put a plain file in its place.
   struct stat given {};
-  if (stat(target.c_str(), &given) == 0 && !S_ISREG(given.st_mode) && !S_ISDIR(given.st_mode)) {
+  const bool known = stat(target.c_str(), &given) == 0;
+  // Audio written over a disk is never what was meant.
+  if (known && S_ISBLK(given.st_mode)) throw CCommandError(target + ": is a block device");
+  if (known && !S_ISREG(given.st_mode) && !S_ISDIR(given.st_mode)) {
     descriptor_ = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (descriptor_ < 0)
       throw CCommandError("cannot write " + target + ": " + std::strerror(errno));

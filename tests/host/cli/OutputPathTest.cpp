@@ -92,6 +92,11 @@ TEST_F(OutputPath, ADeviceOrANamedPipeIsWrittenWhereItIs) {
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(lstat(folder.Path("null.wav").c_str(), &status), 0);
     EXPECT_TRUE(S_ISCHR(status.st_mode));
+    // A disk is not written over: a node of its own for a loop device, never opened.
+    ASSERT_EQ(mknod(folder.Path("disk.wav").c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
+    run = Process("disk.wav");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("disk.wav: is a block device"), std::string::npos) << run.err;
   }
 }
 
