@@ -5,7 +5,12 @@
 # BANDREJECT_XVFB_PID.
 set -uo pipefail
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+server=""
+command=""
+# The command and the server go with this script, however it ends (a test's time limit kills
+# it): the command runs in the background so that a signal is taken at once.
+trap '[ -z "$command" ] || kill "$command" 2>/dev/null; [ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'exit 143' TERM INT HUP
 mkfifo "$dir/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
 server=$!
@@ -14,8 +19,12 @@ if ! read -r number <"$dir/display"; then
   echo "Xvfb did not start" >&2
   exit 1
 fi
-DISPLAY=":$number" BANDREJECT_XVFB_PID=$server "$@"
+DISPLAY=":$number" BANDREJECT_XVFB_PID=$server "$@" &
+command=$!
+wait "$command"
 status=$?
+command=""
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null
+server=""
 exit $status
