@@ -9,10 +9,6 @@
 namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
-// Widest band the sample rate allows, and the highest centre frequency that is filtered, as
-// fractions of the sample rate.
-constexpr double kBandwidthLimitDivisor = 2.4;
-constexpr double kBypassDivisor = 2.2;
 }  // namespace
 
 void CEffectBWBandReject::SetFormat(const StreamFormat* format) {

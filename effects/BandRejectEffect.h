@@ -29,6 +29,11 @@ class CEffectBWBandReject : public CBaseEffect {
   // the samples where that gives the same bits.
   void ProcessBlockThenGain(const StreamBuffer& buffer, CVolumeEffect& gain);
 
+  // The widest band the sample rate allows, and the highest centre frequency that is filtered,
+  // as the sample rate divided by these.
+  static constexpr double kBandwidthLimitDivisor = 2.4;
+  static constexpr double kBypassDivisor = 2.2;
+
   // At sampleRate, whether a notch centred at centre leaves the samples unfiltered, and the
   // widest band the filter takes (a wider one is lowered to it). Hosts use these to tell users.
   static bool BypassesAt(int32_t centre, int32_t sampleRate);

@@ -264,15 +264,18 @@ void WarnOfLimits(const CNotchBank& bank, const CSoundReader& reader, CProgress&
     char text[200];
     if (CEffectBWBandReject::BypassesAt(notch.cutOffFreq, rate)) {
       std::snprintf(text, sizeof text,
-                    "%sthe %d Hz notch is above %d / 2.2 = %.0f Hz and is not filtered (the file "
+                    "%sthe %d Hz notch is above %d / %g = %.0f Hz and is not filtered (the file "
                     "is only scaled by the gain)",
-                    said.empty() ? "" : "; ", notch.cutOffFreq, rate, rate / 2.2);
+                    said.empty() ? "" : "; ", notch.cutOffFreq, rate,
+                    CEffectBWBandReject::kBypassDivisor,
+                    rate / CEffectBWBandReject::kBypassDivisor);
       said += text;
     } else if (notch.bandWidth > CEffectBWBandReject::WidestBandAt(rate)) {
       std::snprintf(text, sizeof text,
-                    "%sthe %d Hz bandwidth of the %d Hz notch is wider than %d / 2.4 and is "
+                    "%sthe %d Hz bandwidth of the %d Hz notch is wider than %d / %g and is "
                     "narrowed to %d Hz",
                     said.empty() ? "" : "; ", notch.bandWidth, notch.cutOffFreq, rate,
+                    CEffectBWBandReject::kBandwidthLimitDivisor,
                     CEffectBWBandReject::WidestBandAt(rate));
       said += text;
     }
