@@ -220,6 +220,12 @@ CSoundReader::CSoundReader(const std::string& path)
     sf_close(file_);
     throw CCommandError(name_ + ": the file holds no channels or no sample rate");
   }
+  // libsndfile 1.2.0 opens a piped CAF and then reads no sample of it.
+  if (!seekable && (info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_CAF) {
+    sf_close(file_);
+    throw CCommandError(name_ +
+                        ": CAF cannot be read from a pipe: redirect a file instead (< FILE)");
+  }
   // Read from a pipe, a header may stand for "as long as the stream lasts".
   lengthKnown_ = seekable && info_.frames != SF_COUNT_MAX && info_.frames >= 0;
   frames_ = lengthKnown_ ? info_.frames : 0;

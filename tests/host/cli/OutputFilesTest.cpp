@@ -223,6 +223,15 @@ TEST(Streams, StandardInputAndOutputCarryTheFormatsAPipeCan) {
   EXPECT_NE(flac.err.find("not FLAC: redirect a file instead (< FILE)"), std::string::npos)
       << flac.err;
   EXPECT_EQ(RunShell("bandreject process - out.wav < direct.flac", folder).status, 0);
+  // Nor CAF, which it opened and then read as empty: out.wav had no sample and exit status 0.
+  ASSERT_EQ(RunShell("bandreject process in.wav in.caf", folder).status, 0);
+  const RunResult caf = RunShell("cat in.caf | bandreject process - out.wav", folder);
+  EXPECT_EQ(caf.status, 1);
+  EXPECT_NE(caf.err.find("CAF cannot be read from a pipe: redirect a file instead (< FILE)"),
+            std::string::npos)
+      << caf.err;
+  EXPECT_EQ(RunShell("bandreject process - out.wav < in.caf", folder).status, 0);
+  EXPECT_EQ(ReadSound(folder.Path("out.wav")).Frames(), 70000);
   // A file named that is not audio is no pipe.
   WriteText(folder.Path("text.wav"), "some text\n");
   const RunResult text = RunShell("bandreject process text.wav out.wav", folder);
