@@ -601,6 +601,13 @@ bool Dispatch(Display& display) {
     RunTimer();
     PaintPending();
     xcb_flush(display.connection);
+    // Waiting for a reply (painting, a selection, a geometry) reads whatever events arrived
+    // before it into the connection's queue, where a poll of the descriptor no longer sees them.
+    if (xcb_generic_event_t* queued = xcb_poll_for_queued_event(display.connection)) {
+      busy = true;
+      HandleEvent(display, queued);
+      std::free(queued);
+    }
     if (!busy) break;
   }
   return xcb_connection_has_error(display.connection) == 0;
