@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/cli/CommandError.h"
+#include "platform/Utf.h"
 
 namespace cli {
 
@@ -17,6 +18,10 @@ namespace {
 
 // The largest gain in decibels, to the hundredth below kMaxGain.
 double MaxGainDb() { return std::floor(20.0 * std::log10(kMaxGain) * 100.0) / 100.0; }
+
+std::string StoredName(const parameters::Parameter& parameter) {
+  return platform::ToUtf8(platform::View(parameter.storedName));
+}
 
 }  // namespace
 
@@ -69,23 +74,25 @@ void ApplyOverrides(const SettingsOverrides& overrides, PluginSettings& record) 
 
 std::vector<CValueOutOfRange> ValuesOutOfRange(const PluginSettings& record) {
   std::vector<CValueOutOfRange> problems;
-  const auto frequency = [&](const char* storedName, const char* what, int32_t value,
-                             long long least, long long most) {
+  const auto frequency = [&](const parameters::Parameter& parameter, const char* what,
+                             int32_t value, long long least, long long most) {
     if (value >= least && value <= most) return;
-    problems.push_back({storedName, std::string("the ") + what + " " + std::to_string(value) +
-                                        " Hz is outside " + std::to_string(least) + " to " +
-                                        std::to_string(most) + " Hz"});
+    problems.push_back({StoredName(parameter), std::string("the ") + what + " " +
+                                                   std::to_string(value) + " Hz is outside " +
+                                                   std::to_string(least) + " to " +
+                                                   std::to_string(most) + " Hz"});
   };
   // A stored gain g loads as (g + 0.5) / 32767.
   const double steps = record.dryOut * 32767.0;
   if (!(steps >= 0.0 && steps < kMaxGain * 32767.0 + 1.0)) {
     char gain[32];
     std::snprintf(gain, sizeof gain, "%.8g", record.dryOut);
-    problems.push_back({"DryOut", std::string("the gain ") + gain + " is outside 0 to " +
-                                      std::to_string(static_cast<long long>(kMaxGain))});
+    problems.push_back(
+        {StoredName(parameters::kGain), std::string("the gain ") + gain + " is outside 0 to " +
+                                            std::to_string(static_cast<long long>(kMaxGain))});
   }
-  frequency("CutOffFreq", "centre frequency", record.cutOffFreq, kMinCenter, kMaxCenter);
-  frequency("BandWidth", "bandwidth", record.bandWidth, kMinBandwidth, kMaxBandwidth);
+  frequency(parameters::kCenter, "centre frequency", record.cutOffFreq, kMinCenter, kMaxCenter);
+  frequency(parameters::kWidth, "bandwidth", record.bandWidth, kMinBandwidth, kMaxBandwidth);
   return problems;
 }
 

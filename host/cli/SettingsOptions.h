@@ -40,7 +40,7 @@ void ApplyOverrides(const SettingsOverrides& overrides, PluginSettings& record);
 
 // A value of a record that its option would not accept, as a preset can hold it.
 struct CValueOutOfRange {
-  const char* storedName;  // the name the library stores the value under
+  std::string storedName;  // the name the library stores the value under
   std::string problem;     // what is wrong, as "the bandwidth -5 Hz is outside 1 to 5000 Hz"
 };
 
