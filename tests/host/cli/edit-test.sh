@@ -13,6 +13,20 @@ fail() {
   exit 1
 }
 centre() { "$BANDREJECT" preset show --preset "$work/p.ini" --section S | awk '$1 == "CutOffFreq" { print $2 }'; }
+# Waits up to 20 s for a command to succeed: the window answers in its own time, later on a
+# loaded machine.
+eventually() {
+  for _ in $(seq 200); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+centre_is() { [ "$(centre)" = "$1" ]; }
+shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+gone() { ! shown "$1"; }
+running() { kill -0 "$editor" 2>/dev/null; }
+stopped() { ! running; }
 
 "$BANDREJECT" preset save --center 1000 --preset "$work/p.ini" --section S || fail "cannot make the preset"
 
@@ -25,37 +39,28 @@ grep -q "display" <<<"$message" || fail "without a display: $message"
 "$BANDREJECT" edit --preset "$work/p.ini" --section S >"$work/edit.log" 2>&1 &
 editor=$!
 window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name "bandreject edit" 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window"
-sleep 0.2
+find_window() { window=$(xdotool search --onlyvisible --name "bandreject edit" 2>/dev/null | head -n 1); [ -n "$window" ]; }
+eventually find_window || fail "no window"
 
 # The centre edit at (75, 167)-(133, 187) of the settings window; Save and Close below it.
 xdotool mousemove --window "$window" 100 176 click 1 key ctrl+a type 2000
-sleep 0.2
-[ "$(centre)" = 1000 ] || fail "written before Save"
-xdotool search --name '^\*.*bandreject edit' >/dev/null || fail "the title shows no change"
+eventually shown '^\*.*bandreject edit' || fail "the title shows no change"
+centre_is 1000 || fail "written before Save"
 xdotool mousemove --window "$window" 380 210 click 1
-sleep 0.2
-[ "$(centre)" = 2000 ] || fail "Save did not store the centre: $(centre)"
+eventually centre_is 2000 || fail "Save did not store the centre: $(centre)"
 
 xdotool mousemove --window "$window" 100 176 click 1 key ctrl+a type 3000
-sleep 0.2
+eventually shown '^\*.*bandreject edit' || fail "the title shows no change"
 xdotool mousemove --window "$window" 480 210 click 1
-sleep 0.3
-xdotool search --name '^BandReject$' >/dev/null || fail "Close asked nothing"
+eventually shown '^BandReject$' || fail "Close asked nothing"
 xdotool key Escape
-sleep 0.3
-kill -0 "$editor" 2>/dev/null || fail "Escape closed the window"
+eventually gone '^BandReject$' || fail "Escape did not close the question"
+running || fail "Escape closed the window"
 xdotool mousemove --window "$window" 480 210 click 1
-sleep 0.3
+eventually shown '^BandReject$' || fail "Close asked nothing the second time"
 # Yes, No, Cancel: Tab to No.
 xdotool key Tab Return
-for _ in $(seq 50); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$editor" 2>/dev/null && fail "No did not close the window"
+eventually stopped || fail "No did not close the window"
 wait "$editor"
 status=$?
 editor=""
