@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "bandreject/bandreject.h"
 #include "res/DialogTemplates.h"
 #include "settings/Parameters.h"
 #include "ui/ResponseMeasurement.h"
@@ -32,9 +33,6 @@ constexpr SliderScale kBandwidthScale = Scale(parameters::kWidth, 1.0);  // band
 
 // The chart's place, in dialog units, to the right of the bandwidth controls.
 constexpr platform::WindowRect kChartRect = {160, 1, 313, 120};
-
-// The notification code of the settings-changed notification, in the high word of wParam.
-constexpr WPARAM kSettingsChanged = 0x0400;
 
 constexpr double kMinusInfinityDecibels = -3.4028234663852886e+38;
 
@@ -147,7 +145,7 @@ void CPluginDlg::ExchangeSettings(bool write) {
 void CPluginDlg::NotifyHost() {
   // Posted, never sent: the host sees it after this handler has returned.
   HWND window = GetSafeHwnd();
-  platform::PostToWindow(platform::GetParent(window), WM_COMMAND, kSettingsChanged << 16,
+  platform::PostToWindow(platform::GetParent(window), WM_COMMAND, BANDREJECT_SETTINGS_CHANGED,
                          reinterpret_cast<LPARAM>(window));
 }
 

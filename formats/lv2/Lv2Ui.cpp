@@ -22,8 +22,6 @@
 namespace {
 
 constexpr char kUiUri[] = "urn:bandreject:lv2:ui";
-// The settings window's notification: WM_COMMAND with this wParam, posted to its parent.
-constexpr WPARAM kSettingsChanged = 0x04000000;
 
 // A port value as the window holds it: whole hertz, and the level in whole percent.
 long Quantized(uint32_t port, double value) {
@@ -93,7 +91,7 @@ class CBandRejectUi final : public platform::IWindowTarget {
 
  protected:
   bool OnWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
-    if (message != WM_COMMAND || wParam != kSettingsChanged) return false;
+    if (message != WM_COMMAND || wParam != BANDREJECT_SETTINGS_CHANGED) return false;
     // Only the ports whose value the window changed go out: a value the host sent and the
     // window took over as it was comes back unchanged.
     for (uint32_t port = 0; port < ports::kControlCount; ++port) {

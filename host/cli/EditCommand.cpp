@@ -31,8 +31,6 @@ const char kHelp[] =
     "Example:\n"
     "  bandreject edit --preset notches.ini --section Hum\n";
 
-// The settings window's notification to its parent.
-constexpr WPARAM kSettingsChanged = 0x04000000;
 constexpr UINT kButtonClicked = 0;  // BN_CLICKED
 
 constexpr int kSaveButton = 1;
@@ -92,7 +90,7 @@ class CEditWindow : public platform::IWindowTarget {
       return true;
     }
     if (message != WM_COMMAND) return false;
-    if (wParam == kSettingsChanged) {
+    if (wParam == BANDREJECT_SETTINGS_CHANGED) {
       if (!changed_) {
         changed_ = true;
         platform::x11::SetTitle(window_, Title());

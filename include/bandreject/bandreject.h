@@ -149,10 +149,14 @@ BANDREJECT_API int BANDREJECT_CALL SavePreset(const PluginChar* fileName, const 
  * returns 0. */
 BANDREJECT_API int BANDREJECT_CALL SavePresetXml(enXml* element, const PluginSettings* settings);
 
+/* The wParam of the settings window's WM_COMMAND to its parent: notification code 0x0400 in
+ * the high word. */
+#define BANDREJECT_SETTINGS_CHANGED 0x04000000
+
 /* Creates the settings window, hidden, as a child of parent; it edits the record in place and
- * posts WM_COMMAND (wParam 0x04000000, lParam its own handle) to parent after each change.
- * Returns the window's handle, or null. On Linux parent is an X window and the host runs the
- * window's events: see x11.h. */
+ * posts WM_COMMAND (wParam BANDREJECT_SETTINGS_CHANGED, lParam its own handle) to parent after
+ * each change. Returns the window's handle, or null. On Linux parent is an X window and the
+ * host runs the window's events: see x11.h. */
 BANDREJECT_API HWND BANDREJECT_CALL CreateSettingsWindow(HWND parent, PluginSettings* settings);
 
 /* Types of the exports, for hosts that look them up at run time. */
