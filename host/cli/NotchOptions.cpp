@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "effects/BandRejectEffect.h"
 #include "host/cli/CommandError.h"
@@ -29,21 +31,29 @@ std::vector<OptionEntry> NotchOptionEntries() {
 }
 
 const char* NotchOptionsHelp() {
-  return "Notch bank (each notch one instance of the plug-in, run one after another; the gain\n"
-         "is applied once, after the last):\n"
-         "      --notch F[:W]     add a notch at F Hz, W Hz wide (default: --q's width, else\n"
-         "                        the settings' bandwidth); may be given several times\n"
-         "      --hum 50|60       add notches at the mains frequency and its harmonics\n"
-         "      --harmonics N     the hum's notches: N x the mains frequency at most (default:\n"
-         "                        every harmonic below the sample rate / 2.2, at most 40)\n"
-         "      --hum-width HZ    width of each hum notch (default: 4 Hz, room for the mains\n"
-         "                        frequency's usual wander)\n"
-         "      --q Q             give widths as a quality factor: W = F / Q, rounded to whole\n"
-         "                        hertz (at least 1), for --center and every --notch without W\n"
-         "  With --notch or --hum, the settings' own notch (--center, --bandwidth) runs first\n"
-         "  only when --center or a preset is given. Frequencies and widths are whole hertz.\n"
-         "  A preset holds one notch; several preset places in order make a bank of them\n"
-         "  (--preset bank.ini --section A --section B): the first gives the gain.\n";
+  static const std::string help = [] {
+    char text[1600];
+    std::snprintf(
+        text, sizeof text,
+        "Notch bank (each notch one instance of the plug-in, run one after another; the gain\n"
+        "is applied once, after the last):\n"
+        "      --notch F[:W]     add a notch at F Hz, W Hz wide (default: --q's width, else\n"
+        "                        the settings' bandwidth); may be given several times\n"
+        "      --hum 50|60       add notches at the mains frequency and its harmonics\n"
+        "      --harmonics N     the hum's notches: N x the mains frequency at most (default:\n"
+        "                        every harmonic below the sample rate / %g, at most %d)\n"
+        "      --hum-width HZ    width of each hum notch (default: %d Hz, room for the mains\n"
+        "                        frequency's usual wander)\n"
+        "      --q Q             give widths as a quality factor: W = F / Q, rounded to whole\n"
+        "                        hertz (at least 1), for --center and every --notch without W\n"
+        "  With --notch or --hum, the settings' own notch (--center, --bandwidth) runs first\n"
+        "  only when --center or a preset is given. Frequencies and widths are whole hertz.\n"
+        "  A preset holds one notch; several preset places in order make a bank of them\n"
+        "  (--preset bank.ini --section A --section B): the first gives the gain.\n",
+        CEffectBWBandReject::kBypassDivisor, kDefaultHumHarmonics, kDefaultHumWidth);
+    return std::string(text);
+  }();
+  return help.c_str();
 }
 
 int32_t WidthOfQ(int32_t center, double q) {
@@ -106,7 +116,7 @@ std::vector<Notch> CNotchPlan::Notches(int sampleRate, int32_t defaultWidth) con
   if (humHz_ != 0) {
     int count = harmonics_.value_or(0);
     if (!harmonics_) {
-      // Every harmonic the filter reaches: it passes centres above sampleRate / 2.2 through.
+      // Every harmonic the filter reaches: it passes the centres it bypasses through.
       while (count < kDefaultHumHarmonics &&
              !CEffectBWBandReject::BypassesAt((count + 1) * humHz_, sampleRate)) {
         ++count;
