@@ -4,6 +4,7 @@
 
 #include "platform/RasterImage.h"
 #include "ui/ChartWnd.h"
+#include "ui/ResponseMeasurement.h"
 
 namespace {
 
@@ -38,10 +39,7 @@ bool RenderLevelsChart(const std::vector<ResponseLevel>& levels, int width, int 
                        const std::string& pngPath, std::string& error) {
   CGraphContainer graph;
   for (const ResponseLevel& point : levels) {
-    // The measurement's units: x = log10(Hz) + 1, y = dB / 5, with its floor at -100 dB.
-    const double magnitude = std::pow(10.0, point.level / 20.0);
-    graph.response.Add(
-        DPoint{std::log10(point.frequency) + 1.0, std::log10(magnitude + 1e-5) * 4.0, 0.0});
+    graph.response.Add(ResponsePoint(point.frequency, std::pow(10.0, point.level / 20.0)));
   }
   return RenderResponseChart(graph, width, height, pngPath, error);
 }

@@ -62,11 +62,11 @@ float SettledPeak(const float* tone, BandRejectChannel& channel) {
   return peak;
 }
 
-DPoint PointOf(double frequency, float peak) {
-  return DPoint{std::log10(frequency) + 1.0, std::log10(peak + kPeakFloor) * 4.0, 0.0};
-}
-
 }  // namespace
+
+DPoint ResponsePoint(double frequency, double magnitude) {
+  return DPoint{std::log10(frequency) + 1.0, std::log10(magnitude + kPeakFloor) * 4.0, 0.0};
+}
 
 void MeasureResponse(const PluginSettings& settings, CEffectChain& chain, CGraphContainer& graph) {
   const ToneSweep& sweep = Sweep();
@@ -84,7 +84,7 @@ void MeasureResponse(const PluginSettings& settings, CEffectChain& chain, CGraph
     const float* tone = &sweep.samples[t * kToneSamples];
     const float peak =
         filter.bypassed ? SettledPeak<true>(tone, filter) : SettledPeak<false>(tone, filter);
-    graph.response.Add(PointOf(sweep.frequencies[t], peak));
+    graph.response.Add(ResponsePoint(sweep.frequencies[t], peak));
   }
   chain.Filter().Resume(filter);
 }
@@ -103,6 +103,6 @@ void MeasureResponse(const std::function<void(float* samples, int32_t count)>& f
       const float level = std::fabs(tone[static_cast<std::size_t>(n)]);
       if (level > peak) peak = level;
     }
-    graph.response.Add(PointOf(sweep.frequencies[t], peak));
+    graph.response.Add(ResponsePoint(sweep.frequencies[t], peak));
   }
 }

@@ -8,6 +8,10 @@
 #include "effects/EffectChain.h"
 #include "ui/GraphData.h"
 
+// A point of the response as the chart takes it: x = log10(frequency) + 1, y = the level of
+// magnitude (a tone's settled peak, or a gain) in dB / 5, held above -100 dB, z = 0.
+DPoint ResponsePoint(double frequency, double magnitude);
+
 // Plays 101 tones, 20 Hz to 20 kHz at 0.03 decade apart, through a private effect chain, set
 // to settings' gain, centre frequency and bandwidth at 44100 Hz, and replaces graph's response
 // series with one point per tone: x = log10(frequency) + 1, y = level in dB / 5 (the peak of the
