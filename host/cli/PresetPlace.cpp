@@ -154,13 +154,13 @@ std::vector<PresetPlace> ReadPresetPlaces(const CCommandLine& line) {
       if (!opened()) groups.emplace_back();
       groups.back().key = value;
     } else if (name == "section" || name == "element") {
+      const auto slot = name == "section" ? &PlaceOptions::section : &PlaceOptions::element;
       if (groups.empty()) groups.emplace_back();
-      auto& slot = name == "section" ? groups.back().section : groups.back().element;
-      if (slot) {
+      if (groups.back().*slot) {
         // Another place in the same file.
         groups.push_back({groups.back().file, std::nullopt, std::nullopt, std::nullopt});
       }
-      (name == "section" ? groups.back().section : groups.back().element) = value;
+      groups.back().*slot = value;
     }
   }
   if (groups.empty()) groups.emplace_back();
