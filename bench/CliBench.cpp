@@ -73,21 +73,18 @@ std::string InputFile(int minutes, int subformat) {
   return path;
 }
 
-// Runs the program once; returns the wall time and the child's peak resident set in KiB.
-// With sox, SoX runs the same job instead: the same notch, its own band-reject effect.
-double RunProcess(const std::string& input, const std::string& output, long& peakKib,
-                  bool sox = false) {
-  const std::string program = platform::ExecutableDirectory() + "/bandreject";
+// Runs program (a path, or a name looked up in PATH) with args (after its name) once, its
+// standard output discarded; returns the wall time and the child's peak resident set in KiB.
+double RunChild(const std::string& program, const std::vector<std::string>& args, long& peakKib) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    if (sox) {
-      execlp("sox", "sox", input.c_str(), output.c_str(), "bandreject", "1000", "200",
-             static_cast<char*>(nullptr));
-    } else {
-      execl(program.c_str(), program.c_str(), "process", "-q", "--center", "1000", "--bandwidth",
-            "200", input.c_str(), output.c_str(), static_cast<char*>(nullptr));
-    }
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    execvp(program.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
@@ -98,6 +95,20 @@ double RunProcess(const std::string& input, const std::string& output, long& pea
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
   peakKib = usage.ru_maxrss;
   return seconds;
+}
+
+// Runs this build's bandreject with args once, as RunChild does.
+double RunProgram(const std::vector<std::string>& args, long& peakKib) {
+  return RunChild(platform::ExecutableDirectory() + "/bandreject", args, peakKib);
+}
+
+// bandreject process on input once, as RunProgram does. With sox, SoX runs the same job
+// instead: the same notch, its own band-reject effect.
+double RunProcess(const std::string& input, const std::string& output, long& peakKib,
+                  bool sox = false) {
+  if (sox) return RunChild("sox", {input, output, "bandreject", "1000", "200"}, peakKib);
+  return RunProgram({"process", "-q", "--center", "1000", "--bandwidth", "200", input, output},
+                    peakKib);
 }
 
 void RunBoth(benchmark::State& state, int subformat, bool sox) {
@@ -150,31 +161,6 @@ BENCHMARK_CAPTURE(BM_Sox, pcm16, SF_FORMAT_PCM_16)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-
-// Runs the program with args (after its name) once; returns the wall time and the child's peak
-// resident set in KiB.
-double RunProgram(const std::vector<std::string>& args, long& peakKib) {
-  const std::string program = platform::ExecutableDirectory() + "/bandreject";
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(child, &status, 0, &usage);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  peakKib = usage.ru_maxrss;
-  return seconds;
-}
 
 int32_t BANDREJECT_CALL DeliverWholeBlock(void*, StreamBuffer* block) { return block->sampleCount; }
 
