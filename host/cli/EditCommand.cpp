@@ -46,8 +46,6 @@ const platform::DialogTemplate kButtonRow = {
     0,        WS_CHILD | WS_VISIBLE, 0, 317, 20, BANDREJECT_TEXT("MS Shell Dlg"), 8, 0, 0, 0,
     kButtons, std::size(kButtons)};
 
-platform::WindowText FromUtf8Text(const std::string& text) { return platform::FromUtf8(text); }
-
 class CEditWindow : public platform::IWindowTarget {
  public:
   CEditWindow(const CPluginLibrary& plugin, const PresetPlace& place, CSettingsRecord record)
@@ -105,7 +103,7 @@ class CEditWindow : public platform::IWindowTarget {
 
  private:
   platform::WindowText Title() const {
-    return FromUtf8Text((changed_ ? "*" : "") + place_.Describe() + " - bandreject edit");
+    return platform::FromUtf8((changed_ ? "*" : "") + place_.Describe() + " - bandreject edit");
   }
 
   bool Save() {
@@ -117,7 +115,8 @@ class CEditWindow : public platform::IWindowTarget {
     try {
       SavePresetValues(plugin_, place_, values);
     } catch (const CCommandError& error) {
-      platform::ShowMessageBox(window_, FromUtf8Text(error.what()), MB_OK | MB_ICONEXCLAMATION);
+      platform::ShowMessageBox(window_, platform::FromUtf8(error.what()),
+                               MB_OK | MB_ICONEXCLAMATION);
       return false;
     }
     changed_ = false;
@@ -128,7 +127,7 @@ class CEditWindow : public platform::IWindowTarget {
   void Close() {
     if (changed_) {
       const int answer = platform::ShowMessageBox(
-          window_, FromUtf8Text("Save the changes to " + place_.Describe() + "?"),
+          window_, platform::FromUtf8("Save the changes to " + place_.Describe() + "?"),
           MB_YESNOCANCEL | MB_ICONQUESTION);
       if (answer == IDCANCEL || (answer == IDYES && !Save())) return;
     }
