@@ -1,0 +1,3 @@
+#include "plugin/SettingsWindowMaker.h"
+
+SettingsWindowMaker FindSettingsWindowMaker() { return &BandRejectMakeSettingsWindow; }

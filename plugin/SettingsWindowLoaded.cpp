@@ -1,0 +1,29 @@
+#include <memory>
+#include <string>
+
+#include "platform/DynamicLibrary.h"
+#include "plugin/SettingsWindowMaker.h"
+
+namespace {
+
+// Found through this library's run path, beside it. Loaded once and kept: its windows may
+// outlive any one call, and Cairo and the fonts under them cannot be unloaded cleanly.
+struct LoadedMaker {
+  LoadedMaker() {
+    std::string error;
+    library = platform::CDynamicLibrary::Open("libbandreject_settings_window.so", error);
+    if (library) {
+      maker =
+          reinterpret_cast<SettingsWindowMaker>(library->Symbol("BandRejectMakeSettingsWindow"));
+    }
+  }
+  std::unique_ptr<platform::CDynamicLibrary> library;
+  SettingsWindowMaker maker = nullptr;
+};
+
+}  // namespace
+
+SettingsWindowMaker FindSettingsWindowMaker() {
+  static const LoadedMaker loaded;
+  return loaded.maker;
+}
