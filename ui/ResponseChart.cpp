@@ -12,16 +12,6 @@ constexpr int kLargestSide = 32767;
 
 }  // namespace
 
-std::vector<ResponseLevel> ResponseLevels(const CGraphContainer& graph) {
-  std::vector<ResponseLevel> levels;
-  levels.reserve(graph.response.GetCount());
-  for (std::size_t i = 0; i < graph.response.GetCount(); ++i) {
-    const DPoint& point = graph.response[i];
-    levels.push_back(ResponseLevel{std::pow(10.0, point.x - 1.0), 5.0 * point.y});
-  }
-  return levels;
-}
-
 bool RenderResponseChart(const CGraphContainer& graph, int width, int height,
                          const std::string& pngPath, std::string& error) {
   if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) {

@@ -6,14 +6,7 @@
 #include <vector>
 
 #include "ui/GraphData.h"
-
-struct ResponseLevel {
-  double frequency;  // Hz
-  double level;      // dB, the gain included
-};
-
-// The levels of a measurement's points (a graph's response series), in their order.
-std::vector<ResponseLevel> ResponseLevels(const CGraphContainer& graph);
+#include "ui/ResponseMeasurement.h"
 
 // Writes the chart of the graph's points, width x height pixels, to pngPath (UTF-8). False,
 // with a message in error, for a size outside 1 to 32767 or a file that cannot be written.

@@ -106,3 +106,13 @@ void MeasureResponse(const std::function<void(float* samples, int32_t count)>& f
     graph.response.Add(ResponsePoint(sweep.frequencies[t], peak));
   }
 }
+
+std::vector<ResponseLevel> ResponseLevels(const CGraphContainer& graph) {
+  std::vector<ResponseLevel> levels;
+  levels.reserve(graph.response.GetCount());
+  for (std::size_t i = 0; i < graph.response.GetCount(); ++i) {
+    const DPoint& point = graph.response[i];
+    levels.push_back(ResponseLevel{std::pow(10.0, point.x - 1.0), 5.0 * point.y});
+  }
+  return levels;
+}

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "bandreject/records.h"
 #include "effects/EffectChain.h"
@@ -28,3 +29,11 @@ void MeasureResponse(const PluginSettings& settings, CEffectChain& chain, CGraph
 // carrying the filter's history from one to the next; the points are those of the run above.
 void MeasureResponse(const std::function<void(float* samples, int32_t count)>& filterTone,
                      CGraphContainer& graph);
+
+struct ResponseLevel {
+  double frequency;  // Hz
+  double level;      // dB, the gain included
+};
+
+// The levels of a measurement's points (a graph's response series), in their order.
+std::vector<ResponseLevel> ResponseLevels(const CGraphContainer& graph);

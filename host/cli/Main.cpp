@@ -10,6 +10,7 @@
 #include "host/cli/CommandError.h"
 #include "host/cli/Commands.h"
 #include "host/cli/OutputFile.h"
+#include "host/cli/Pictures.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ int Run(const std::string& command, const cli::Arguments& args) {
   if (command == "preset") return cli::RunPreset(args);
   if (command == "example") return cli::RunExample(args);
   if (command == "analyze") return cli::RunAnalyze(args);
-  if (command == "edit") return cli::RunEdit(args);
+  if (command == "edit") return cli::Pictures().runEdit(args);
   throw cli::CUsageError("unknown command '" + command + "'");
 }
 

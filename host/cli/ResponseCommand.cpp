@@ -10,10 +10,10 @@
 #include "host/cli/LibraryResponse.h"
 #include "host/cli/NotchBank.h"
 #include "host/cli/OutputFile.h"
+#include "host/cli/Pictures.h"
 #include "host/cli/PresetStore.h"
 #include "host/cli/SettingsOptions.h"
 #include "host/cli/SoundFiles.h"
-#include "ui/ResponseChart.h"
 
 namespace cli {
 
@@ -152,7 +152,7 @@ int RunResponse(const Arguments& args) {
     }
     if (png.file) {
       WriteChart(*png.file, [&](const std::string& path, std::string& error) {
-        return RenderLevelsChart(levels, png.width, png.height, path, error);
+        return Pictures().levelsChart(levels, png.width, png.height, path, error);
       });
     }
   } else {
@@ -160,7 +160,7 @@ int RunResponse(const Arguments& args) {
     MeasureThroughLibrary(*plugin, *settings.get(), measured);
     if (png.file) {
       WriteChart(*png.file, [&](const std::string& path, std::string& error) {
-        return RenderResponseChart(measured, png.width, png.height, path, error);
+        return Pictures().responseChart(measured, png.width, png.height, path, error);
       });
     }
     levels = ResponseLevels(measured);

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "platform/BufferedPicture.h"
-#include "platform/RasterImage.h"
+#include "host/cli/Pictures.h"
 
 namespace cli {
 
@@ -227,11 +226,8 @@ void CSpectrumChart::DrawLegend(CDrawingSurface& surface, const Plot& plot) cons
 
 bool CSpectrumChart::WritePng(const std::string& path, int width, int height,
                               std::string& error) const {
-  CRasterImage image(width, height);
-  CBufferedPicture picture;
-  picture.Show(image.Context(), width, height, 0, 0,
-               [&](CDrawingSurface& surface) { Paint(surface, width, height); });
-  return image.WritePng(path, error);
+  return Pictures().paintedPng(
+      width, height, [&](CDrawingSurface& surface) { Paint(surface, width, height); }, path, error);
 }
 
 }  // namespace cli
