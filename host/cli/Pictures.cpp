@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/cli/CommandError.h"
+#include "host/cli/PluginLibrary.h"
 #include "platform/DynamicLibrary.h"
 
 namespace cli {
@@ -11,12 +12,12 @@ namespace {
 
 constexpr const char* kLibraryFile = "libbandreject_cli_pictures.so";
 
-// Found through the program's run path, where the plug-in library is installed. Kept loaded:
-// Cairo and the fonts under it cannot be unloaded cleanly.
+// Found where the plug-in library is. Kept loaded: Cairo and the fonts under it cannot be
+// unloaded cleanly.
 struct LoadedPictures {
   LoadedPictures() {
     std::string error;
-    library = platform::CDynamicLibrary::Open(kLibraryFile, error);
+    library = platform::CDynamicLibrary::Open(ProgramLibraryPath(kLibraryFile), error);
     if (!library) throw CCommandError("cannot load the drawing library: " + error);
     using Table = const PictureFunctions* (*)();
     const auto table = reinterpret_cast<Table>(library->Symbol("BandRejectCliPictures"));

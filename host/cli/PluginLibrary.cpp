@@ -6,22 +6,15 @@
 
 namespace cli {
 
-namespace {
-
-// The default library file: the one beside the running program, or in the installation's
-// library folder when installed.
-std::string DefaultPluginPath() {
+std::string ProgramLibraryPath(const std::string& file) {
   // In the build tree the library sits beside the program; installed, it is in the library
   // folder, found from the program's own.
   const std::string folder = platform::ExecutableDirectory();
-  const std::string beside = folder + "/" + platform::PluginLibraryFileName();
-  const std::string installed =
-      folder + "/" BANDREJECT_INSTALLED_LIBRARY_FOLDER "/" + platform::PluginLibraryFileName();
+  const std::string beside = folder + "/" + file;
+  const std::string installed = folder + "/" BANDREJECT_INSTALLED_LIBRARY_FOLDER "/" + file;
   return access(beside.c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0 ? installed
                                                                                    : beside;
 }
-
-}  // namespace
 
 const char* PluginOptionHelp() {
   return "      --plugin PATH     load the plug-in library from PATH (default: libbandreject.so\n"
@@ -32,7 +25,7 @@ const char* PluginOptionHelp() {
 
 std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& path) {
   // A bare name is a file here, not a name for the loader to search for.
-  const std::string file = path.empty()                          ? DefaultPluginPath()
+  const std::string file = path.empty() ? ProgramLibraryPath(platform::PluginLibraryFileName())
                            : path.find('/') == std::string::npos ? "./" + path
                                                                  : path;
   std::string error;

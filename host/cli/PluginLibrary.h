@@ -57,4 +57,8 @@ class CPluginLibrary : public CPluginExports {
 // The help lines of the --plugin option.
 const char* PluginOptionHelp();
 
+// A library of this program's, file: the one beside the running program, or in the
+// installation's library folder when installed.
+std::string ProgramLibraryPath(const std::string& file);
+
 }  // namespace cli
