@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/BenchPlugin.h"
+#include "host/cli/NotchBank.h"
 #include "platform/DynamicLibrary.h"
 
 namespace {
@@ -165,11 +166,11 @@ BENCHMARK_CAPTURE(BM_Sox, pcm16, SF_FORMAT_PCM_16)
 int32_t BANDREJECT_CALL DeliverWholeBlock(void*, StreamBuffer* block) { return block->sampleCount; }
 
 // The filter alone, as filter_bench runs the library: one notch over as many stereo frames as
-// a file of minutes holds, through ProcessStream in the host's 65536-frame calls.
+// a file of minutes holds, through ProcessStream in the host's calls (cli::kBufferFrames).
 double FilterOnlySeconds(benchmark::State& state, int minutes) {
   const CPluginExports* api = PluginOrSkip(state);
   if (api == nullptr) return 0.0;
-  constexpr int32_t kCallFrames = 65536;
+  constexpr int32_t kCallFrames = cli::kBufferFrames;
   std::vector<std::vector<float>> channels(kChannels, std::vector<float>(kCallFrames));
   uint32_t seed = 5;
   for (auto& channel : channels) {

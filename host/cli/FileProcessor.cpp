@@ -17,9 +17,11 @@ namespace cli {
 namespace {
 
 // Frames per block of the queues between the file threads and the thread that runs the stream,
-// and the blocks in each queue: enough to keep every thread busy, few enough to stay small.
-constexpr int kQueueFrames = 16384;
-constexpr std::size_t kQueueBlocks = 4;
+// and the blocks in each queue: one being filled while the other is used keeps every thread
+// busy (four ran no faster), and a block of a ProcessStream call's length wakes the other side
+// once per call.
+constexpr int kQueueFrames = kBufferFrames;
+constexpr std::size_t kQueueBlocks = 2;
 
 // Threads a bank of notches may run on as a pipeline: those the file's reading and writing
 // leave free when the file is processed alone, at most kMostPipelineThreads; none beside the

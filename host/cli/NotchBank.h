@@ -16,8 +16,9 @@
 
 namespace cli {
 
-// Frames per ProcessStream call: several of the library's blocks, so a call spans blocks.
-constexpr int32_t kBufferFrames = 65536;
+// Frames per ProcessStream call: one of the library's blocks. Longer calls ran no faster (the
+// library takes them a block at a time, one callback per block) and only took more memory.
+constexpr int32_t kBufferFrames = 16384;
 
 class CNotchBank {
  public:

@@ -32,6 +32,8 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 dpkg-deb -c "$deb" | awk '{ print $6 }' >"$work/contents"
 for path in ./usr/bin/bandreject \
   "./usr/lib/$multiarch/libbandreject.so" "./usr/lib/$multiarch/libbandreject_windows.so" \
+  "./usr/lib/$multiarch/libbandreject_settings_window.so" \
+  "./usr/lib/$multiarch/libbandreject_cli_pictures.so" \
   "./usr/lib/$multiarch/pkgconfig/bandreject.pc" \
   ./usr/include/bandreject/bandreject.h ./usr/include/bandreject/records.h \
   ./usr/lib/lv2/bandreject.lv2/manifest.ttl ./usr/lib/lv2/bandreject.lv2/bandreject.so \
@@ -62,6 +64,9 @@ grep -qxF "library:    $root/usr/bin/../lib/$multiarch/libbandreject.so" "$work/
 "$program" process -q --center 1000 --bandwidth 200 "$work/whistle.wav" "$work/clean.wav"
 "$reference" process -q --center 1000 --bandwidth 200 "$work/whistle.wav" "$work/reference.wav"
 cmp "$work/clean.wav" "$work/reference.wav" || fail "the packaged program filters differently"
+# It draws with the packaged library of its pictures, loaded from the installed tree.
+"$program" response --png "$work/chart.png" >/dev/null || fail "the packaged program cannot draw"
+[ -s "$work/chart.png" ] || fail "response --png wrote no chart"
 
 # LV2 hosts find the bundle with its presets beside the system's vocabularies.
 LV2_PATH="$root/usr/lib/lv2:/usr/lib/lv2" lv2info urn:bandreject:lv2:mono >"$work/lv2info"

@@ -33,7 +33,7 @@ float MaxDifference(const Channels& a, const Channels& b) {
   return worst;
 }
 
-// Lengths around the library's 16384-sample blocks and the host's 65536-frame buffer.
+// Lengths around the library's 16384-sample blocks (the host's buffer is one) and several.
 const int64_t kEdgeLengths[] = {0, 1, 16383, 16384, 16385, 65535, 65536, 65537, 140000};
 
 TEST(ProcessCommand, FloatWavHoldsExactlyTheLibrarysSamples) {
