@@ -1,9 +1,10 @@
 /*
  * bandreject — the settings window on Linux, for hosts of libbandreject.so.
  *
- * The settings window is a real X11 window. Its window layer, libbandreject_windows.so (loaded
- * with libbandreject.so, and found through the same handle by dlsym), opens a connection of
- * its own to the display that DISPLAY names the first time a window is made.
+ * The settings window is a real X11 window. Its window layer, libbandreject_windows.so, is
+ * loaded by libbandreject.so on the first settings window or the first call of a function
+ * below (libbandreject.so exports them: look them up through its handle by dlsym); it opens a
+ * connection of its own to the display that DISPLAY names the first time it needs one.
  *
  * - The parent passed to CreateSettingsWindow is an X window of the host on that display, its
  *   id converted to the handle type: (HWND)(uintptr_t)window. It must have reached the server

@@ -3,6 +3,10 @@ cmake_minimum_required(VERSION 3.25)
 # needs a DLL of the compiler's run time (libgcc, libstdc++, winpthread) beside it.
 set(allowed PlugInInfo CopySettings Free SetStreamCallBack OpenStream ProcessStream CloseStream
             Initialize InitializeXml LoadPreset SavePreset SavePresetXml CreateSettingsWindow)
+if(NOT WINDOWS)
+  # The settings window's events, for hosts on X11 (bandreject/x11.h).
+  list(APPEND allowed WindowEventsDescriptor DispatchWindowEvents WindowEventsTimeout)
+endif()
 
 if(WINDOWS)
   execute_process(COMMAND ${LISTER} -p ${LIBRARY} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
