@@ -139,23 +139,17 @@ void CheckIniSize(const PresetPlace& place) {
 // read.
 std::string ReadPresetText(int descriptor, const std::string& path) {
   struct stat status {};
-  if (fstat(descriptor, &status) != 0) throw CCommandError(path + ": " + std::strerror(errno));
-  if (S_ISDIR(status.st_mode)) throw CCommandError(path + ": is a directory");
-  if (static_cast<unsigned long long>(status.st_size) > hostxml::kMaxDocumentBytes) {
-    throw CCommandError(SizeLimitError(path, hostxml::kMaxDocumentBytes));
+  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    throw CCommandError(path + ": is a directory");
   }
   std::string text;
-  text.reserve(static_cast<std::size_t>(status.st_size));
-  char piece[65536];
-  for (;;) {
-    const ssize_t count = read(descriptor, piece, sizeof piece);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throw CCommandError("cannot read " + path + ": " + std::strerror(errno));
-    if (count == 0) return text;
-    text.append(piece, static_cast<std::size_t>(count));
-    // A file that grew meanwhile.
-    if (text.size() > hostxml::kMaxDocumentBytes)
+  switch (platform::ReadOpenFile(descriptor, text, hostxml::kMaxDocumentBytes)) {
+    case platform::FileReadResult::kRead:
+      return text;
+    case platform::FileReadResult::kTooLarge:
       throw CCommandError(SizeLimitError(path, hostxml::kMaxDocumentBytes));
+    default:
+      throw CCommandError("cannot read " + path + ": " + std::strerror(errno));
   }
 }
 

@@ -13,32 +13,6 @@
 namespace platform {
 namespace {
 
-// Reads from the file's current position to its end. A file whose size says it is too large
-// is not read at all; one that grows beyond the limit while it is read (or a device that never
-// ends) is refused once it has.
-FileReadResult ReadAll(int fd, std::string& contents) {
-  contents.clear();
-  struct stat status;
-  if (fstat(fd, &status) != 0) return FileReadResult::kFailed;
-  if (static_cast<unsigned long long>(status.st_size) > kLargestFile) {
-    return FileReadResult::kTooLarge;
-  }
-  contents.reserve(static_cast<std::size_t>(status.st_size));
-  char chunk[65536];
-  for (;;) {
-    const ssize_t count = read(fd, chunk, sizeof chunk);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return FileReadResult::kFailed;
-    if (count == 0) return FileReadResult::kRead;
-    if (contents.size() + static_cast<std::size_t>(count) > kLargestFile) {
-      contents.clear();
-      contents.shrink_to_fit();
-      return FileReadResult::kTooLarge;
-    }
-    contents.append(chunk, static_cast<std::size_t>(count));
-  }
-}
-
 bool WriteAll(int fd, const std::string& contents) {
   std::size_t done = 0;
   while (done < contents.size()) {
@@ -132,6 +106,29 @@ void RemoveLeftovers(const std::string& path) {
 
 }  // namespace
 
+FileReadResult ReadOpenFile(int fd, std::string& contents, std::size_t limit) {
+  contents.clear();
+  struct stat status;
+  if (fstat(fd, &status) != 0) return FileReadResult::kFailed;
+  if (static_cast<unsigned long long>(status.st_size) > limit) {
+    return FileReadResult::kTooLarge;
+  }
+  contents.reserve(static_cast<std::size_t>(status.st_size));
+  char chunk[65536];
+  for (;;) {
+    const ssize_t count = read(fd, chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return FileReadResult::kFailed;
+    if (count == 0) return FileReadResult::kRead;
+    if (contents.size() + static_cast<std::size_t>(count) > limit) {
+      contents.clear();
+      contents.shrink_to_fit();
+      return FileReadResult::kTooLarge;
+    }
+    contents.append(chunk, static_cast<std::size_t>(count));
+  }
+}
+
 CFileLock::CFileLock(const std::string& path) : descriptor_(OpenLocked(path)) {}
 
 CFileLock::~CFileLock() {
@@ -154,7 +151,7 @@ FileReadResult ReadWholeFile(const std::string& path, std::string& contents,
     if (fstat(file.get(), &status) != 0) return FileReadResult::kFailed;
     *identity = IdentityOf(status);
   }
-  return ReadAll(file.get(), contents);
+  return ReadOpenFile(file.get(), contents, kLargestFile);
 }
 
 bool IdentifyFile(const std::string& path, CFileIdentity& identity) {
@@ -169,7 +166,7 @@ bool RewriteFileAtomically(const std::string& path,
   CFileDescriptor locked(OpenLocked(path));
   if (locked.get() < 0) return false;
   std::string contents;
-  if (ReadAll(locked.get(), contents) != FileReadResult::kRead) return false;
+  if (ReadOpenFile(locked.get(), contents, kLargestFile) != FileReadResult::kRead) return false;
   if (!edit(contents)) return false;
 
   RemoveLeftovers(path);

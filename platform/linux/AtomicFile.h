@@ -26,6 +26,12 @@ struct CFileIdentity {
 FileReadResult ReadWholeFile(const std::string& path, std::string& contents,
                              CFileIdentity* identity = nullptr);
 
+// Reads the open file fd from its current position to its end into contents. A file whose
+// size says it is larger than limit is not read at all (kTooLarge); one that grows beyond the
+// limit while it is read (or a device that never ends) is refused once it has. kFailed leaves
+// the system's reason in errno.
+FileReadResult ReadOpenFile(int fd, std::string& contents, std::size_t limit);
+
 // The identity of the file at path now; false when there is none.
 bool IdentifyFile(const std::string& path, CFileIdentity& identity);
 
