@@ -90,18 +90,23 @@ struct Analysis {
 void PrintTable(const std::string& file, const Analysis& input, const std::vector<Spectrum>* after,
                 const Findings& all, bool perChannel, const ToneSearch& search) {
   const Spectrum& first = input.spectra[0];
-  std::printf("%s: %d Hz; spectrum of %s, %d-point frames (%.3f Hz apart), %lld frames\n",
+  std::printf("%s: %d Hz; spectrum of %s, %d-point frames (%.3f Hz apart), %lld frame%s\n",
               IsStandardStream(file) ? "standard input" : file.c_str(), first.sampleRate,
               perChannel ? "each channel" : "the mono sum", first.frameLength, first.BinHz(),
-              static_cast<long long>(first.frames));
+              static_cast<long long>(first.frames), first.frames == 1 ? "" : "s");
+  const double thresholdDb = ThresholdFor(first, search);
+  if (thresholdDb > search.thresholdDb) {
+    std::printf("Threshold raised to %.1f dB: noise averaged over so few frames stands higher.\n",
+                thresholdDb);
+  }
   if (all.tones.empty()) {
-    std::printf("No steady tone stands %g dB above the noise floor.\n", search.thresholdDb);
+    std::printf("No steady tone stands %.3g dB above the noise floor.\n", thresholdDb);
     return;
   }
   std::printf(
-      "Steady tones, %g dB or more above the noise floor through at least %.0f %% of "
+      "Steady tones, %.3g dB or more above the noise floor through at least %.0f %% of "
       "the file:\n",
-      search.thresholdDb, 100.0 * search.presence);
+      thresholdDb, 100.0 * search.presence);
   std::printf("%s  frequency Hz  level dB  floor dB  drift Hz  present%s  hum\n",
               perChannel ? "channel" : "", after != nullptr ? "  after dB" : "");
   for (std::size_t s = 0; s < input.spectra.size(); ++s) {

@@ -23,6 +23,17 @@ constexpr double kStretchAllowanceDb = 3.0;
 // Nothing this far below the spectrum's highest bin counts: the single-precision transform's own
 // rounding lies about 120 dB down, and no recording holds a tone so far below its loudest part.
 constexpr double kDynamicRangeDb = 100.0;
+// The chance that a spectrum of plain noise shows a tone: what a peak must stand above the floor
+// to be a tone is raised, where few frames are averaged, until noise stands so high no more often.
+constexpr double kFalseToneChance = 1e-3;
+// The correlation of the powers of two half-overlapping Hann-windowed frames of noise: the square
+// of the windows' overlap, the sum of w(n) w(n + N / 2) over that of w(n) squared, 1/3.
+constexpr double kOverlapCorrelation = 1.0 / 9.0;
+// The floor a peak is measured against is itself a median of a few dozen neighbouring bins that
+// scatter together, and a file shorter than a frame has peaks between its bins: plain noise stands
+// this much higher than the bins' own spread says, less the more frames are averaged (measured:
+// up to 16.8 dB over one frame in 150 files of 0.5 to 3.5 s, where the spread says 14.1).
+constexpr double kFloorScatterDb = 3.0;
 // Mains frequencies stay within this of their nominal value.
 constexpr double kMainsToleranceHz = 0.5;
 constexpr int kMostHarmonics = kDefaultHumHarmonics;
@@ -35,6 +46,58 @@ constexpr double kWantedDepthDb = 20.0;
 constexpr int32_t kWidestHumWidth = 20;
 
 double Db(double power) { return 10.0 * std::log10(std::max(power, 1e-30)); }
+
+// The chance that a gamma-distributed variable of the given shape (and scale 1) exceeds x: the
+// regularized upper incomplete gamma function, by its series below shape + 1, else its continued
+// fraction.
+double GammaTail(double shape, double x) {
+  if (x <= 0.0) return 1.0;
+  const double front = std::exp(shape * std::log(x) - x - std::lgamma(shape));
+  if (x < shape + 1.0) {
+    double term = 1.0 / shape, sum = term;
+    for (int n = 1; n < 10000 && term > sum * 1e-15; ++n) {
+      term *= x / (shape + n);
+      sum += term;
+    }
+    return std::max(0.0, 1.0 - front * sum);
+  }
+  constexpr double kTiny = 1e-300;
+  double b = x + 1.0 - shape, c = 1.0 / kTiny, d = 1.0 / b, fraction = d;
+  for (int n = 1; n < 10000; ++n) {
+    const double an = -n * (n - shape);
+    b += 2.0;
+    d = an * d + b;
+    d = std::fabs(d) < kTiny ? 1.0 / kTiny : 1.0 / d;
+    c = b + an / c;
+    if (std::fabs(c) < kTiny) c = kTiny;
+    const double step = c * d;
+    fraction *= step;
+    if (std::fabs(step - 1.0) < 1e-15) break;
+  }
+  return front * fraction;
+}
+
+// The x that the variable exceeds with the given chance.
+double GammaQuantile(double shape, double chance) {
+  double low = 0.0, high = shape + 1.0;
+  while (GammaTail(shape, high) > chance) high *= 2.0;
+  for (int i = 0; i < 100; ++i) {
+    const double middle = 0.5 * (low + high);
+    (GammaTail(shape, middle) > chance ? low : high) = middle;
+  }
+  return high;
+}
+
+// How far in dB above its median a bin of plain noise averaged over frames half-overlapping
+// frames stands with the given chance. Such a bin's power is near a gamma variable of shape
+// frames / (1 + 2 (1 - 1 / frames) r) for the overlap's correlation r: exactly 1 for one frame,
+// whose bins are exponential and stand 12 dB over their median once in 60000.
+double NoiseHeightDb(int64_t frames, double chance) {
+  const auto k = static_cast<double>(std::max<int64_t>(frames, 1));
+  const double shape = k / (1.0 + 2.0 * (1.0 - 1.0 / k) * kOverlapCorrelation);
+  return Db(GammaQuantile(shape, chance) / GammaQuantile(shape, 0.5)) +
+         kFloorScatterDb / std::sqrt(shape);
+}
 
 // Asked only at the peaks: a median at every bin would cost more than the rest of the search.
 double NoiseFloorDb(const Spectrum& spectrum, std::size_t k, std::vector<float>& window) {
@@ -131,8 +194,15 @@ std::string NotchOption(int32_t center, int32_t width) {
 
 }  // namespace
 
+double ThresholdFor(const Spectrum& spectrum, const ToneSearch& search) {
+  const double chance =
+      kFalseToneChance / static_cast<double>(std::max<std::size_t>(spectrum.Bins(), 1));
+  return std::max(search.thresholdDb, NoiseHeightDb(spectrum.frames, chance));
+}
+
 Findings FindTones(const Spectrum& spectrum, const ToneSearch& search) {
   Findings findings;
+  const double thresholdDb = ThresholdFor(spectrum, search);
   const std::vector<float>& average = spectrum.average;
   std::vector<float> window;
   const std::size_t bins = spectrum.Bins();
@@ -145,12 +215,12 @@ Findings FindTones(const Spectrum& spectrum, const ToneSearch& search) {
     const double levelDb = Db(average[k]);
     if (levelDb < lowest) continue;
     const double floorDb = NoiseFloorDb(spectrum, k, window);
-    if (levelDb - floorDb < search.thresholdDb) continue;
+    if (levelDb - floorDb < thresholdDb) continue;
     Tone tone;
     std::vector<double> frequencies;
     for (const std::vector<float>& stretch : spectrum.stretches) {
       const std::size_t top = Highest(stretch, k - reach, k + reach + 1);
-      if (Db(stretch[top]) - floorDb < search.thresholdDb - kStretchAllowanceDb) continue;
+      if (Db(stretch[top]) - floorDb < thresholdDb - kStretchAllowanceDb) continue;
       frequencies.push_back(Interpolate(stretch, top).bin * spectrum.BinHz());
     }
     tone.presence =

@@ -38,6 +38,11 @@ struct Findings {
   std::optional<Hum> hum;
 };
 
+// How far a peak must stand above the floor in spectrum: the search's threshold, raised where
+// the spectrum averages so few frames that plain noise would stand that high in one spectrum out
+// of a thousand (about 17 dB for a single frame, 13.6 dB for two).
+double ThresholdFor(const Spectrum& spectrum, const ToneSearch& search);
+
 Findings FindTones(const Spectrum& spectrum, const ToneSearch& search);
 
 // The tones of several channels as one list: tones less than half a hertz apart count once, as

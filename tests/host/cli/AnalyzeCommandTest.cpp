@@ -230,12 +230,23 @@ TEST(Analyze, AFileShorterThanOneFrameReadsItsToneAtItsLevel) {
       signal[n] += static_cast<float>(0.1 * std::sin(2.0 * kPi * 1234.0 * n / kRate));
     }
     const cli::Findings found = Analyse(WriteMono(folder, "short.wav", signal));
-    // One frame tells no steady tone from a peak of the noise: those may be listed too.
-    const auto tone = std::find_if(found.tones.begin(), found.tones.end(), [](const cli::Tone& t) {
-      return std::fabs(t.frequency - 1234.0) < 0.2;
-    });
-    ASSERT_NE(tone, found.tones.end());
-    EXPECT_NEAR(tone->levelDb, -20.0, 1.0);
+    ASSERT_EQ(found.tones.size(), 1u);
+    EXPECT_NEAR(found.tones[0].frequency, 1234.0, 0.2);
+    EXPECT_NEAR(found.tones[0].levelDb, -20.0, 1.0);
+  }
+}
+
+TEST(Analyze, FindsNoFalseToneInAFewSecondsOfNoise) {
+  // Up to about 4.5 s the spectrum is one frame, or two: a bin of a single periodogram of noise
+  // stands 12 dB over its floor once in 60000, so one frame needs a higher threshold.
+  for (const double seconds : {1.0, 2.0, 3.5, 4.0, 5.0, 8.0}) {
+    for (const uint32_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << seconds << " s, seed " << seed);
+      CScratchFolder folder;
+      const auto count = static_cast<std::size_t>(seconds * kRate);
+      const cli::Findings found = Analyse(WriteMono(folder, "noise.wav", Noise(count, seed, 0.5)));
+      for (const cli::Tone& tone : found.tones) ADD_FAILURE() << tone.frequency << " Hz";
+    }
   }
 }
 
