@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/BenchPlugin.h"
-#include "host/cli/NotchBank.h"
+#include "host/audio/NotchBank.h"
 #include "platform/DynamicLibrary.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
-#include "host/cli/CommandError.h"
-#include "host/cli/CommandLine.h"
-#include "host/cli/Commands.h"
-#include "host/cli/PresetPlace.h"
-#include "host/cli/SettingsOptions.h"
+#include "host/CommandError.h"
+#include "host/cli/commands/Commands.h"
+#include "host/cli/options/CommandLine.h"
+#include "host/cli/options/FilterOptions.h"
+#include "host/cli/options/PresetPlace.h"
 
 using fuzz::Check;
 

@@ -33,7 +33,7 @@ inline constexpr Parameter kParameters[kCount] = {
 // - LADSPA names a default only by a few fixed hints: about 775 Hz and 440 Hz stand for 1000
 //   and 400 (formats/ladspa/LadspaPlugin.cpp);
 // - the command line takes gains up to 131072, what a stored preset can hold, to make a file
-//   louder (host/cli/SettingsOptions.h).
+//   louder (host/cli/options/FilterOptions.h).
 
 inline constexpr const Parameter& kCenter = kParameters[kCenterFreq];
 inline constexpr const Parameter& kWidth = kParameters[kBandWidth];

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/cli/CommandError.h"
-#include "host/cli/Commands.h"
-#include "host/cli/OutputFile.h"
-#include "host/cli/Pictures.h"
+#include "host/CommandError.h"
+#include "host/cli/commands/Commands.h"
+#include "host/files/OutputFile.h"
+#include "host/pictures/Pictures.h"
 
 namespace {
 

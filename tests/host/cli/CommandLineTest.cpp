@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "host/cli/CommandError.h"
-#include "host/cli/CommandLine.h"
-#include "host/cli/SoundFiles.h"
+#include "host/CommandError.h"
+#include "host/cli/options/CommandLine.h"
+#include "host/files/SoundFiles.h"
 
 namespace cli {
 namespace {

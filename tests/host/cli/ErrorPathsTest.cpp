@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "tests/host/cli/CliHarness.h"
+#include "tests/host/CliHarness.h"
 
 namespace clitest {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tests/host/cli/CliHarness.h"
+#include "tests/host/CliHarness.h"
 
 namespace clitest {
 namespace {

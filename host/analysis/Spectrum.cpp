@@ -1,0 +1,420 @@
+#include "host/analysis/Spectrum.h"
+
+#include <kiss_fftr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "host/CommandError.h"
+#include "host/audio/BlockQueue.h"
+#include "host/files/SoundFiles.h"
+
+namespace cli {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kFinestBinHz = 0.5;
+// That of 768 kHz: a header's rate of ten or a thousand megahertz (a damaged file, a radio's
+// recording) would take gigabytes of frames, or overflow the length.
+constexpr int kLongestFrame = 1 << 21;
+
+// Frames per block read from the file, and blocks in flight between the reading thread and
+// the one transforming them.
+constexpr int kReadFrames = 16384;
+constexpr std::size_t kReadBlocks = 16;
+// Threads transforming the frames of one signal: with the decoder's, enough to keep up with it.
+constexpr unsigned kMostWorkers = 3;
+// Files of at least this many frames (of the transform's length) are read in two halves at once.
+constexpr int64_t kLeastFramesToSplit = 16;
+
+// Every two neighbouring stretches become one: sums of power, or averages weighed by their
+// frames (with weighed set).
+void HalveStretches(Spectrum& spectrum, bool weighed = false) {
+  auto& stretches = spectrum.stretches;
+  auto& frames = spectrum.stretchFrames;
+  std::size_t kept = 0;
+  for (std::size_t s = 0; s < stretches.size(); s += 2, ++kept) {
+    std::vector<float> merged = std::move(stretches[s]);
+    int64_t count = frames[s];
+    if (s + 1 < stretches.size()) {
+      const std::vector<float>& other = stretches[s + 1];
+      const int64_t otherCount = frames[s + 1];
+      const auto a = static_cast<float>(count), b = static_cast<float>(otherCount);
+      for (std::size_t k = 0; k < merged.size(); ++k) {
+        merged[k] = weighed ? (merged[k] * a + other[k] * b) / (a + b) : merged[k] + other[k];
+      }
+      count += otherCount;
+    }
+    stretches[kept] = std::move(merged);
+    frames[kept] = count;
+  }
+  stretches.resize(kept);
+  frames.resize(kept);
+}
+
+// The periodic Hann window of length samples at sample i: frames half overlapping add up to a
+// constant, and its sum over the frame is length / 2.
+double Hann(std::size_t i, std::size_t length) {
+  return 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(length));
+}
+
+}  // namespace
+
+int FrameLengthFor(int sampleRate) {
+  int length = 2;
+  while (static_cast<double>(sampleRate) / length > kFinestBinHz && length < kLongestFrame) {
+    length *= 2;
+  }
+  return length;
+}
+
+// Windows, transforms and squares frames on worker threads, each with its own transform state;
+// the frames come back in the order they were given, through a ring of slots.
+class CWelchSpectrum::CTransforms {
+ public:
+  CTransforms(int frameLength, unsigned workers) {
+    const auto length = static_cast<std::size_t>(frameLength);
+    window_.resize(length);
+    double windowSum = 0.0;
+    for (std::size_t i = 0; i < length; ++i) {
+      window_[i] = static_cast<float>(Hann(i, length));
+      windowSum += window_[i];
+    }
+    // A sine of amplitude A on a bin gives |X| = A x windowSum / 2.
+    scale_ = static_cast<float>(4.0 / (windowSum * windowSum));
+    slots_.resize(2 * static_cast<std::size_t>(workers));
+    for (Slot& slot : slots_) {
+      slot.samples.resize(length);
+      slot.power.resize(length / 2 + 1);
+    }
+    for (unsigned w = 0; w < workers; ++w) {
+      kiss_fftr_cfg fft = kiss_fftr_alloc(frameLength, 0, nullptr, nullptr);
+      if (fft == nullptr) throw std::bad_alloc();
+      threads_.emplace_back([this, fft, length] { Work(fft, length); });
+    }
+  }
+  ~CTransforms() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  CTransforms(const CTransforms&) = delete;
+  CTransforms& operator=(const CTransforms&) = delete;
+
+  // The samples of the next frame to fill, once its slot is free: the power of the frame that
+  // held the slot before goes to done first.
+  template <typename Done>
+  std::vector<float>& NextFrame(const Done& done) {
+    Slot& slot = slots_[next_ % slots_.size()];
+    if (next_ >= slots_.size()) {
+      WaitFor(slot);
+      done(slot.power);
+    }
+    return slot.samples;
+  }
+  // Hands the frame NextFrame gave to the workers.
+  void Submit() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slots_[next_ % slots_.size()].state = State::Queued;
+      queue_.push_back(next_ % slots_.size());
+    }
+    changed_.notify_all();
+    ++next_;
+  }
+  // Gives the power of every frame still in flight to done, in order.
+  template <typename Done>
+  void Drain(const Done& done) {
+    const std::size_t first = next_ > slots_.size() ? next_ - slots_.size() : 0;
+    for (std::size_t i = first; i < next_; ++i) {
+      Slot& slot = slots_[i % slots_.size()];
+      WaitFor(slot);
+      done(slot.power);
+      slot.state = State::Free;
+    }
+    next_ = 0;
+  }
+
+ private:
+  enum class State { Free, Queued, Done };
+  struct Slot {
+    std::vector<float> samples;
+    std::vector<float> power;
+    State state = State::Free;
+  };
+
+  void WaitFor(Slot& slot) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return slot.state == State::Done; });
+  }
+
+  void Work(kiss_fftr_cfg fft, std::size_t length) {
+    std::vector<float> windowed(length);
+    std::vector<kiss_fft_cpx> bins(length / 2 + 1);
+    for (;;) {
+      std::size_t index = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return ending_ || !queue_.empty(); });
+        if (queue_.empty()) break;
+        index = queue_.front();
+        queue_.pop_front();
+      }
+      Slot& slot = slots_[index];
+      for (std::size_t i = 0; i < length; ++i) windowed[i] = slot.samples[i] * window_[i];
+      kiss_fftr(fft, windowed.data(), bins.data());
+      for (std::size_t k = 0; k < bins.size(); ++k) {
+        slot.power[k] = (bins[k].r * bins[k].r + bins[k].i * bins[k].i) * scale_;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot.state = State::Done;
+      }
+      changed_.notify_all();
+    }
+    kiss_fftr_free(fft);
+  }
+
+  std::vector<float> window_;
+  float scale_ = 0.0f;
+  std::vector<Slot> slots_;
+  std::size_t next_ = 0;  // frames submitted since the last drain
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::size_t> queue_;
+  bool ending_ = false;
+  std::vector<std::thread> threads_;
+};
+
+CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, unsigned workers)
+    : frame_(static_cast<std::size_t>(frameLength)),
+      transforms_(std::make_unique<CTransforms>(frameLength, workers)) {
+  result_.sampleRate = sampleRate;
+  result_.frameLength = frameLength;
+}
+
+CWelchSpectrum::~CWelchSpectrum() = default;
+
+void CWelchSpectrum::Add(const float* samples, std::size_t count, std::size_t stride, float scale) {
+  const std::size_t hop = frame_.size() / 2;
+  while (count > 0) {
+    const std::size_t n = std::min(count, frame_.size() - fill_);
+    float* into = frame_.data() + fill_;
+    for (std::size_t i = 0; i < n; ++i) into[i] = samples[i * stride] * scale;
+    samples += n * stride;
+    count -= n;
+    fill_ += n;
+    if (fill_ == frame_.size()) {
+      Submit();
+      std::copy(frame_.begin() + static_cast<std::ptrdiff_t>(hop), frame_.end(), frame_.begin());
+      fill_ = hop;
+    }
+  }
+}
+
+void CWelchSpectrum::Submit() {
+  std::vector<float>& samples =
+      transforms_->NextFrame([this](const std::vector<float>& power) { Accumulate(power); });
+  samples = frame_;
+  transforms_->Submit();
+}
+
+void CWelchSpectrum::Accumulate(const std::vector<float>& power) {
+  ++result_.frames;
+  auto& stretches = result_.stretches;
+  if (stretches.empty() || result_.stretchFrames.back() == framesPerStretch_) {
+    if (stretches.size() == kMaxStretches) {
+      HalveStretches(result_);
+      framesPerStretch_ *= 2;
+    }
+    stretches.emplace_back(power.size(), 0.0f);
+    result_.stretchFrames.push_back(0);
+  }
+  std::vector<float>& stretch = stretches.back();
+  for (std::size_t k = 0; k < power.size(); ++k) stretch[k] += power[k];
+  ++result_.stretchFrames.back();
+}
+
+void CWelchSpectrum::WindowShortSignal() {
+  const std::size_t length = frame_.size(), count = fill_;
+  const std::vector<float> samples(frame_.begin(),
+                                   frame_.begin() + static_cast<std::ptrdiff_t>(count));
+  std::fill(frame_.begin(), frame_.end(), 0.0f);
+  if (count == 0) return;
+  // Under the frame's own window, a signal at its start would sit where the window is near
+  // zero (a tone of a second read 14 dB low, one of a tenth of a second not at all). Centred,
+  // the samples get a Hann window of their own length instead, the frame's divided out (the
+  // transform applies it), and the gain of the two windows' sums, so a sine reads as in a
+  // full frame.
+  const std::size_t offset = (length - count) / 2;
+  const double gain = static_cast<double>(length) / static_cast<double>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double frameWindow = Hann(offset + i, length);
+    if (frameWindow > 0.0) {
+      frame_[offset + i] = static_cast<float>(samples[i] * Hann(i, count) / frameWindow * gain);
+    }
+  }
+}
+
+Spectrum CWelchSpectrum::Finish() {
+  const auto done = [this](const std::vector<float>& power) { Accumulate(power); };
+  transforms_->Drain(done);
+  if (result_.frames == 0) {
+    WindowShortSignal();
+    Submit();
+    transforms_->Drain(done);
+  }
+  // The whole file's average is that of its stretches, each weighed by its frames.
+  result_.average.assign(frame_.size() / 2 + 1, 0.0f);
+  for (std::size_t s = 0; s < result_.stretches.size(); ++s) {
+    std::vector<float>& stretch = result_.stretches[s];
+    const auto frames = static_cast<float>(result_.stretchFrames[s]);
+    for (std::size_t k = 0; k < stretch.size(); ++k) {
+      result_.average[k] += stretch[k];
+      stretch[k] /= frames;
+    }
+  }
+  const auto frames = static_cast<float>(result_.frames);
+  for (float& bin : result_.average) bin /= frames;
+  return std::move(result_);
+}
+
+namespace {
+
+// The spectra of frames [first, last) of the file (last -1: to its end), read by a reader of
+// its own.
+std::vector<Spectrum> AnalysePart(const std::string& path, bool perChannel, int64_t first,
+                                  int64_t last, unsigned workers) {
+  CSoundReader reader(path);
+  if (first > 0 && !reader.Seek(first)) throw CCommandError("cannot seek in " + path);
+  int64_t left = last < 0 ? -1 : last - first;
+  const int channels = reader.Channels();
+  const int frameLength = FrameLengthFor(reader.SampleRate());
+  std::vector<std::unique_ptr<CWelchSpectrum>> spectra;
+  for (int c = 0; c < (perChannel ? channels : 1); ++c) {
+    spectra.push_back(std::make_unique<CWelchSpectrum>(reader.SampleRate(), frameLength, workers));
+  }
+
+  // Decoding runs on a thread of its own, ahead of the transforms.
+  CBlockQueue queue(kReadBlocks, channels, kReadFrames);
+  std::string error;
+  std::thread decoder([&] {
+    for (;;) {
+      CAudioBlock* block = queue.NextFree();
+      if (block == nullptr) return;
+      const int64_t wanted =
+          left < 0 ? block->Capacity() : std::min<int64_t>(left, block->Capacity());
+      block->frames = static_cast<int>(std::max<int64_t>(reader.Read(block->Samples(), wanted), 0));
+      if (left >= 0) left -= block->frames;
+      if (block->frames > 0) queue.Push();
+      if (block->frames < block->Capacity() || left == 0) {
+        error = reader.Error();
+        queue.Finish();
+        return;
+      }
+    }
+  });
+  std::vector<float> mono(kReadFrames);
+  const auto stride = static_cast<std::size_t>(channels);
+  while (const CAudioBlock* block = queue.Front()) {
+    const auto frames = static_cast<std::size_t>(block->frames);
+    if (perChannel) {
+      for (int c = 0; c < channels; ++c) {
+        spectra[static_cast<std::size_t>(c)]->Add(block->Samples() + c, frames, stride, 1.0f);
+      }
+    } else if (channels == 1) {
+      spectra[0]->Add(block->Samples(), frames, 1, 1.0f);
+    } else {
+      const float* samples = block->Samples();
+      for (std::size_t i = 0; i < frames; ++i) {
+        float sum = 0.0f;
+        for (std::size_t c = 0; c < stride; ++c) sum += samples[i * stride + c];
+        mono[i] = sum;
+      }
+      spectra[0]->Add(mono.data(), frames, 1, 1.0f / static_cast<float>(channels));
+    }
+    queue.Pop();
+  }
+  decoder.join();
+  if (!error.empty()) throw CCommandError("cannot read " + path + ": " + error);
+
+  std::vector<Spectrum> results;
+  for (auto& spectrum : spectra) results.push_back(spectrum->Finish());
+  return results;
+}
+
+// One spectrum from those of two consecutive parts of a file.
+Spectrum Joined(Spectrum first, Spectrum second) {
+  const auto a = static_cast<double>(first.frames), b = static_cast<double>(second.frames);
+  for (std::size_t k = 0; k < first.average.size(); ++k) {
+    first.average[k] = static_cast<float>((first.average[k] * a + second.average[k] * b) / (a + b));
+  }
+  first.frames += second.frames;
+  for (std::size_t s = 0; s < second.stretches.size(); ++s) {
+    first.stretches.push_back(std::move(second.stretches[s]));
+    first.stretchFrames.push_back(second.stretchFrames[s]);
+  }
+  while (first.stretches.size() > kMaxStretches) HalveStretches(first, true);
+  return first;
+}
+
+}  // namespace
+
+std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel, int halves) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // Standard input can be read once only: by one reader, without a look ahead.
+  if (IsStandardStream(path)) {
+    return AnalysePart(path, perChannel, 0, -1, std::min(cores, kMostWorkers));
+  }
+  int64_t frames = 0;
+  int frameLength = 0;
+  {
+    CSoundReader probe(path);
+    frameLength = FrameLengthFor(probe.SampleRate());
+    if (probe.LengthKnown() && probe.Seek(0)) frames = probe.Frames();
+  }
+  const bool split =
+      halves == 2 || (halves == 0 && frames >= kLeastFramesToSplit * frameLength && cores >= 4);
+  if (!split || frames < 2 * frameLength) {
+    return AnalysePart(path, perChannel, 0, -1, std::min(cores, kMostWorkers));
+  }
+  // Two halves, each decoded and transformed by threads of its own: decoding, the slowest
+  // part, goes twice as fast. The first half reads one hop past the middle, so that its last
+  // frame ends where the second half's first frame starts plus one hop, as one reader would.
+  const int64_t hop = frameLength / 2;
+  const int64_t middle = frames / 2 / hop * hop;
+  const unsigned workers = std::clamp(cores / 2, 1u, kMostWorkers - 1);
+  std::vector<Spectrum> second;
+  std::exception_ptr failure;
+  std::thread other([&] {
+    try {
+      second = AnalysePart(path, perChannel, middle, -1, workers);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  std::vector<Spectrum> first;
+  try {
+    first = AnalysePart(path, perChannel, 0, middle + hop, workers);
+  } catch (...) {
+    other.join();
+    throw;
+  }
+  other.join();
+  if (failure) std::rethrow_exception(failure);
+  for (std::size_t c = 0; c < first.size(); ++c) {
+    first[c] = Joined(std::move(first[c]), std::move(second[c]));
+  }
+  return first;
+}
+
+}  // namespace cli

@@ -1,0 +1,359 @@
+#include "host/audio/FileProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "effects/BandRejectEffect.h"
+#include "host/CommandError.h"
+#include "host/audio/BlockQueue.h"
+#include "host/files/OutputFile.h"
+
+namespace cli {
+
+namespace {
+
+// Frames per block of the queues between the file threads and the thread that runs the stream,
+// and the blocks in each queue: one being filled while the other is used keeps every thread
+// busy (four ran no faster), and a block of a ProcessStream call's length wakes the other side
+// once per call.
+constexpr int kQueueFrames = kBufferFrames;
+constexpr std::size_t kQueueBlocks = 2;
+
+// Threads a bank of notches may run on as a pipeline: those the file's reading and writing
+// leave free when the file is processed alone, at most kMostPipelineThreads; none beside the
+// caller's when files are processed in parallel.
+constexpr unsigned kMostPipelineThreads = 8;
+unsigned PipelineThreads(FileIo io) {
+  if (io != FileIo::Overlapped) return 1;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores > 2 ? cores - 2 : 1u, 1u, kMostPipelineThreads);
+}
+
+// Without a thread of its own on the other side a queue only ever holds one block.
+std::size_t QueueBlocks(FileIo io) { return io == FileIo::Overlapped ? kQueueBlocks : 1; }
+
+// The context of the stream callback. The input is read in blocks into a queue, ahead on a
+// thread of its own when the file I/O is overlapped, else when the callback needs them; the
+// callback spreads the next frames from there over the channel arrays of each block the library
+// hands over. The callback runs on the thread that called ProcessStream, inside the call; it
+// must not throw through the library, so failures are kept for the host to report afterwards.
+class CInputStream {
+ public:
+  CInputStream(CSoundReader& reader, const std::atomic<bool>& stop, FileIo io)
+      : reader_(reader), stop_(stop), queue_(QueueBlocks(io), reader.Channels(), kQueueFrames) {
+    if (io == FileIo::Overlapped) thread_ = std::thread([this] { ReadAhead(); });
+  }
+  ~CInputStream() {
+    queue_.Close();
+    if (thread_.joinable()) thread_.join();
+  }
+  CInputStream(const CInputStream&) = delete;
+  CInputStream& operator=(const CInputStream&) = delete;
+
+  static int32_t BANDREJECT_CALL Deliver(void* context, StreamBuffer* block) {
+    return static_cast<CInputStream*>(context)->Fill(*block);
+  }
+
+  // Empty unless reading failed; known once the stream has reached its end.
+  const std::string& Error() const { return error_; }
+  // Samples read so far that are NaN or infinite.
+  int64_t NonFiniteSamples() const { return nonFinite_.load(std::memory_order_relaxed); }
+
+ private:
+  // The reading thread.
+  void ReadAhead() {
+    bool more = true;
+    while (more) more = ReadBlock();
+  }
+
+  // Reads the next block into the queue; false once the file has ended (the queue is finished
+  // then) or the queue is closed.
+  bool ReadBlock() {
+    CAudioBlock* block = fileEnded_ ? nullptr : queue_.NextFree();
+    if (block == nullptr) return false;
+    block->frames =
+        static_cast<int>(std::max<int64_t>(reader_.Read(block->Samples(), block->Capacity()), 0));
+    CountNonFinite(*block);
+    if (block->frames > 0) queue_.Push();
+    if (block->frames == block->Capacity()) return true;
+    fileEnded_ = true;
+    readError_ = reader_.Error();
+    queue_.Finish();
+    return false;
+  }
+
+  // A NaN or an infinity makes every later output of its channel NaN, so the user is told.
+  void CountNonFinite(const CAudioBlock& block) {
+    const float* samples = block.Samples();
+    const std::size_t count =
+        static_cast<std::size_t>(block.frames) * static_cast<std::size_t>(reader_.Channels());
+    int64_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) found += std::isfinite(samples[i]) ? 0 : 1;
+    if (found > 0) nonFinite_.fetch_add(found, std::memory_order_relaxed);
+  }
+
+  int32_t Fill(StreamBuffer& block) {
+    const auto blockChannels = static_cast<int>(block.channelsEnd - block.channelsBegin);
+    const int fileChannels = reader_.Channels();
+    const int copied = std::min(blockChannels, fileChannels);
+    const int32_t wanted = std::max<int32_t>(block.sampleCount, 0);
+    int32_t done = 0;
+    if (stop_.load()) ended_ = true;
+    while (done < wanted && !ended_) {
+      if (!thread_.joinable() && taken_ == 0) ReadBlock();
+      const CAudioBlock* source = queue_.Front();
+      if (source == nullptr) {
+        ended_ = true;
+        error_ = readError_;  // written before the queue was finished
+        break;
+      }
+      const int n = std::min(wanted - done, source->frames - taken_);
+      const float* frames = source->Samples() + static_cast<std::size_t>(taken_ * fileChannels);
+      for (int c = 0; c < copied; ++c) {
+        float* out = block.channelsBegin[c] + done;
+        for (int i = 0; i < n; ++i) out[i] = frames[i * fileChannels + c];
+      }
+      done += n;
+      taken_ += n;
+      if (taken_ == source->frames) {
+        queue_.Pop();
+        taken_ = 0;
+      }
+    }
+    // The chain filters the whole block; silence after the end keeps it defined.
+    for (int c = 0; c < blockChannels; ++c) {
+      std::fill(block.channelsBegin[c] + done, block.channelsBegin[c] + wanted, 0.0f);
+    }
+    return done;
+  }
+
+  CSoundReader& reader_;
+  const std::atomic<bool>& stop_;
+  CBlockQueue queue_;
+  bool fileEnded_ = false;  // these two belong to the reading thread until it finishes the queue
+  std::string readError_;
+  int taken_ = 0;  // frames of the front block delivered already
+  bool ended_ = false;
+  std::string error_;
+  std::atomic<int64_t> nonFinite_{0};
+  std::thread thread_;
+};
+
+StreamFormat FloatFormat(int channels, int sampleRate) {
+  StreamFormat format{};
+  format.wFormatTag = 3;  // IEEE float
+  format.nChannels = static_cast<uint16_t>(channels);
+  format.nSamplesPerSec = static_cast<uint32_t>(sampleRate);
+  format.wBitsPerSample = 32;
+  format.nBlockAlign = static_cast<uint16_t>(channels * 4);
+  format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+  return format;
+}
+
+// Closes the bank's streams however the run ends.
+class COpenBank {
+ public:
+  COpenBank(CNotchBank& bank, const StreamFormat& format, CInputStream& input) : bank_(bank) {
+    bank_.Open(format, &CInputStream::Deliver, &input);
+  }
+  ~COpenBank() { bank_.Close(); }
+  COpenBank(const COpenBank&) = delete;
+  COpenBank& operator=(const COpenBank&) = delete;
+
+ private:
+  CNotchBank& bank_;
+};
+
+class CProgressSlot {
+ public:
+  CProgressSlot(CProgress& progress, const CSoundReader& reader, const std::string& name)
+      : progress_(progress), slot_(progress.Begin(name, reader.Frames(), reader.SampleRate())) {}
+  ~CProgressSlot() { progress_.End(slot_); }
+  CProgressSlot(const CProgressSlot&) = delete;
+  CProgressSlot& operator=(const CProgressSlot&) = delete;
+  void Advance(int64_t frames) { progress_.Advance(slot_, frames); }
+
+ private:
+  CProgress& progress_;
+  int slot_;
+};
+
+// Writes the processed frames: the host interleaves each call's delivered frames into a queue
+// of blocks, which are written out in order, behind on a thread of their own when the file I/O
+// is overlapped, else at once; each written block is shown on the progress bar.
+class COutputStream {
+ public:
+  COutputStream(CSoundWriter& writer, int channels, CProgressSlot& slot, FileIo io)
+      : writer_(writer),
+        channels_(channels),
+        slot_(slot),
+        queue_(QueueBlocks(io), channels, kQueueFrames) {
+    if (io == FileIo::Overlapped) thread_ = std::thread([this] { WriteBehind(); });
+  }
+  ~COutputStream() {
+    queue_.Close();
+    if (thread_.joinable()) thread_.join();
+  }
+  COutputStream(const COutputStream&) = delete;
+  COutputStream& operator=(const COutputStream&) = delete;
+
+  // Queues frames frames of one array per channel. Throws CCommandError once writing failed.
+  void Write(const float* const* channels, int32_t frames) {
+    for (int32_t done = 0; done < frames;) {
+      CAudioBlock* block = queue_.NextFree();
+      if (block == nullptr) throw CCommandError(error_);  // only the writing thread closes it
+      block->frames = std::min(frames - done, block->Capacity());
+      for (int c = 0; c < channels_; ++c) {
+        const float* in = channels[c] + done;
+        float* out = block->Samples() + c;
+        for (int i = 0; i < block->frames; ++i) out[i * channels_] = in[i];
+      }
+      queue_.Push();
+      done += block->frames;
+      if (!thread_.joinable()) WriteFront();
+    }
+  }
+
+  // Returns when every queued frame is written. Throws CCommandError when writing failed.
+  void Finish() {
+    queue_.Finish();
+    if (thread_.joinable()) thread_.join();
+    if (!error_.empty()) throw CCommandError(error_);
+  }
+
+ private:
+  // Throws CCommandError when the file cannot take the block.
+  void WriteFront() {
+    const CAudioBlock* block = queue_.Front();
+    writer_.Write(block->Samples(), block->frames);
+    slot_.Advance(block->frames);
+    queue_.Pop();
+  }
+
+  // The writing thread: writes blocks until the host finishes; on a failure it keeps the
+  // message and closes the queue, which the host sees on its next Write.
+  void WriteBehind() {
+    while (queue_.Front() != nullptr) {
+      try {
+        WriteFront();
+      } catch (const std::exception& failure) {
+        error_ = failure.what();
+        queue_.Close();
+        return;
+      }
+    }
+  }
+
+  CSoundWriter& writer_;
+  const int channels_;
+  CProgressSlot& slot_;
+  CBlockQueue queue_;
+  std::string error_;  // the writing thread's until it has closed the queue or been joined
+  std::thread thread_;
+};
+
+// The filter switches itself off for a centre too high for the sample rate and narrows a band
+// too wide for it, without a word: the user is told, once per file.
+void WarnOfLimits(const CNotchBank& bank, const CSoundReader& reader, CProgress& progress) {
+  const int rate = reader.SampleRate();
+  std::string said;
+  for (std::size_t i = 0; i < bank.Size(); ++i) {
+    const PluginSettings& notch = bank.Record(i);
+    char text[200];
+    if (CEffectBWBandReject::BypassesAt(notch.cutOffFreq, rate)) {
+      std::snprintf(text, sizeof text,
+                    "%sthe %d Hz notch is above %d / %g = %.0f Hz and is not filtered (the file "
+                    "is only scaled by the gain)",
+                    said.empty() ? "" : "; ", notch.cutOffFreq, rate,
+                    CEffectBWBandReject::kBypassDivisor,
+                    rate / CEffectBWBandReject::kBypassDivisor);
+      said += text;
+    } else if (notch.bandWidth > CEffectBWBandReject::WidestBandAt(rate)) {
+      std::snprintf(text, sizeof text,
+                    "%sthe %d Hz bandwidth of the %d Hz notch is wider than %d / %g and is "
+                    "narrowed to %d Hz",
+                    said.empty() ? "" : "; ", notch.bandWidth, notch.cutOffFreq, rate,
+                    CEffectBWBandReject::kBandwidthLimitDivisor,
+                    CEffectBWBandReject::WidestBandAt(rate));
+      said += text;
+    }
+  }
+  if (!said.empty()) {
+    progress.Message("bandreject: warning: " + reader.Name() + " (" + std::to_string(rate) +
+                     " Hz): " + said);
+  }
+}
+
+}  // namespace
+
+std::string FileNameOf(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::size_t slash = trimmed.rfind('/');
+  return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, CProgress& progress,
+                 const std::atomic<bool>& stop) {
+  CSoundReader reader(task.input);
+  const int channels = reader.Channels();
+  if (channels > kMaxChannels) {
+    throw CCommandError(reader.Name() + ": " + std::to_string(channels) +
+                        " channels; the filter handles at most " + std::to_string(kMaxChannels));
+  }
+  const SoundShape shape{reader.Format(), channels, reader.SampleRate(),
+                         reader.LengthKnown() ? reader.Frames() : -1};
+  const int format =
+      ChooseOutputFormat(task.output, task.type, shape, task.sampleFormat, task.write);
+  std::optional<COutputFile> output;
+  if (!IsStandardStream(task.output)) output.emplace(task.output);
+  CSoundWriter writer(output ? output->TakeDescriptor() : -1, task.output, format, channels,
+                      reader.SampleRate(), task.write);
+  writer.SetMetadata(reader.Metadata());
+
+  const std::unique_ptr<CNotchBank> bank = banks.Make(reader.SampleRate());
+  WarnOfLimits(*bank, reader, progress);
+  CInputStream input(reader, stop, io);
+  CProgressSlot slot(progress, reader, FileNameOf(reader.Name()));
+  COutputStream written(writer, channels, slot, io);
+  {
+    COpenBank stream(*bank, FloatFormat(channels, reader.SampleRate()), input);
+    bank->Stream(channels, PipelineThreads(io),
+                 [&](const float* const* samples, int32_t delivered) {
+                   if (!input.Error().empty()) {
+                     throw CCommandError("cannot read " + reader.Name() + ": " + input.Error());
+                   }
+                   if (delivered < 0 || delivered > kBufferFrames) {
+                     throw CCommandError("the plug-in reported " + std::to_string(delivered) +
+                                         " frames delivered for a buffer of " +
+                                         std::to_string(kBufferFrames));
+                   }
+                   written.Write(samples, delivered);
+                 });
+  }
+  written.Finish();
+  if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
+  writer.Close();
+  if (output) output->Commit();
+  const std::string outputName = output ? task.output : "standard output";
+  const std::string warning = "bandreject: warning: " + reader.Name() + ": ";
+  if (const std::string damage = reader.Damage(); !damage.empty()) {
+    progress.Message(warning + damage + "; " + outputName + " holds what could be read");
+  }
+  if (const int64_t nonFinite = input.NonFiniteSamples()) {
+    progress.Message(warning + std::to_string(nonFinite) +
+                     " samples are not finite (NaN or infinity); each makes the rest of its "
+                     "channel NaN in " +
+                     outputName);
+  }
+  if (const int64_t clipped = writer.ClippedSamples()) {
+    progress.Message(warning + std::to_string(clipped) + " samples clipped to full scale in " +
+                     outputName + "; lower the gain (--gain-db) or write --float");
+  }
+}
+
+}  // namespace cli

@@ -1,0 +1,49 @@
+// One audio file through the plug-in, as a host runs a stream: SetStreamCallBack, OpenStream,
+// then ProcessStream on one fixed buffer again and again, the callback pulling the input file
+// into each block, every call's delivered frames written out. Memory does not grow with the
+// file's length.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "effects/BandRejectEffect.h"
+#include "host/audio/NotchBank.h"
+#include "host/audio/Progress.h"
+#include "host/files/SoundFiles.h"
+
+namespace cli {
+
+// The filter handles this many channels; a file with more is refused rather than passed
+// partly unfiltered.
+constexpr int kMaxChannels = CEffectBWBandReject::kMaxChannels;
+
+// The last component of path, trailing slashes aside.
+std::string FileNameOf(const std::string& path);
+
+struct FileTask {
+  std::string input;   // "-": standard input
+  std::string output;  // "-": standard output
+  std::string type;    // the output's format, as OutputType gives it
+  SampleFormatRequest sampleFormat;
+  WriteOptions write;
+};
+
+// Where a file is read and written.
+enum class FileIo {
+  // On two threads of its own, beside the one running the stream, so that decoding, filtering
+  // and encoding overlap: for a file processed alone.
+  Overlapped,
+  // On the thread running the stream: for files processed in parallel, where the other files
+  // keep the processors busy and hand-overs between threads would only cost time.
+  Inline,
+};
+
+// Filters task.input into task.output through the bank banks makes for its sample rate, reading,
+// converting and writing the file once however many notches it has. A file output appears only
+// when complete. Warnings (clipped samples, a damaged input) go through progress. Stops early,
+// with an error, once stop is set. Throws CCommandError with a one-line message on any failure.
+void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, CProgress& progress,
+                 const std::atomic<bool>& stop);
+
+}  // namespace cli

@@ -1,0 +1,169 @@
+// bandreject edit: the plug-in's own settings window on a preset, inside a window of this
+// host with Save and Close. The library loads the preset and makes the window; the host only
+// saves when asked, and asks before closing with changes that are not saved.
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "host/CommandError.h"
+#include "host/cli/commands/Commands.h"
+#include "host/library/PresetStore.h"
+#include "platform/Utf.h"
+#include "platform/WindowSystem.h"
+#include "platform/linux/X11Windows.h"
+
+namespace cli {
+
+namespace {
+
+const char kHelp[] =
+    "Usage: bandreject edit PLACE\n"
+    "Open the plug-in's settings window on the preset stored at PLACE, in a window with Save\n"
+    "and Close. Nothing is written until Save; closing with changes not saved asks whether to\n"
+    "save them. Needs an X display (DISPLAY).\n"
+    "\n"
+    "%s"
+    "\n"
+    "%s"
+    "  -h, --help            show this help and exit\n"
+    "\n"
+    "Example:\n"
+    "  bandreject edit --preset notches.ini --section Hum\n";
+
+constexpr UINT kButtonClicked = 0;  // BN_CLICKED
+
+constexpr int kSaveButton = 1;
+constexpr int kCloseButton = 2;
+const platform::DialogControlTemplate kButtons[] = {
+    {kSaveButton, BANDREJECT_TEXT("Button"), BANDREJECT_TEXT("Save"), 203, 3, 50, 14,
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP},
+    {kCloseButton, BANDREJECT_TEXT("Button"), BANDREJECT_TEXT("Close"), 260, 3, 50, 14,
+     WS_CHILD | WS_VISIBLE | WS_TABSTOP},
+};
+// The host's row of buttons under the settings window, in dialog units.
+const platform::DialogTemplate kButtonRow = {
+    0,        WS_CHILD | WS_VISIBLE, 0, 317, 20, BANDREJECT_TEXT("MS Shell Dlg"), 8, 0, 0, 0,
+    kButtons, std::size(kButtons)};
+
+class CEditWindow : public platform::IWindowTarget {
+ public:
+  CEditWindow(const CPluginLibrary& plugin, const PresetPlace& place, CSettingsRecord record)
+      : plugin_(plugin), place_(place), record_(std::move(record)) {}
+  virtual ~CEditWindow() {
+    if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
+    platform::x11::DispatchEvents();
+  }
+  CEditWindow(const CEditWindow&) = delete;
+  CEditWindow& operator=(const CEditWindow&) = delete;
+
+  // Shows the window and runs it until it is closed.
+  void Run() {
+    window_ = platform::x11::CreateTopLevelWindow(Title(), 1, 1, this);
+    if (window_ == nullptr) throw CCommandError("cannot make a window on the X display");
+    HWND settings = plugin_.CreateSettingsWindow(window_, record_.get());
+    if (settings == nullptr) throw CCommandError("the plug-in made no settings window");
+    HWND buttons = platform::CreateDialogFromTemplate(kButtonRow, window_, this);
+    if (buttons == nullptr) throw CCommandError("cannot make a window on the X display");
+    const platform::WindowRect top = platform::GetClientRect(settings);
+    const platform::WindowRect row = platform::GetClientRect(buttons);
+    platform::x11::PlaceWindow(buttons, {0, top.bottom, row.right, top.bottom + row.bottom});
+    platform::x11::PlaceWindow(window_, {0, 0, top.right, top.bottom + row.bottom});
+    platform::ShowWindow(settings, true);
+    platform::ShowWindow(window_, true);
+    while (!closed_) {
+      if (!platform::x11::DispatchEvents())
+        throw CCommandError(changed_ ? "the X display went away; the changes were not saved"
+                                     : "the X display went away");
+      if (!closed_) platform::x11::WaitForEvents(-1);
+    }
+  }
+
+ protected:
+  bool OnWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {
+    result = 0;
+    if (message == WM_INITDIALOG) return true;  // the buttons take no focus of their own
+    if (message == WM_CLOSE) {
+      Close();
+      return true;
+    }
+    if (message != WM_COMMAND) return false;
+    if (wParam == BANDREJECT_SETTINGS_CHANGED) {
+      if (!changed_) {
+        changed_ = true;
+        platform::x11::SetTitle(window_, Title());
+      }
+    } else if (HIWORD(wParam) == kButtonClicked && LOWORD(wParam) == kSaveButton) {
+      Save();
+    } else if (HIWORD(wParam) == kButtonClicked && LOWORD(wParam) == kCloseButton) {
+      Close();
+    }
+    return true;
+  }
+
+ private:
+  platform::WindowText Title() const {
+    return platform::FromUtf8((changed_ ? "*" : "") + place_.Describe() + " - bandreject edit");
+  }
+
+  bool Save() {
+    const PluginSettings& settings = *record_.get();
+    SettingsOverrides values;
+    values.center = settings.cutOffFreq;
+    values.bandwidth = settings.bandWidth;
+    values.gain = settings.dryOut;
+    try {
+      SavePresetValues(plugin_, place_, values);
+    } catch (const CCommandError& error) {
+      platform::ShowMessageBox(window_, platform::FromUtf8(error.what()),
+                               MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+    changed_ = false;
+    platform::x11::SetTitle(window_, Title());
+    return true;
+  }
+
+  void Close() {
+    if (changed_) {
+      const int answer = platform::ShowMessageBox(
+          window_, platform::FromUtf8("Save the changes to " + place_.Describe() + "?"),
+          MB_YESNOCANCEL | MB_ICONQUESTION);
+      if (answer == IDCANCEL || (answer == IDYES && !Save())) return;
+    }
+    closed_ = true;
+  }
+
+  const CPluginLibrary& plugin_;
+  const PresetPlace& place_;
+  CSettingsRecord record_;
+  HWND window_ = nullptr;
+  bool changed_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+int RunEdit(const Arguments& args) {
+  std::vector<OptionEntry> options = PresetPlaceOptionEntries();
+  options.push_back({"plugin", 0, "PATH"});
+  options.push_back({"help", 'h', nullptr});
+  const CCommandLine line(args, options);
+  if (line.Has("help")) {
+    std::printf(kHelp, PresetPlaceHelp(), PluginOptionHelp());
+    return 0;
+  }
+  if (!line.Operands().empty())
+    throw CUsageError("unexpected '" + line.Operands().front() + "': PLACE is given by options");
+  const PresetPlace place = ReadPresetPlace(line);
+  if (place.kind == PresetPlace::Kind::Defaults)
+    throw CUsageError("name the place: --preset FILE or --registry-key KEY");
+  if (!platform::x11::DisplayAvailable())
+    throw CCommandError("no X display to show the window on (DISPLAY is not set, or refused)");
+  const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
+  CEditWindow window(*plugin, place, LoadPresetRecord(*plugin, place));
+  window.Run();
+  return 0;
+}
+
+}  // namespace cli

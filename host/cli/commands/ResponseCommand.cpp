@@ -1,0 +1,177 @@
+// bandreject response: the frequency response of settings, as the settings window's chart in a
+// PNG file or as points in CSV: measured as the window measures it, or computed exactly from the
+// coefficients of every notch of a bank.
+#include <cstdio>
+#include <functional>
+
+#include "effects/ExactResponse.h"
+#include "host/CommandError.h"
+#include "host/audio/NotchBank.h"
+#include "host/cli/commands/Commands.h"
+#include "host/cli/options/FilterOptions.h"
+#include "host/files/OutputFile.h"
+#include "host/files/SoundFiles.h"
+#include "host/library/LibraryResponse.h"
+#include "host/library/PresetStore.h"
+#include "host/pictures/Pictures.h"
+
+namespace cli {
+
+namespace {
+
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 480;
+constexpr int kDefaultRate = 48000;
+constexpr int kDefaultPoints = 1000;
+constexpr long long kLowestRate = 1000;
+constexpr long long kHighestRate = 768000;
+constexpr long long kMostPoints = 100000;
+
+const char kHelp[] =
+    "Usage: bandreject response [SETTING]... [NOTCHES] [PRESET] --png FILE [--size WxH]\n"
+    "  or:  bandreject response [SETTING]... [NOTCHES] [PRESET] --csv\n"
+    "Show the frequency response of the settings, as a chart in a PNG file or as points.\n"
+    "\n"
+    "By default it is measured as the settings window does: 101 sine tones from 20 Hz to\n"
+    "20 kHz, 0.03 decade apart, 4000 samples each, through the filter and the gain at\n"
+    "44100 Hz, on a stream of the plug-in library (the one --plugin names). That suits\n"
+    "wide notches; a narrow one has no time to settle in a tone, and may fall between the\n"
+    "tones. --exact computes the response from the filters' coefficients instead, for\n"
+    "every notch and the gain together, in this program (the library only reads the\n"
+    "preset then); it is the default when --notch or --hum is given.\n"
+    "\n"
+    "%s"
+    "\n"
+    "%s"
+    "\n"
+    "%s"
+    "\n"
+    "Exact response:\n"
+    "      --exact           compute the response from the coefficients\n"
+    "      --rate HZ         the sample rate it is computed for (default: 48000)\n"
+    "      --for FILE        the sample rate of FILE, and its notches (--hum's harmonics)\n"
+    "      --points N        frequencies, logarithmically spaced from 20 Hz to 20 kHz (or half\n"
+    "                        the rate), besides the notches' centres (default: 1000)\n"
+    "  --rate, --for and --points make the response exact.\n"
+    "\n"
+    "Output:\n"
+    "      --png FILE        draw the chart into FILE, written whole or not at all\n"
+    "      --size WxH        the chart's size in pixels, each 1 to 32767 (default: 640x480)\n"
+    "      --csv             print the points as CSV on standard output: frequency in Hz,\n"
+    "                        level in dB (the gain included)\n"
+    "\n"
+    "%s"
+    "  -h, --help            show this help and exit\n"
+    "\n"
+    "Examples:\n"
+    "  bandreject response --center 1000 --bandwidth 200 --png notch.png\n"
+    "  bandreject response --center 50 --bandwidth 10 --csv > hum.csv\n"
+    "  bandreject response --hum 50 --harmonics 7 --notch 1000:4 --for take.wav --png bank.png\n";
+
+void WriteChart(const std::string& path,
+                const std::function<bool(const std::string&, std::string&)>& render) {
+  COutputFile output(path);
+  std::string error;
+  if (!render(output.TemporaryPath(), error)) {
+    throw CCommandError("cannot write " + path + ": " + error);
+  }
+  output.Commit();
+}
+
+// The sample rate of the exact response: --rate, --for's file's, or the default.
+int ExactRate(const CCommandLine& line) {
+  const auto rate = line.Value("rate");
+  const auto file = line.Value("for");
+  if (rate && file) throw CUsageError("--rate and --for cannot be used together");
+  if (rate) return static_cast<int>(ParseWholeNumber("--rate", *rate, kLowestRate, kHighestRate));
+  if (file) return CSoundReader(*file).SampleRate();
+  return kDefaultRate;
+}
+
+}  // namespace
+
+std::vector<OptionEntry> ResponseOptions() {
+  std::vector<OptionEntry> options = FilterOptionEntries();
+  const std::vector<OptionEntry> notches = NotchOptionEntries();
+  options.insert(options.end(), notches.begin(), notches.end());
+  const std::vector<OptionEntry> place = PresetPlaceOptionEntries();
+  options.insert(options.end(), place.begin(), place.end());
+  options.insert(options.end(), {{"exact", 0, nullptr},
+                                 {"rate", 0, "HZ"},
+                                 {"for", 0, "FILE"},
+                                 {"points", 0, "N"},
+                                 {"png", 0, "FILE"},
+                                 {"size", 0, "WxH"},
+                                 {"csv", 0, nullptr},
+                                 {"plugin", 0, "PATH"},
+                                 {"help", 'h', nullptr}});
+  return options;
+}
+
+int RunResponse(const Arguments& args) {
+  const CCommandLine line(args, ResponseOptions());
+  if (line.Has("help")) {
+    std::printf(kHelp, FilterOptionsHelp(), NotchOptionsHelp(), PresetPlaceHelp(),
+                PluginOptionHelp());
+    return 0;
+  }
+  if (!line.Operands().empty()) throw CUsageError("unexpected argument " + line.Operands()[0]);
+  if (!line.Has("png") && !line.Has("csv")) {
+    throw CUsageError("say what to make: --png FILE or --csv");
+  }
+  const PngOptions png = ReadPngOptions(line, kDefaultWidth, kDefaultHeight);
+  const std::vector<PresetPlace> places = ReadPresetPlaces(line);
+  SettingsOverrides overrides = ReadSettingsOverrides(line);
+  const CNotchPlan plan(line);
+  plan.WidenByQ(overrides);
+  const bool exact = line.Has("exact") || plan.AddsNotches() || line.Has("rate") ||
+                     line.Has("for") || line.Has("points");
+  int points = kDefaultPoints;
+  if (const auto text = line.Value("points")) {
+    points = static_cast<int>(ParseWholeNumber("--points", *text, 2, kMostPoints));
+  }
+  const int rate = exact ? ExactRate(line) : 0;
+  const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
+  const CSettingsRecord settings = LoadSettings(*plugin, places[0], overrides);
+
+  std::vector<ResponseLevel> levels;
+  if (exact) {
+    // Every notch of the bank, each at a gain of 1 but the last, which has the settings' gain.
+    const CNotchBankMaker bank(*plugin, *settings.get(),
+                               plan.KeepsSettingsNotch(overrides, places[0]),
+                               LaterPresetNotches(*plugin, places), plan);
+    const std::vector<Notch> notches = bank.NotchesFor(rate);
+    std::vector<ChainSettings> chains;
+    for (std::size_t i = 0; i < notches.size(); ++i) {
+      chains.push_back(
+          {i + 1 == notches.size() ? settings->dryOut : 1.0, notches[i].center, notches[i].width});
+    }
+    for (const ExactLevel& level :
+         ExactLevels(chains, rate, ResponseFrequencies(chains, rate, points))) {
+      levels.push_back({level.frequency, level.levelDb});
+    }
+    if (png.file) {
+      WriteChart(*png.file, [&](const std::string& path, std::string& error) {
+        return Pictures().levelsChart(levels, png.width, png.height, path, error);
+      });
+    }
+  } else {
+    CGraphContainer measured;
+    MeasureThroughLibrary(*plugin, *settings.get(), measured);
+    if (png.file) {
+      WriteChart(*png.file, [&](const std::string& path, std::string& error) {
+        return Pictures().responseChart(measured, png.width, png.height, path, error);
+      });
+    }
+    levels = ResponseLevels(measured);
+  }
+  if (line.Has("csv")) {
+    std::printf("frequency_hz,level_db\n");
+    for (const ResponseLevel& point : levels) {
+      std::printf("%.4f,%.6f\n", point.frequency, point.level);
+    }
+  }
+  return 0;
+}
+
+}  // namespace cli

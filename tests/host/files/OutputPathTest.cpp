@@ -1,0 +1,148 @@
+// Where bandreject writes: through symbolic links, over files that keep their mode and owner,
+// not over files the user may not write, and past the leftovers of runs that have gone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/host/CliHarness.h"
+
+namespace clitest {
+namespace {
+
+class OutputPath : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteSound(folder.Path("in.wav"),
+               {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, MakeSignal(1, 3000, 1)});
+  }
+  RunResult Process(const std::string& output) {
+    return RunBandreject({"process", folder.Path("in.wav"), folder.Path(output)}, folder);
+  }
+  CScratchFolder folder;
+};
+
+TEST_F(OutputPath, ASymbolicLinkIsWrittenThroughAndStays) {
+  mkdir(folder.Path("takes").c_str(), 0777);
+  WriteText(folder.Path("takes/real.wav"), "an earlier result");
+  ASSERT_EQ(symlink("takes/real.wav", folder.Path("link.wav").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere-yet.wav", folder.Path("takes/dangling.wav").c_str()), 0);
+  ASSERT_EQ(symlink(folder.Path("takes/dangling.wav").c_str(), folder.Path("chain.wav").c_str()),
+            0);
+  for (const char* link : {"link.wav", "chain.wav"}) {
+    SCOPED_TRACE(link);
+    const RunResult run = Process(link);
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat status {};
+    ASSERT_EQ(lstat(folder.Path(link).c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_EQ(ReadSound(folder.Path(link)).Frames(), 3000);
+  }
+  EXPECT_EQ(ReadSound(folder.Path("takes/real.wav")).Frames(), 3000);
+  EXPECT_EQ(ReadSound(folder.Path("takes/nowhere-yet.wav")).Frames(), 3000);
+  EXPECT_EQ(folder.List(), (std::vector<std::string>{"chain.wav", "in.wav", "link.wav", "takes"}));
+}
+
+TEST_F(OutputPath, AnExistingOutputKeepsItsModeAndOwner) {
+  WriteText(folder.Path("out.wav"), "an earlier result");
+  chmod(folder.Path("out.wav").c_str(), 0640);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(folder.Path("out.wav").c_str(), 65534, 65534), 0);
+  }
+  const RunResult run = Process("out.wav");
+  ASSERT_EQ(run.status, 0) << run.err;
+  struct stat status {};
+  ASSERT_EQ(stat(folder.Path("out.wav").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  if (root) {  // only root may give a file away
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+  }
+  EXPECT_EQ(ReadSound(folder.Path("out.wav")).Frames(), 3000);
+}
+
+TEST_F(OutputPath, ADeviceOrANamedPipeIsWrittenWhereItIs) {
+  // A rename over them replaced a FIFO, and as root /dev/null itself, with a plain file.
+  // The FIFO's reader is this test: the whole output fits in the pipe's buffer.
+  ASSERT_EQ(mkfifo(folder.Path("stream.au").c_str(), 0644), 0);
+  const int reader = open(folder.Path("stream.au").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RunResult run = Process("stream.au");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string got(65536, '\0');
+  const ssize_t length = read(reader, got.data(), got.size());
+  close(reader);
+  got.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+  WriteText(folder.Path("got.au"), got);
+  struct stat status {};
+  ASSERT_EQ(lstat(folder.Path("stream.au").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ(ReadSound(folder.Path("got.au")).Frames(), 3000);
+
+  run = RunShell("\"$BANDREJECT\" process -q -t au in.wav /dev/stdout | cat > piped.au", folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadSound(folder.Path("piped.au")).Frames(), 3000);
+
+  if (geteuid() == 0) {  // only root makes device nodes: one of its own, as /dev/null is
+    ASSERT_EQ(mknod(folder.Path("null.wav").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    run = Process("null.wav");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(lstat(folder.Path("null.wav").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    // A disk is not written over: a node of its own for a loop device, never opened.
+    ASSERT_EQ(mknod(folder.Path("disk.wav").c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
+    run = Process("disk.wav");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("disk.wav: is a block device"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(OutputPath, AnOutputTheUserMayNotWriteIsRefusedAndKept) {
+  // In a folder the user may write, so that a rename could replace the file.
+  chmod(folder.Path("").c_str(), 0777);
+  chmod(folder.Path("in.wav").c_str(), 0644);
+  WriteText(folder.Path("out.wav"), "an earlier result");
+  chmod(folder.Path("out.wav").c_str(), 0444);
+  // Root may write any file: run as nobody then (setpriv is util-linux's).
+  const std::string user =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const RunResult run = RunShell(user + "\"$BANDREJECT\" process in.wav out.wav", folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "bandreject: cannot write out.wav: Permission denied\n");
+  EXPECT_EQ(ReadText(folder.Path("out.wav")), "an earlier result");
+}
+
+TEST_F(OutputPath, LeftoversOfRunsThatHaveGoneAreRemovedAndALiveRunsKept) {
+  // A process that has ended, for a name that no running process has.
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  // A live run's file: its process runs, and it holds the lock.
+  const std::string live = ".out.wav." + std::to_string(getpid()) + "-7.tmp";
+  const std::string stale = ".out.wav." + std::to_string(gone) + "-3.tmp";
+  const std::string stalePreset = ".p.xml." + std::to_string(gone) + "-0.tmp";
+  for (const std::string& name : {live, stale, stalePreset, std::string(".out.wav.x-1.tmp"),
+                                  std::string(".other.wav." + std::to_string(gone) + "-1.tmp")}) {
+    WriteText(folder.Path(name), "partial");
+  }
+  const RunResult run = Process("out.wav");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> left = folder.List();
+  EXPECT_EQ(std::count(left.begin(), left.end(), stale), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), live), 1);
+  EXPECT_EQ(std::count(left.begin(), left.end(), ".out.wav.x-1.tmp"), 1);  // not a name of ours
+  EXPECT_EQ(std::count(left.begin(), left.end(), ".other.wav." + std::to_string(gone) + "-1.tmp"),
+            1);  // another output's
+  // A preset save clears its own file's leftovers.
+  const RunResult save = RunBandreject(
+      {"preset", "save", "--center", "300", "--preset", folder.Path("p.xml")}, folder);
+  ASSERT_EQ(save.status, 0) << save.err;
+  const std::vector<std::string> after = folder.List();
+  EXPECT_EQ(std::count(after.begin(), after.end(), stalePreset), 0);
+}
+
+}  // namespace
+}  // namespace clitest
