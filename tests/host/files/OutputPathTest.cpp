@@ -7,10 +7,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "platform/DynamicLibrary.h"
 #include "tests/host/CliHarness.h"
 
 namespace clitest {
 namespace {
+
+// The program and the libraries beside it, copied into a new folder dir that every user may
+// enter: another user runs the copy, since the build tree may lie in a folder only its owner
+// may enter (a home folder, a mkdtemp one). Returns the copy of the program.
+std::string ProgramCopyForEveryone(const std::string& dir) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  for (const auto& entry : fs::directory_iterator(platform::ExecutableDirectory())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "bandreject" || (name.rfind("lib", 0) == 0 && entry.path().extension() == ".so")) {
+      fs::copy_file(entry.path(), dir + "/" + name);  // with the file's mode
+    }
+  }
+  return dir + "/bandreject";
+}
 
 class OutputPath : public testing::Test {
  protected:
@@ -106,10 +126,12 @@ TEST_F(OutputPath, AnOutputTheUserMayNotWriteIsRefusedAndKept) {
   chmod(folder.Path("in.wav").c_str(), 0644);
   WriteText(folder.Path("out.wav"), "an earlier result");
   chmod(folder.Path("out.wav").c_str(), 0444);
-  // Root may write any file: run as nobody then (setpriv is util-linux's).
-  const std::string user =
-      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  const RunResult run = RunShell(user + "\"$BANDREJECT\" process in.wav out.wav", folder);
+  // Root may write any file: run as nobody then (setpriv is util-linux's), a copy of the
+  // program nobody can reach.
+  const bool root = geteuid() == 0;
+  const std::string user = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string program = root ? ProgramCopyForEveryone(folder.Path("bin")) : "$BANDREJECT";
+  const RunResult run = RunShell(user + "\"" + program + "\" process in.wav out.wav", folder);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "bandreject: cannot write out.wav: Permission denied\n");
   EXPECT_EQ(ReadText(folder.Path("out.wav")), "an earlier result");
