@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "effects/EffectChain.h"
-#include "platform/RasterImage.h"
+#include "platform/drawing/RasterImage.h"
 #include "ui/ChartWnd.h"
 #include "ui/ResponseMeasurement.h"
 #include "ui/ToneSine.h"

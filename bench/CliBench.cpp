@@ -19,7 +19,7 @@
 
 #include "bench/BenchPlugin.h"
 #include "host/audio/NotchBank.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/loader/DynamicLibrary.h"
 
 namespace {
 

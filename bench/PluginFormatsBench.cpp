@@ -12,7 +12,7 @@
 
 #include "bandreject/bandreject.h"
 #include "bench/BenchPlugin.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/loader/DynamicLibrary.h"
 
 namespace {
 

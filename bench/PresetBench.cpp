@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "RegistryHive.h"
 #include "bandreject/bandreject.h"
 #include "bench/BenchPlugin.h"
-#include "platform/Registry.h"
-#include "platform/linux/RegistryHive.h"
+#include "platform/storage/Registry.h"
 #include "settings/XmlTree.h"
 
 namespace {

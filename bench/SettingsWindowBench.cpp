@@ -10,7 +10,7 @@
 
 #include "bandreject/bandreject.h"
 #include "bench/BenchPlugin.h"
-#include "platform/linux/X11Windows.h"
+#include "platform/windows/X11Host.h"
 #include "res/ResourceIds.h"
 
 namespace {

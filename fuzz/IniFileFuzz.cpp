@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "IniText.h"
+#include "RegistryHive.h"
 #include "fuzz/FuzzInput.h"
-#include "platform/ProfileFile.h"
 #include "platform/Utf.h"
-#include "platform/linux/AtomicFile.h"
-#include "platform/linux/IniText.h"
-#include "platform/linux/RegistryHive.h"
+#include "platform/storage/AtomicFile.h"
+#include "platform/storage/ProfileFile.h"
 
 using fuzz::Check;
 

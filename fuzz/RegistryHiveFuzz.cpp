@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "RegistryHive.h"
 #include "fuzz/FuzzInput.h"
-#include "platform/Registry.h"
-#include "platform/linux/AtomicFile.h"
-#include "platform/linux/RegistryHive.h"
+#include "platform/storage/AtomicFile.h"
+#include "platform/storage/Registry.h"
 
 using fuzz::Check;
 

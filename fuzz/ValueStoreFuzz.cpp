@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "IniText.h"
 #include "fuzz/FuzzInput.h"
-#include "platform/ProfileFile.h"
 #include "platform/Utf.h"
-#include "platform/linux/IniText.h"
+#include "platform/storage/ProfileFile.h"
 #include "settings/NumberText.h"
 #include "settings/ValueStore.h"
 

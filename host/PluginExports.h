@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bandreject/bandreject.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/loader/DynamicLibrary.h"
 
 class CPluginExports {
  public:

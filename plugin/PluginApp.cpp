@@ -1,6 +1,6 @@
 #include "plugin/PluginApp.h"
 
-#include "platform/FatalEvents.h"
+#include "platform/faults/FatalEvents.h"
 
 // Constructed when the library is loaded, before any export can be called.
 static CPluginApp theApp;

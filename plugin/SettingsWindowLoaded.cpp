@@ -2,8 +2,8 @@
 #include <string>
 
 #include "bandreject/x11.h"
-#include "platform/DynamicLibrary.h"
-#include "platform/linux/LibraryFolder.h"
+#include "platform/loader/DynamicLibrary.h"
+#include "platform/loader/LibraryFolder.h"
 #include "plugin/ExportGuard.h"
 #include "plugin/SettingsWindowMaker.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "platform/WindowSystem.h"
+#include "platform/windows/WindowSystem.h"
 
 #define BANDREJECT_DIALOG_CONTROL_ROW(id, className, caption, x, y, cx, cy, style) \
   {static_cast<uint32_t>(id),                                                      \

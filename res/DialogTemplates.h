@@ -1,7 +1,7 @@
 // The dialog templates of the module, as the window layer takes them.
 #pragma once
 
-#include "platform/WindowSystem.h"
+#include "platform/windows/WindowSystem.h"
 #include "res/ResourceIds.h"
 
 // Template IDD_PLUGIN_DIALOG, the settings window.

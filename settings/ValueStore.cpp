@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ProfileFile.h"
-#include "platform/Registry.h"
+#include "platform/storage/ProfileFile.h"
+#include "platform/storage/Registry.h"
 #include "settings/NumberText.h"
 
 namespace {

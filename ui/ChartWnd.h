@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/BufferedPicture.h"
-#include "platform/DrawingSurface.h"
+#include "platform/drawing/BufferedPicture.h"
+#include "platform/drawing/DrawingSurface.h"
 #include "ui/GraphData.h"
 #include "ui/framework/Wnd.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/RasterImage.h"
+#include "platform/drawing/RasterImage.h"
 #include "ui/ChartWnd.h"
 #include "ui/ResponseMeasurement.h"
 

@@ -14,9 +14,10 @@
 #include <string>
 
 #include "bandreject/bandreject.h"
+#include "bandreject/x11.h"
 #include "formats/common/Ports.h"
-#include "platform/WindowSystem.h"
-#include "platform/linux/X11Windows.h"
+#include "platform/windows/WindowSystem.h"
+#include "platform/windows/X11Host.h"
 #include "res/ResourceIds.h"
 
 namespace {
@@ -37,7 +38,7 @@ class CBandRejectUi final : public platform::IWindowTarget {
   }
   virtual ~CBandRejectUi() {
     if (platform::IsWindow(container_)) platform::DestroyWindow(container_);
-    platform::x11::DispatchEvents();
+    DispatchWindowEvents();
     Free(settings_);
   }
   CBandRejectUi(const CBandRejectUi&) = delete;
@@ -61,7 +62,7 @@ class CBandRejectUi final : public platform::IWindowTarget {
     platform::ShowWindow(dialog_, true);
     platform::ShowWindow(container_, true);
     if (resize != nullptr) resize->ui_resize(resize->handle, size.right, size.bottom);
-    platform::x11::DispatchEvents();
+    DispatchWindowEvents();
     return true;
   }
 
@@ -87,7 +88,7 @@ class CBandRejectUi final : public platform::IWindowTarget {
   }
 
   // Runs the window's events; nonzero once the display is gone.
-  int Idle() { return platform::x11::DispatchEvents() ? 0 : 1; }
+  int Idle() { return DispatchWindowEvents() != 0 ? 0 : 1; }
 
  protected:
   bool OnWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM, LRESULT& result) override {

@@ -7,7 +7,7 @@
 
 #include "bandreject/bandreject.h"
 #include "host/PluginExports.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/loader/DynamicLibrary.h"
 
 namespace cli {
 

@@ -12,12 +12,11 @@
 #include "host/CommandError.h"
 #include "host/files/OutputFile.h"
 #include "host/xml/XmlText.h"
-#include "platform/ProfileFile.h"
-#include "platform/Registry.h"
 #include "platform/Utf.h"
-#include "platform/linux/AtomicFile.h"
-#include "platform/linux/IniText.h"
-#include "platform/linux/RegistryHive.h"
+#include "platform/storage/AtomicFile.h"
+#include "platform/storage/ProfileFile.h"
+#include "platform/storage/Registry.h"
+#include "platform/storage/StorageFiles.h"
 #include "settings/XmlTree.h"
 
 namespace cli {
@@ -114,7 +113,7 @@ std::vector<std::u16string> ValueNames(const CPluginLibrary& plugin) {
 // tell, before the library is asked.
 void CheckSectionName(const CPluginLibrary& plugin, const PresetPlace& place, const Text& section) {
   const std::u16string name(section.begin(), section.end());
-  if (!platform::CIniText(std::string()).Set(name, ValueNames(plugin).front(), u"0")) {
+  if (!platform::IniCanHold(name, ValueNames(plugin).front())) {
     // The name itself may hold the line break: not in the message, which is one line.
     throw CCommandError("cannot save the preset to " + place.file +
                         ": an INI section name cannot hold \"]\" or a line break");

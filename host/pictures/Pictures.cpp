@@ -4,7 +4,7 @@
 
 #include "host/CommandError.h"
 #include "host/library/PluginLibrary.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/loader/DynamicLibrary.h"
 
 namespace cli {
 

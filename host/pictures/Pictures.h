@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DrawingSurface.h"
+#include "platform/drawing/DrawingSurface.h"
 #include "ui/GraphData.h"
 #include "ui/ResponseMeasurement.h"
 

@@ -1,8 +1,8 @@
 // The drawing library's one export: its table of functions.
 #include "host/cli/commands/Commands.h"
 #include "host/pictures/Pictures.h"
-#include "platform/BufferedPicture.h"
-#include "platform/RasterImage.h"
+#include "platform/drawing/BufferedPicture.h"
+#include "platform/drawing/RasterImage.h"
 #include "ui/ResponseChart.h"
 
 namespace {

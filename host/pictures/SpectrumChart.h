@@ -7,7 +7,7 @@
 
 #include "host/analysis/Spectrum.h"
 #include "host/analysis/ToneFinder.h"
-#include "platform/DrawingSurface.h"
+#include "platform/drawing/DrawingSurface.h"
 
 namespace cli {
 

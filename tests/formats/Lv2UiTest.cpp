@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "formats/common/Ports.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/loader/DynamicLibrary.h"
 #include "res/ResourceIds.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/linux/UserInput.h"

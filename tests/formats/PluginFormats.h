@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/DynamicLibrary.h"
+#include "platform/loader/DynamicLibrary.h"
 
 // One plug-in of one format, behind the calls every port-based host makes.
 class CFormatPlugin {

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/DynamicLibrary.h"
+#include "platform/loader/DynamicLibrary.h"
 #include "tests/support/PluginApi.h"
 
 namespace clitest {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/RegistryHive.h"
+#include "RegistryHive.h"
 #include "tests/support/PluginApi.h"
 #include "tests/support/Scratch.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/DynamicLibrary.h"
+#include "platform/loader/DynamicLibrary.h"
 #include "tests/effects/Signals.h"
 #include "tests/support/PluginApi.h"
 

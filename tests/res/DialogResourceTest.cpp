@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/DynamicLibrary.h"
+#include "platform/loader/DynamicLibrary.h"
 #include "res/DialogTemplates.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Registry.h"
+#include "platform/storage/Registry.h"
 #include "settings/ValueStore.h"
 #include "tests/support/Scratch.h"
 

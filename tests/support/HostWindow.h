@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/WindowSystem.h"
+#include "platform/windows/WindowSystem.h"
 
 struct PostedCommand {
   WPARAM wParam;

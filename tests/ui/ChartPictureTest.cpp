@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/RasterImage.h"
+#include "platform/drawing/RasterImage.h"
 #include "ui/ChartWnd.h"
 
 namespace {

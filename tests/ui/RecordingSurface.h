@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DrawingSurface.h"
+#include "platform/drawing/DrawingSurface.h"
 
 class CRecordingSurface : public CDrawingSurface {
  public:

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/X11Windows.h"
+#include "bandreject/x11.h"
+#include "platform/windows/X11Host.h"
 #include "res/ResourceIds.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/PluginApi.h"
@@ -329,15 +330,15 @@ TEST_F(SettingsWindowInput, AHeldPressOnTheChannelPagesUntilTheThumbIsUnderThePo
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
   while (std::chrono::steady_clock::now() < end) {
     platform::x11::WaitForEvents(50);
-    platform::x11::DispatchEvents();
+    DispatchWindowEvents();
   }
   EXPECT_EQ(Position(IDC_DRY_SLIDER), 80);
   EXPECT_EQ(Notifications(), 0) << "paging writes nothing until the release";
-  EXPECT_EQ(platform::x11::TimeToNextDispatch() >= 0, true) << "the timer runs while held";
+  EXPECT_EQ(WindowEventsTimeout() >= 0, true) << "the timer runs while held";
   user_input::Button(1, false);
   EXPECT_EQ(Notifications(), 1);
   EXPECT_EQ(settings_->dryOut, 0.2);
-  EXPECT_EQ(platform::x11::TimeToNextDispatch(), -1) << "nothing runs while the window is idle";
+  EXPECT_EQ(WindowEventsTimeout(), -1) << "nothing runs while the window is idle";
 }
 
 TEST_F(SettingsWindowInput, ABadNumberShowsAModalMessageBoxThatEnterCloses) {

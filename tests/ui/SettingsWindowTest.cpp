@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DynamicLibrary.h"
-#include "platform/PngEncoder.h"
+#include "platform/drawing/PngEncoder.h"
+#include "platform/loader/DynamicLibrary.h"
 #include "res/ResourceIds.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/PluginApi.h"

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "bandreject/x11.h"
-#include "platform/DynamicLibrary.h"
-#include "platform/linux/X11Windows.h"
+#include "platform/loader/DynamicLibrary.h"
+#include "platform/windows/X11Host.h"
 #include "res/ResourceIds.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/PluginApi.h"
@@ -65,8 +65,8 @@ TEST(X11Display, WhenTheDisplayGoesAwayTheHostsProcessGoesOn) {
   // The layer notices when it next talks to the server, and says so; nothing ends the process.
   for (int i = 0; i < 100 && platform::x11::SyncAndDispatch(); ++i) {
   }
-  EXPECT_FALSE(platform::x11::DispatchEvents());
-  EXPECT_EQ(platform::x11::ConnectionDescriptor(), -1);
+  EXPECT_EQ(DispatchWindowEvents(), 0);
+  EXPECT_EQ(WindowEventsDescriptor(), -1);
   // The window and its controls still answer; a new window cannot be made.
   platform::WriteWindowText(platform::GetDlgItem(window, IDC_CENTER_EDIT), BANDREJECT_TEXT("2000"));
   EXPECT_EQ(settings->cutOffFreq, 2000);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/WindowSystem.h"
+#include "platform/windows/WindowSystem.h"
 
 class CDialog;
 class CWnd;

@@ -3,7 +3,7 @@
 // into a control does not run the handler of that control's change.
 #pragma once
 
-#include "platform/WindowSystem.h"
+#include "platform/windows/WindowSystem.h"
 #include "ui/framework/Wnd.h"
 
 class CDataExchange;

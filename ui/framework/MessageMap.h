@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "platform/WindowSystem.h"
+#include "platform/windows/WindowSystem.h"
 
 class CWnd;
 

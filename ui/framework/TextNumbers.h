@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/WindowSystem.h"
+#include "platform/windows/WindowSystem.h"
 
 // Like the C library's formatted input with "%u": leading white space, an optional sign, then
 // decimal digits up to the first other character; a minus sign negates modulo 2^32. No value

@@ -3,7 +3,7 @@
 // itself; one that was only attached to a window (controls of a dialog) adds no behaviour.
 #pragma once
 
-#include "platform/WindowSystem.h"
+#include "platform/windows/WindowSystem.h"
 #include "ui/framework/MessageMap.h"
 
 class CWnd : protected platform::IWindowTarget {

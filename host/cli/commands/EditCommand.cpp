@@ -6,12 +6,13 @@
 #include <string>
 #include <utility>
 
+#include "bandreject/x11.h"
 #include "host/CommandError.h"
 #include "host/cli/commands/Commands.h"
 #include "host/library/PresetStore.h"
 #include "platform/Utf.h"
-#include "platform/WindowSystem.h"
-#include "platform/linux/X11Windows.h"
+#include "platform/windows/WindowSystem.h"
+#include "platform/windows/X11Host.h"
 
 namespace cli {
 
@@ -52,7 +53,7 @@ class CEditWindow : public platform::IWindowTarget {
       : plugin_(plugin), place_(place), record_(std::move(record)) {}
   virtual ~CEditWindow() {
     if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
-    platform::x11::DispatchEvents();
+    DispatchWindowEvents();
   }
   CEditWindow(const CEditWindow&) = delete;
   CEditWindow& operator=(const CEditWindow&) = delete;
@@ -72,7 +73,7 @@ class CEditWindow : public platform::IWindowTarget {
     platform::ShowWindow(settings, true);
     platform::ShowWindow(window_, true);
     while (!closed_) {
-      if (!platform::x11::DispatchEvents())
+      if (DispatchWindowEvents() == 0)
         throw CCommandError(changed_ ? "the X display went away; the changes were not saved"
                                      : "the X display went away");
       if (!closed_) platform::x11::WaitForEvents(-1);

@@ -9,7 +9,7 @@
 #include <cctype>
 
 #include "host/audio/Progress.h"
-#include "platform/DynamicLibrary.h"
+#include "platform/loader/DynamicLibrary.h"
 #include "tests/host/CliHarness.h"
 
 namespace clitest {

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "platform/DynamicLibrary.h"
+#include "platform/loader/DynamicLibrary.h"
 #include "tests/host/CliHarness.h"
 
 namespace clitest {

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux/X11Windows.h"
+#include "platform/windows/X11Host.h"
 #include "tests/support/linux/UserInput.h"
 
 namespace {

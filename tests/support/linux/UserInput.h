@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/WindowSystem.h"
+#include "platform/windows/WindowSystem.h"
 
 namespace user_input {
 

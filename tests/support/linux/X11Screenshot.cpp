@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/PngEncoder.h"
+#include "platform/drawing/PngEncoder.h"
 #include "tests/support/HostWindow.h"
 
 int main(int argc, char** argv) {

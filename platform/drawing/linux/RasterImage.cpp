@@ -1,0 +1,61 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/drawing/CairoRasterImage.h"
+#include "platform/drawing/PngEncoder.h"
+
+CRasterImage::CRasterImage(int width, int height) : storage(new Storage) {
+  storage->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(storage->surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(storage->surface);
+    throw std::bad_alloc();
+  }
+  cairo_t* cr = cairo_create(storage->surface);
+  cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+}
+
+CRasterImage::~CRasterImage() { cairo_surface_destroy(storage->surface); }
+
+int CRasterImage::Width() const { return cairo_image_surface_get_width(storage->surface); }
+
+int CRasterImage::Height() const { return cairo_image_surface_get_height(storage->surface); }
+
+uint32_t CRasterImage::Pixel(int x, int y) const {
+  cairo_surface_flush(storage->surface);
+  const unsigned char* row =
+      cairo_image_surface_get_data(storage->surface) +
+      static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(storage->surface);
+  uint32_t value;
+  std::memcpy(&value, row + 4 * x, sizeof value);
+  return value & 0xFFFFFFu;
+}
+
+PlatformDrawContext CRasterImage::Context() { return this; }
+
+bool CRasterImage::WritePng(const std::string& path, std::string& error) const {
+  const int width = Width();
+  const int height = Height();
+  std::vector<uint32_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) pixels.push_back(Pixel(x, y));
+  }
+  const std::vector<uint8_t> png = EncodePng(width, height, pixels);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}

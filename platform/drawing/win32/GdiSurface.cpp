@@ -1,0 +1,111 @@
+#include "GdiSurface.h"
+
+namespace {
+
+COLORREF ColorOf(SurfaceColor color) { return RGB(color.red, color.green, color.blue); }
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
+  return wide;
+}
+
+RECT RectOf(const PixelRect& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }
+
+}  // namespace
+
+CGdiSurface::CGdiSurface(HDC context)
+    : dc(context),
+      oldPen(GetCurrentObject(context, OBJ_PEN)),
+      oldBrush(GetCurrentObject(context, OBJ_BRUSH)),
+      oldFont(GetCurrentObject(context, OBJ_FONT)) {
+  SetROP2(dc, R2_COPYPEN);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+}
+
+CGdiSurface::~CGdiSurface() {
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldFont);
+  SelectClipRgn(dc, nullptr);
+  for (const Pen& pen : pens) DeleteObject(pen.handle);
+  for (const Brush& brush : brushes) DeleteObject(brush.handle);
+  for (const Font& font : fonts) DeleteObject(font.handle);
+}
+
+void CGdiSurface::SetPen(const SurfacePen& pen) {
+  for (const Pen& made : pens) {
+    if (made.pen.width == pen.width && made.pen.color == pen.color) {
+      SelectObject(dc, made.handle);
+      return;
+    }
+  }
+  const HPEN handle = CreatePen(PS_SOLID, pen.width, ColorOf(pen.color));
+  pens.push_back(Pen{pen, handle});
+  SelectObject(dc, handle);
+}
+
+void CGdiSurface::SetBrush(const SurfaceBrush& brush) {
+  SelectObject(dc, brush.hollow ? GetStockObject(NULL_BRUSH) : SolidBrush(brush.color));
+}
+
+void CGdiSurface::SetFont(const SurfaceFont& font) {
+  for (const Font& made : fonts) {
+    const SurfaceFont& s = made.font;
+    if (s.face == font.face && s.height == font.height && s.width == font.width &&
+        s.weight == font.weight && s.quality == font.quality &&
+        s.pitchAndFamily == font.pitchAndFamily) {
+      SelectObject(dc, made.handle);
+      return;
+    }
+  }
+  const HFONT handle =
+      CreateFontW(font.height, font.width, 0, 0, font.weight, FALSE, FALSE, FALSE, 0, 0, 0,
+                  font.quality, font.pitchAndFamily, Wide(font.face).c_str());
+  fonts.push_back(Font{font, handle});
+  SelectObject(dc, handle);
+}
+
+void CGdiSurface::MoveTo(PixelPoint point) { MoveToEx(dc, point.x, point.y, nullptr); }
+
+void CGdiSurface::LineTo(PixelPoint point) { ::LineTo(dc, point.x, point.y); }
+
+void CGdiSurface::Rectangle(const PixelRect& rect) {
+  ::Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void CGdiSurface::FrameRect(const PixelRect& rect, SurfaceColor color) {
+  const RECT r = RectOf(rect);
+  ::FrameRect(dc, &r, SolidBrush(color));
+}
+
+void CGdiSurface::DrawTextAt(PixelPoint point, const std::string& text) {
+  const std::wstring wide = Wide(text);
+  TextOutW(dc, point.x, point.y, wide.c_str(), static_cast<int>(wide.size()));
+}
+
+void CGdiSurface::DrawTextInBox(const std::string& text, const PixelRect& box, uint32_t format) {
+  std::wstring wide = Wide(text);
+  RECT r = RectOf(box);
+  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, format);
+}
+
+void CGdiSurface::SetClipRect(const PixelRect& rect) {
+  // The context keeps its own copy of the region.
+  const HRGN region = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
+  SelectClipRgn(dc, region);
+  DeleteObject(region);
+}
+
+HBRUSH CGdiSurface::SolidBrush(SurfaceColor color) {
+  for (const Brush& made : brushes) {
+    if (made.color == color) return made.handle;
+  }
+  const HBRUSH handle = CreateSolidBrush(ColorOf(color));
+  brushes.push_back(Brush{color, handle});
+  return handle;
+}
