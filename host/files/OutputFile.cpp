@@ -77,9 +77,15 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
     if (writer == 0 || writer == getpid()) continue;
     if (kill(writer, 0) == 0 || errno != ESRCH) continue;
     const std::string path = folder + entry->d_name;
-    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Opened without waiting: a named pipe planted under such a name would block an open for
+    // reading until someone writes to it. Only a plain file of this user is ours to remove.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0) continue;
-    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) unlink(path.c_str());
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+        flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+      unlink(path.c_str());
+    }
     close(descriptor);
   }
   closedir(directory);
@@ -138,12 +144,16 @@ COutputFile::COutputFile(const std::string& target) {
   const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   RemoveStaleTemporaries(folder, name);
+  // Made with the mode it ends with, so that a private output is never readable by others
+  // meanwhile; when it is to go to another owner, with only the owner's part of it until then.
+  const bool otherOwner = exists && (existing.st_uid != geteuid() || existing.st_gid != getegid());
+  const mode_t mode = !exists ? 0666 : existing.st_mode & (otherOwner ? 0700 : 0777);
   // Hidden, unique per process and per file; O_EXCL never reuses a name that exists.
   for (;;) {
     temporary_ = folder + "." + name + "." + std::to_string(getpid()) + "-" +
                  std::to_string(temporaryCounter++) + kSuffix;
     slot_ = ListTemporary(temporary_);
-    descriptor_ = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    descriptor_ = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor_ >= 0) break;
     const int error = errno;
     UnlistTemporary(slot_);
@@ -153,12 +163,10 @@ COutputFile::COutputFile(const std::string& target) {
   }
   flock(descriptor_, LOCK_EX | LOCK_NB);  // marks the file as a live run's
   if (exists) {
+    // Only the owner's group, or root any owner; a failure leaves this process's own. Then the
+    // whole mode, which the umask may have narrowed and chown clears set-id bits of.
+    if (otherOwner) (void)!fchown(descriptor_, existing.st_uid, existing.st_gid);
     fchmod(descriptor_, existing.st_mode & 07777);
-    // Only the owner's group, or root any owner; a failure leaves this process's own.
-    if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
-      (void)!fchown(descriptor_, existing.st_uid, existing.st_gid);
-      fchmod(descriptor_, existing.st_mode & 07777);  // chown clears set-id bits
-    }
   }
 }
 

@@ -21,7 +21,8 @@ namespace platform {
 
 // The key's integer: optional sign, decimal digits (or 0x hexadecimal, 0b binary), up to the
 // first other character, from at most the first 29 characters; defaultValue when the key is
-// missing or empty.
+// missing or empty. 2^31 to 2^32 - 1 read as a DWORD's bits (4294967295 as -1). Beyond 32 bits,
+// Linux saturates at INT32_MIN or INT32_MAX; Windows wraps.
 int32_t ReadProfileInt(const PluginChar* section, const PluginChar* key, int32_t defaultValue,
                        const PluginChar* fileName);
 

@@ -40,10 +40,16 @@ class CFileDescriptor {
 
 // Opens path and locks it, making sure the lock is on the file that path names now: another
 // writer may have renamed a new file over it while this one waited. Every retry means another
-// writer has finished, so the loop ends.
-int OpenLocked(const std::string& path) {
+// writer has finished, so the loop ends. created tells whether this call made the file.
+int OpenLocked(const std::string& path, bool& created) {
   for (;;) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    created = false;
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      created = fd >= 0;
+    }
     if (fd < 0) return -1;
     int locked;
     do {
@@ -55,8 +61,13 @@ int OpenLocked(const std::string& path) {
         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
       return fd;
     }
+    const int error = errno;
+    if (created) unlink(path.c_str());
     close(fd);
-    if (locked != 0) return -1;
+    if (locked != 0) {
+      errno = error;
+      return -1;
+    }
   }
 }
 
@@ -98,10 +109,43 @@ void RemoveLeftovers(const std::string& path) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   DIR* directory = opendir(folder.c_str());
   if (directory == nullptr) return;
+  // Only plain files of this user: whatever else has such a name is not ours to remove.
   while (const dirent* entry = readdir(directory)) {
-    if (IsTemporaryOf(entry->d_name, name)) unlinkat(dirfd(directory), entry->d_name, 0);
+    struct stat status;
+    if (IsTemporaryOf(entry->d_name, name) &&
+        fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == geteuid()) {
+      unlinkat(dirfd(directory), entry->d_name, 0);
+    }
   }
   closedir(directory);
+}
+
+}  // namespace
+
+namespace {
+
+bool RewriteLocked(const std::string& path, int locked,
+                   const std::function<bool(std::string& contents)>& edit) {
+  std::string contents;
+  if (ReadOpenFile(locked, contents, kLargestFile) != FileReadResult::kRead) return false;
+  if (!edit(contents)) return false;
+
+  RemoveLeftovers(path);
+  std::string temporary = path + kTemporaryMarker + kTemporaryPattern;
+  CFileDescriptor output(mkstemp(temporary.data()));
+  if (output.get() < 0) return false;
+  struct stat original;
+  const bool written = fstat(locked, &original) == 0 &&
+                       fchmod(output.get(), original.st_mode & 07777) == 0 &&
+                       WriteAll(output.get(), contents) && fsync(output.get()) == 0 &&
+                       rename(temporary.c_str(), path.c_str()) == 0;
+  if (!written) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    errno = error;
+  }
+  return written;
 }
 
 }  // namespace
@@ -129,7 +173,10 @@ FileReadResult ReadOpenFile(int fd, std::string& contents, std::size_t limit) {
   }
 }
 
-CFileLock::CFileLock(const std::string& path) : descriptor_(OpenLocked(path)) {}
+CFileLock::CFileLock(const std::string& path) {
+  bool created = false;
+  descriptor_ = OpenLocked(path, created);
+}
 
 CFileLock::~CFileLock() {
   if (descriptor_ >= 0) close(descriptor_);
@@ -163,22 +210,17 @@ bool IdentifyFile(const std::string& path, CFileIdentity& identity) {
 
 bool RewriteFileAtomically(const std::string& path,
                            const std::function<bool(std::string& contents)>& edit) {
-  CFileDescriptor locked(OpenLocked(path));
+  bool created = false;
+  CFileDescriptor locked(OpenLocked(path, created));
   if (locked.get() < 0) return false;
-  std::string contents;
-  if (ReadOpenFile(locked.get(), contents, kLargestFile) != FileReadResult::kRead) return false;
-  if (!edit(contents)) return false;
-
-  RemoveLeftovers(path);
-  std::string temporary = path + kTemporaryMarker + kTemporaryPattern;
-  CFileDescriptor output(mkstemp(temporary.data()));
-  if (output.get() < 0) return false;
-  struct stat original;
-  const bool written = fstat(locked.get(), &original) == 0 &&
-                       fchmod(output.get(), original.st_mode & 07777) == 0 &&
-                       WriteAll(output.get(), contents) && fsync(output.get()) == 0 &&
-                       rename(temporary.c_str(), path.c_str()) == 0;
-  if (!written) unlink(temporary.c_str());
+  const bool written = RewriteLocked(path, locked.get(), edit);
+  // A file made only to be locked goes again when nothing was put in its place, so that a
+  // failed write leaves the folder as it was; the lock still held keeps other writers off.
+  if (!written && created) {
+    const int error = errno;
+    unlink(path.c_str());
+    errno = error;
+  }
   return written;
 }
 

@@ -35,12 +35,17 @@ CIniText::CIniText(std::string text) : text_(std::move(text)) {
 void CIniText::SplitLines() {
   lines_.clear();
   std::size_t begin = start_;
+  // A line ends at a line feed, a carriage return and line feed, or a carriage return alone.
   while (begin < text_.size()) {
-    std::size_t next = text_.find('\n', begin);
-    next = next == npos ? text_.size() : next + 1;
-    std::size_t end = next;
-    if (end > begin && text_[end - 1] == '\n') --end;
-    if (end > begin && text_[end - 1] == '\r') --end;
+    std::size_t end = text_.find_first_of("\r\n", begin);
+    std::size_t next = end;
+    if (end == npos) {
+      end = next = text_.size();
+    } else if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n') {
+      next = end + 2;
+    } else {
+      next = end + 1;
+    }
     lines_.push_back(CLine{begin, end, next});
     begin = next;
   }
@@ -103,12 +108,11 @@ bool CIniText::HasSection(std::u16string_view section) const {
   return sectionLine != npos;
 }
 
-// The file's first line break; in a file without line feeds, carriage returns (which end no
-// line here) ask for both, so that what is added never mixes the two kinds.
+// The file's first line break, so that what is added never mixes two kinds.
 std::string CIniText::LineBreak() const {
-  const std::size_t feed = text_.find('\n', start_);
-  if (feed == npos) return text_.find('\r', start_) != npos ? "\r\n" : "\n";
-  return feed > start_ && text_[feed - 1] == '\r' ? "\r\n" : "\n";
+  const std::size_t first = text_.find_first_of("\r\n", start_);
+  if (first == npos || text_[first] == '\n') return "\n";
+  return first + 1 < text_.size() && text_[first + 1] == '\n' ? "\r\n" : "\r";
 }
 
 bool CIniText::Set(std::u16string_view section, std::u16string_view key,
@@ -136,13 +140,13 @@ bool CIniText::Set(std::u16string_view section, std::u16string_view key,
   } else if (sectionLine != npos) {
     const CLine& last = lines_[lastLine];
     std::string insertion = ToUtf8(key) + "=" + valueText + lineBreak;
-    // The file's last line, unended (a carriage return alone does not end a line).
-    if (text_[last.next - 1] != '\n') insertion.insert(0, lineBreak);
+    // The file's last line, unended.
+    if (last.next == last.end) insertion.insert(0, lineBreak);
     text_.insert(last.next, insertion);
   } else {
     std::string appended;
     if (text_.size() > start_) {
-      if (text_.back() != '\n') appended += lineBreak;
+      if (text_.back() != '\n' && text_.back() != '\r') appended += lineBreak;
       appended += lineBreak;
     }
     appended += "[" + ToUtf8(section) + "]" + lineBreak + ToUtf8(key) + "=" + valueText + lineBreak;

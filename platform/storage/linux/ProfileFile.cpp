@@ -2,6 +2,8 @@
 // one rewrite for all the keys of one write.
 #include "platform/storage/ProfileFile.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,12 @@ std::u16string_view Unquoted(std::u16string_view value) {
   return value;
 }
 
-// Optional sign, then decimal, or 0x hexadecimal, 0o octal, 0b binary; wraps modulo 2^32.
+// Optional sign, then decimal, or 0x hexadecimal, 0o octal, 0b binary. A number from 2^31 to
+// 2^32 - 1 is a DWORD written unsigned and reads as its bits (4294967295 as -1), as Windows
+// reads it; one beyond 32 bits saturates at the nearer end of the signed range, so that no
+// overflow reads as some other value a range check would take.
 int32_t ParseProfileInteger(std::u16string_view text) {
+  constexpr uint64_t kBeyond = uint64_t{1} << 32;
   std::size_t i = 0;
   while (i < text.size() && text[i] <= u' ') ++i;
   bool negative = false;
@@ -49,7 +55,7 @@ int32_t ParseProfileInteger(std::u16string_view text) {
     base = marker == u'x' ? 16 : marker == u'o' ? 8 : marker == u'b' ? 2 : 10;
     if (base != 10) i += 2;
   }
-  uint32_t total = 0;
+  uint64_t total = 0;
   for (; i < text.size(); ++i) {
     const char16_t c = text[i];
     uint32_t digit = 36;
@@ -57,9 +63,13 @@ int32_t ParseProfileInteger(std::u16string_view text) {
     if (c >= u'A' && c <= u'Z') digit = c - u'A' + 10;
     if (c >= u'a' && c <= u'z') digit = c - u'a' + 10;
     if (digit >= base) break;
-    total = total * base + digit;
+    total = std::min(total * base + digit, kBeyond);
   }
-  return static_cast<int32_t>(negative ? 0u - total : total);
+  if (negative) {
+    return total >= uint64_t{1} << 31 ? INT32_MIN : -static_cast<int32_t>(total);
+  }
+  if (total >= kBeyond) return INT32_MAX;
+  return static_cast<int32_t>(static_cast<uint32_t>(total));
 }
 
 int HexDigit(char16_t c) {

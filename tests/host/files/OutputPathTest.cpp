@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/loader/DynamicLibrary.h"
@@ -164,6 +165,60 @@ TEST_F(OutputPath, LeftoversOfRunsThatHaveGoneAreRemovedAndALiveRunsKept) {
   ASSERT_EQ(save.status, 0) << save.err;
   const std::vector<std::string> after = folder.List();
   EXPECT_EQ(std::count(after.begin(), after.end(), stalePreset), 0);
+}
+
+TEST_F(OutputPath, WhatIsNotAPlainFileOfOursBesideTheOutputIsLeftAlone) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string pid = std::to_string(gone);
+  // Named as leftovers of a run that has gone, beside a sound output and an XML preset: a
+  // named pipe (which an open for reading would wait on for ever), a folder, and, as root
+  // can make one, a file of another user.
+  const std::vector<std::string> planted = {
+      ".out.wav." + pid + "-0.tmp", ".out.wav." + pid + "-1.tmp", ".out.wav." + pid + "-2.tmp",
+      ".p.xml." + pid + "-0.tmp", ".p.xml." + pid + "-1.tmp"};
+  ASSERT_EQ(mkfifo(folder.Path(planted[0]).c_str(), 0666), 0);
+  ASSERT_EQ(mkdir(folder.Path(planted[1]).c_str(), 0777), 0);
+  WriteText(folder.Path(planted[2]), "another user's");
+  ASSERT_EQ(mkfifo(folder.Path(planted[3]).c_str(), 0666), 0);
+  ASSERT_EQ(mkdir(folder.Path(planted[4]).c_str(), 0777), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(folder.Path(planted[2]).c_str(), 65534, 65534), 0);
+  }
+  const RunResult run = RunShell(
+      "timeout 20 \"$BANDREJECT\" process in.wav out.wav && "
+      "timeout 20 \"$BANDREJECT\" preset save --center 300 --preset p.xml",
+      folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadSound(folder.Path("out.wav")).Frames(), 3000);
+  const std::vector<std::string> left = folder.List();
+  for (const std::string& name : planted) {
+    if (name == planted[2] && !root) continue;  // this user's own: a leftover it may remove
+    EXPECT_EQ(std::count(left.begin(), left.end(), name), 1) << name;
+  }
+}
+
+TEST_F(OutputPath, TheTemporaryOutputIsMadeWithTheModeItEndsWith) {
+  // A mode set after the file was made would leave a moment in which others may open a
+  // private output; with that later change refused, the mode is the one it was made with.
+  if (RunShell("strace -f -o /dev/null true", folder).status != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  for (const mode_t mode : {0600u, 0640u, 0664u}) {
+    SCOPED_TRACE(mode);
+    WriteText(folder.Path("out.wav"), "an earlier result");
+    chmod(folder.Path("out.wav").c_str(), mode);
+    const RunResult run = RunShell(
+        "umask 022; strace -f -o /dev/null -e inject=fchmod:error=EPERM "
+        "\"$BANDREJECT\" process in.wav out.wav",
+        folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat status {};
+    ASSERT_EQ(stat(folder.Path("out.wav").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode & ~022u);
+  }
 }
 
 }  // namespace

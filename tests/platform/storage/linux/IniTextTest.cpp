@@ -1,15 +1,20 @@
 // The Linux INI writer: edits touch one line and keep every other byte of the file; files too
 // large for settings are refused.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "IniText.h"
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/ProfileFile.h"
+#include "platform/storage/Registry.h"
 #include "tests/platform/storage/linux/ChildProcesses.h"
 #include "tests/support/Scratch.h"
 
@@ -41,15 +46,16 @@ TEST(IniText, EditsKeepEveryOtherLineAsItWas) {
       {"[S]\na=1", u"New", u"k", u"v", "[S]\na=1\n\n[New]\nk=v\n"},
       {"", u"New", u"k", u"v", "[New]\nk=v\n"},
       {"[S]", u"S", u"k", u"v", "[S]\nk=v\n"},
-      // A carriage return alone at the end does not end the line: the key goes on a new one.
-      {"[S]\r\na=1\r", u"S", u"b", u"2", "[S]\r\na=1\r\r\nb=2\r\n"},
+      // A carriage return alone ends a line too; what is added ends as the file's first line.
+      {"[S]\r\na=1\r", u"S", u"b", u"2", "[S]\r\na=1\rb=2\r\n"},
       // The file's line breaks are kept and used.
       {"[S]\r\na=1\r\n", u"S", u"b", u"2", "[S]\r\na=1\r\nb=2\r\n"},
       {"[S]\r\na=1\r\n", u"S", u"a", u"3", "[S]\r\na=3\r\n"},
-      // Carriage returns alone end no line here, but tell of a file made for them: new lines
-      // end with both, never with a line feed alone after a carriage return.
-      {"[S]\ra=1\r", u"S", u"b", u"2", "[S]\ra=1\r\r\nb=2\r\n"},
-      {"[S]\ra=1", u"New", u"k", u"v", "[S]\ra=1\r\n\r\n[New]\r\nk=v\r\n"},
+      // A file of carriage returns alone gets more of them.
+      {"[S]\ra=1\r", u"S", u"b", u"2", "[S]\ra=1\rb=2\r"},
+      {"[S]\ra=1\r", u"S", u"a", u"3", "[S]\ra=3\r"},
+      {"[S]\ra=1", u"New", u"k", u"v", "[S]\ra=1\r\r[New]\rk=v\r"},
+      {"[S]\ra=1\r", u"New", u"k", u"v", "[S]\ra=1\r\r[New]\rk=v\r"},
       // A key line without "=" gets one.
       {"[S]\nflag\n", u"S", u"flag", u"1", "[S]\nflag=1\n"},
       // Bytes that are not UTF-8 elsewhere survive; a byte-order mark too.
@@ -77,6 +83,27 @@ TEST(IniText, RefusesTextThatWouldBreakTheLines) {
   }
 }
 
+TEST(IniText, ReadsEveryKindOfLineEnd) {
+  const struct {
+    const char* text;
+    const char16_t* key;
+    const char16_t* value;  // null: missing
+  } cases[] = {
+      {"[S]\na=1\nb=2\n", u"b", u"2"},         {"[S]\r\na=1\r\nb=2\r\n", u"b", u"2"},
+      {"[S]\ra=1\rb=2\r", u"a", u"1"},         {"[S]\ra=1\rb=2", u"b", u"2"},
+      {"[S]\r\ra=1\n\rb=2\r\n", u"b", u"2"},    // mixed, with blank lines between
+      {"[T]\ra=1\r[S]\rb=2\r", u"a", nullptr},  // a's section ends at the next one
+  };
+  for (const auto& c : cases) {
+    std::u16string value;
+    const bool found = CIniText(c.text).Find(u"S", c.key, value);
+    EXPECT_EQ(found, c.value != nullptr) << c.text;
+    if (c.value != nullptr) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
 TEST(IniText, ReadsUtf8) {
   CIniText ini(
       "[Gr\xC3\xBC\xC3\x9F"
@@ -98,6 +125,64 @@ TEST(IniText, FindsNamesWithALoneSurrogateUnderTheNameTheyWereWrittenWith) {
   std::u16string value;
   EXPECT_TRUE(CIniText(ini.Text()).Find(section, key, value));
   EXPECT_EQ(value, u"2");
+}
+
+TEST(ProfileFileLinux, NumbersBeyondThirtyTwoBitsSaturateAndLinesMayEndInCarriageReturns) {
+  CScratch scratch;
+  const TestWideString file = scratch.File("numbers.ini");
+  const struct {
+    const char* text;
+    int32_t expected;
+  } cases[] = {
+      {"99999999999999999999", INT32_MAX},
+      {"4294967296", INT32_MAX},
+      {"4294968296", INT32_MAX},
+      {"0x100000000", INT32_MAX},
+      {"4294967295", -1},
+      {"2147483648", INT32_MIN},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", INT32_MIN},
+      {"-99999999999999999999", INT32_MIN},
+      {"-4294967295", INT32_MIN},
+      {"-0x80000001", INT32_MIN},
+  };
+  for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+    for (const auto& c : cases) {
+      scratch.Write("numbers.ini", std::string("[S]") + lineEnd + "before=1" + lineEnd +
+                                       "k=" + c.text + lineEnd + "after=2" + lineEnd);
+      EXPECT_EQ(platform::ReadProfileInt(u"S", u"k", 5, file.c_str()), c.expected) << c.text;
+      EXPECT_EQ(platform::ReadProfileInt(u"S", u"after", 5, file.c_str()), 2) << c.text;
+    }
+  }
+}
+
+// As on a full disk: a write that fails leaves the folder as it was, also when the file it was
+// to make did not exist (its lock is taken on the file, made for that).
+TEST(ProfileFileLinux, AWriteThatFailsOnAFullDiskLeavesTheFolderAsItWas) {
+  CScratch scratch;
+  const TestWideString file = scratch.File("new.ini");
+  HKEY key = nullptr;
+  const std::function<bool()> writes[] = {
+      [&] { return platform::WriteProfileText(u"S", u"k", u"a value", file.c_str()); },
+      [&] {
+        const uint32_t value = 7;
+        return platform::CreateRegistryKey(scratch.Root(), scratch.Key(), &key) ==
+                   platform::kRegistrySuccess &&
+               platform::SetRegistryValue(key, u"v", 0, &value, 4) == platform::kRegistrySuccess;
+      },
+  };
+  for (const auto& write : writes) {
+    ExpectEveryChildSucceeds(1, [&](int) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = 8;  // room for no file of ours
+      setrlimit(RLIMIT_FSIZE, &limit);
+      return !write();
+    });
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("")))
+        << *std::filesystem::directory_iterator(scratch.Path(""));
+  }
 }
 
 TEST(ProfileFileLinux, AFileBeyondTheLimitIsNeitherReadNorRewritten) {
