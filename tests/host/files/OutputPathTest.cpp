@@ -211,7 +211,9 @@ TEST_F(OutputPath, TheTemporaryOutputIsMadeWithTheModeItEndsWith) {
     WriteText(folder.Path("out.wav"), "an earlier result");
     chmod(folder.Path("out.wav").c_str(), mode);
     const RunResult run = RunShell(
-        "umask 022; strace -f -o /dev/null -e inject=fchmod:error=EPERM "
+        // LeakSanitizer cannot run under a tracer.
+        "umask 022; ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+        "strace -f -o /dev/null -e inject=fchmod:error=EPERM "
         "\"$BANDREJECT\" process in.wav out.wav",
         folder);
     ASSERT_EQ(run.status, 0) << run.err;
