@@ -5,6 +5,7 @@
 
 #include "effects/BufferAccess.h"
 #include "effects/VolumeEffect.h"
+#include "effects/kernels/BandRejectKernels.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -43,34 +44,6 @@ void CEffectBWBandReject::Retune() {
   coeffs.a2 = coeffs.a0;
   coeffs.b1 = coeffs.a1;
   coeffs.b2 = (1.0 - c) / (1.0 + c);
-}
-
-// Each channel in turn, sample by sample; the vector kernels compute the same bits several
-// channels at a time.
-void FilterChannelsReference(const BandRejectRun& run) {
-  const BandRejectCoefficients k = run.k;
-  for (std::size_t c = 0; c < run.channelCount; ++c) {
-    float* samples = run.channels[c];
-    double x1 = run.inputHistory[4 * c], x2 = run.inputHistory[4 * c + 1];
-    double y1 = run.outputHistory[4 * c], y2 = run.outputHistory[4 * c + 1];
-    for (uint32_t n = 0; n < run.sampleCount; ++n) {
-      const double x0 = samples[n];
-      const double y = (((x0 * k.a0 + x1 * k.a1) + x2 * k.a2) - y1 * k.b1) - y2 * k.b2;
-      x2 = x1;
-      x1 = x0;
-      y2 = y1;
-      y1 = y;
-      const float out = static_cast<float>(y);
-      samples[n] = run.scaled ? Scaled(out, run.gain) : out;
-      if ((n + 1) % kHistoryFlushInterval == 0 || n + 1 == run.sampleCount) {
-        SettleHistory(x1, x2, y1, y2);
-      }
-    }
-    run.inputHistory[4 * c] = x1;
-    run.inputHistory[4 * c + 1] = x2;
-    run.outputHistory[4 * c] = y1;
-    run.outputHistory[4 * c + 1] = y2;
-  }
 }
 
 double CEffectBWBandReject::MagnitudeAt(double hz) const {
@@ -132,13 +105,10 @@ void CEffectBWBandReject::ProcessBlockThenGain(const StreamBuffer& buffer, CVolu
 }
 
 BandRejectChannel CEffectBWBandReject::FirstChannelThenGain(const CVolumeEffect& gain) const {
-  return BandRejectChannel{coeffs,           inputHistory[0], inputHistory[1], outputHistory[0],
-                           outputHistory[1], Bypassed(),      gain.gain};
+  return BandRejectChannel{coeffs, BandRejectHistory::Load(inputHistory, outputHistory, 0),
+                           Bypassed(), gain.gain};
 }
 
 void CEffectBWBandReject::Resume(const BandRejectChannel& channel) {
-  inputHistory[0] = channel.x1;
-  inputHistory[1] = channel.x2;
-  outputHistory[0] = channel.y1;
-  outputHistory[1] = channel.y2;
+  channel.history.Store(inputHistory, outputHistory, 0);
 }

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "effects/BandRejectLoop.h"
 #include "effects/BaseEffect.h"
-#include "effects/kernels/BandRejectKernels.h"
 
 class CVolumeEffect;
 
@@ -64,7 +64,7 @@ class CEffectBWBandReject : public CBaseEffect {
   Coefficients coeffs{0.0, 0.0, 0.0, 0.0, 0.0};
   // Set by Retune when the bandwidth is 0 or below.
   bool noBand = false;
-  // Channel c keeps x1 (y1) in element 4c and x2 (y2) in element 4c + 1.
+  // As BandRejectHistory lays them out.
   double inputHistory[4 * kMaxChannels] = {};
   double outputHistory[4 * kMaxChannels] = {};
 };

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "effects/kernels/BandRejectKernels.h"
+#include "effects/BandRejectLoop.h"
 #include "ui/ToneSine.h"
 
 namespace {

@@ -12,30 +12,20 @@ void FilterEachChannelWithGainBehind(const BandRejectRun& run) {
   const BandRejectCoefficients k = run.k;
   for (std::size_t c = 0; c < run.channelCount; ++c) {
     float* samples = run.channels[c];
-    double x1 = run.inputHistory[4 * c], x2 = run.inputHistory[4 * c + 1];
-    double y1 = run.outputHistory[4 * c], y2 = run.outputHistory[4 * c + 1];
+    BandRejectHistory h = BandRejectHistory::Load(run.inputHistory, run.outputHistory, c);
     for (uint32_t start = 0; start < run.sampleCount; start += kHistoryFlushInterval) {
       const uint32_t end = std::min(run.sampleCount, start + kHistoryFlushInterval);
       for (uint32_t n = start; n < end; ++n) {
-        const double x0 = samples[n];
-        const double y = (((x0 * k.a0 + x1 * k.a1) + x2 * k.a2) - y1 * k.b1) - y2 * k.b2;
-        x2 = x1;
-        x1 = x0;
-        y2 = y1;
-        y1 = y;
-        samples[n] = static_cast<float>(y);
+        samples[n] = static_cast<float>(h.Step(k, samples[n]));
         if (n >= kGainLag) {
           samples[n - kGainLag] = Scaled(samples[n - kGainLag], run.gain);
         }
       }
-      SettleHistory(x1, x2, y1, y2);
+      h.Settle();
     }
     const uint32_t left = std::min(run.sampleCount, kGainLag);
     ScaleSamples(samples, run.sampleCount - left, run.sampleCount, run.gain);
-    run.inputHistory[4 * c] = x1;
-    run.inputHistory[4 * c + 1] = x2;
-    run.outputHistory[4 * c] = y1;
-    run.outputHistory[4 * c + 1] = y2;
+    h.Store(run.inputHistory, run.outputHistory, c);
   }
 }
 
