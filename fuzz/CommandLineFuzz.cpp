@@ -25,8 +25,8 @@ constexpr std::size_t kMostArguments = 16;
 
 // The options of process and response together: every option a settings or place is read from.
 std::vector<cli::OptionEntry> AllOptions() {
-  std::vector<cli::OptionEntry> options = cli::ProcessOptions();
-  for (const cli::OptionEntry& option : cli::ResponseOptions()) {
+  std::vector<cli::OptionEntry> options = cli::EntriesOf(cli::FindCommand("process")->options);
+  for (const cli::OptionEntry& option : cli::EntriesOf(cli::FindCommand("response")->options)) {
     const bool known = std::any_of(options.begin(), options.end(), [&](const cli::OptionEntry& o) {
       return std::string(o.name) == option.name;
     });

@@ -6,26 +6,21 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/CommandError.h"
 #include "host/cli/commands/Commands.h"
 #include "host/files/OutputFile.h"
-#include "host/pictures/Pictures.h"
 
 namespace {
 
-const char kHelp[] =
+const char kAbout[] =
     "Usage: bandreject COMMAND [OPTION]... [FILE]...\n"
     "Remove a band of frequencies from audio files with the band-reject (notch) plug-in.\n"
     "\n"
-    "Commands:\n"
-    "  process    filter audio files\n"
-    "  analyze    find the steady tones in a file (hum, whistles) and how to remove them\n"
-    "  response   draw the frequency response of settings to a PNG, or print it as CSV\n"
-    "  preset     show or save the four stored values of a preset\n"
-    "  edit       change a preset in the plug-in's settings window\n"
-    "  info       print what the plug-in library reports about itself\n"
-    "  example    write the built-in example, a voice-like sound with a 1 kHz whistle\n"
+    "Commands:\n";
+
+const char kClosing[] =
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit; 'bandreject COMMAND --help' for a command's\n"
@@ -33,6 +28,10 @@ const char kHelp[] =
     "\n"
     "Example:\n"
     "  bandreject process --center 1000 --bandwidth 200 in.wav out.wav\n";
+
+void PrintHelp(std::FILE* stream) {
+  std::fputs((kAbout + cli::CommandList() + kClosing).c_str(), stream);
+}
 
 std::atomic<bool> stopRequested{false};
 volatile std::sig_atomic_t stopSignal = 0;
@@ -93,15 +92,25 @@ int Interrupted() {
   return 128 + SIGINT;  // not reached
 }
 
-int Run(const std::string& command, const cli::Arguments& args) {
-  if (command == "process") return cli::RunProcess(args, stopRequested);
-  if (command == "response") return cli::RunResponse(args);
-  if (command == "info") return cli::RunInfo(args);
-  if (command == "preset") return cli::RunPreset(args);
-  if (command == "example") return cli::RunExample(args);
-  if (command == "analyze") return cli::RunAnalyze(args);
-  if (command == "edit") return cli::Pictures().runEdit(args);
-  throw cli::CUsageError("unknown command '" + command + "'");
+// Runs the command on its arguments, or shows its help when they ask for it.
+int Run(const cli::Command& command, const std::vector<std::string>& args) {
+  const cli::CCommandLine line(args, cli::EntriesOf(command.options));
+  if (line.Has("help")) {
+    std::fputs(cli::HelpOf(command).c_str(), stdout);
+    return 0;
+  }
+  return command.run(line, stopRequested);
+}
+
+// A mistake on the command line, with where to read how it is used.
+int UsageError(const cli::Command* command, const char* message) {
+  if (command != nullptr) {
+    std::fprintf(stderr, "bandreject %s: %s (see 'bandreject %s --help')\n", command->name, message,
+                 command->name);
+  } else {
+    std::fprintf(stderr, "bandreject: %s (see 'bandreject --help')\n", message);
+  }
+  return cli::kExitUsage;
 }
 
 }  // namespace
@@ -109,34 +118,27 @@ int Run(const std::string& command, const cli::Arguments& args) {
 int main(int argc, char** argv) {
   static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set by a signal");
   if (argc < 2) {
-    std::fputs(kHelp, stderr);
+    PrintHelp(stderr);
     return cli::kExitUsage;
   }
-  const std::string command = argv[1];
-  if (command == "-h" || command == "--help" || command == "help") {
-    std::fputs(kHelp, stdout);
+  const std::string name = argv[1];
+  if (name == "-h" || name == "--help" || name == "help") {
+    PrintHelp(stdout);
     return 0;
   }
-  if (command == "--version") {
+  if (name == "--version") {
     std::printf("bandreject %s\n", BANDREJECT_VERSION);
     return 0;
   }
+  const cli::Command* command = cli::FindCommand(name);
+  if (command == nullptr) return UsageError(nullptr, ("unknown command '" + name + "'").c_str());
   InstallSignalHandlers();
-  const cli::Arguments args(argv + 2, argv + argc);
-  const bool known = command == "process" || command == "response" || command == "preset" ||
-                     command == "info" || command == "example" || command == "analyze";
   try {
-    const int status = Run(command, args);
+    const int status = Run(*command, std::vector<std::string>(argv + 2, argv + argc));
     if (stopRequested.load()) return Interrupted();
     return status;
   } catch (const cli::CUsageError& error) {
-    if (known) {
-      std::fprintf(stderr, "bandreject %s: %s (see 'bandreject %s --help')\n", command.c_str(),
-                   error.what(), command.c_str());
-    } else {
-      std::fprintf(stderr, "bandreject: %s (see 'bandreject --help')\n", error.what());
-    }
-    return cli::kExitUsage;
+    return UsageError(command, error.what());
   } catch (const std::exception& error) {
     if (stopRequested.load()) return Interrupted();
     std::fprintf(stderr, "bandreject: %s\n", error.what());

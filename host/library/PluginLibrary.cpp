@@ -16,13 +16,6 @@ std::string ProgramLibraryPath(const std::string& file) {
                                                                                    : beside;
 }
 
-const char* PluginOptionHelp() {
-  return "      --plugin PATH     load the plug-in library from PATH (default: libbandreject.so\n"
-         "                        beside this program, or in " BANDREJECT_INSTALLED_LIBRARY_FOLDER
-         "\n"
-         "                        from its folder)\n";
-}
-
 std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& path) {
   // A bare name is a file here, not a name for the loader to search for.
   const std::string file = path.empty() ? ProgramLibraryPath(platform::PluginLibraryFileName())

@@ -54,9 +54,6 @@ class CPluginLibrary : public CPluginExports {
   std::string path_;
 };
 
-// The help lines of the --plugin option.
-const char* PluginOptionHelp();
-
 // A library of this program's, file: the one beside the running program, or in the
 // installation's library folder when installed.
 std::string ProgramLibraryPath(const std::string& file);

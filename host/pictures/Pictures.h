@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/options/CommandLine.h"
 #include "platform/drawing/DrawingSurface.h"
 #include "ui/GraphData.h"
 #include "ui/ResponseMeasurement.h"
@@ -24,7 +25,7 @@ struct PictureFunctions {
   bool (*paintedPng)(int width, int height, const std::function<void(CDrawingSurface&)>& paint,
                      const std::string& pngPath, std::string& error);
   // bandreject edit.
-  int (*runEdit)(const std::vector<std::string>& args);
+  int (*runEdit)(const CCommandLine& line);
 };
 
 // The drawing library's functions, loaded on the first call; throws CCommandError when the

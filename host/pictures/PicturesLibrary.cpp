@@ -1,5 +1,5 @@
 // The drawing library's one export: its table of functions.
-#include "host/cli/commands/Commands.h"
+#include "host/cli/commands/EditWindow.h"
 #include "host/pictures/Pictures.h"
 #include "platform/drawing/BufferedPicture.h"
 #include "platform/drawing/RasterImage.h"
@@ -16,7 +16,7 @@ bool PaintedPng(int width, int height, const std::function<void(CDrawingSurface&
 }
 
 const cli::PictureFunctions kFunctions = {RenderResponseChart, RenderLevelsChart, PaintedPng,
-                                          cli::RunEdit};
+                                          cli::ShowEditWindow};
 
 }  // namespace
 

@@ -18,7 +18,7 @@ namespace {
 constexpr int kDefaultWidth = 1000;
 constexpr int kDefaultHeight = 500;
 
-const char kHelp[] =
+const char kAbout[] =
     "Usage: bandreject analyze [OPTION]... FILE\n"
     "Find the steady tones in an audio file (a mains hum and its harmonics, a whistle) and\n"
     "print them with the 'bandreject process' options that would remove them. FILE '-'\n"
@@ -29,27 +29,33 @@ const char kHelp[] =
     "threshold or more above the local noise floor (the median of the bins within 10 Hz)\n"
     "through at least half of the file; its frequency is the mean over the file, its drift\n"
     "how far that moves, its level that of a sine (0 dB: full scale). Each suggested notch is\n"
-    "wide enough to keep its tone 20 dB down wherever it drifts.\n"
-    "\n"
-    "Options:\n"
-    "      --threshold DB    how far a tone stands above the noise floor (default: 12)\n"
-    "      --per-channel     analyse every channel by itself (default: their mono sum)\n"
-    "      --csv             print the tones as CSV on standard output instead of a table\n"
-    "      --png FILE        draw the spectrum with the tones marked into FILE (PNG)\n"
-    "      --size WxH        the picture's size in pixels (default: 1000x500)\n"
-    "      --after OUTPUT    also analyse OUTPUT, the file processed: its spectrum is drawn\n"
-    "                        over FILE's and the levels of the tones in it are printed\n"
-    "  -h, --help            show this help and exit\n"
+    "wide enough to keep its tone 20 dB down wherever it drifts.\n";
+
+const char kClosing[] =
     "\n"
     "Examples:\n"
     "  bandreject analyze take.wav\n"
     "  bandreject analyze --png take.png take.wav\n"
     "  bandreject analyze --after take-clean.wav --png compare.png take.wav\n";
 
-std::vector<OptionEntry> AnalyzeOptions() {
-  return {{"threshold", 0, "DB"}, {"per-channel", 0, nullptr}, {"csv", 0, nullptr},
-          {"png", 0, "FILE"},     {"size", 0, "WxH"},          {"after", 0, "OUTPUT"},
-          {"help", 'h', nullptr}};
+Option ThresholdOption() {
+  return {{"threshold", 0, "DB"},
+          "how far a tone stands above the noise floor (default: 12)",
+          Range{1.0, 100.0}};
+}
+
+OptionGroup Options() {
+  return {
+      "Options:\n",
+      {ThresholdOption(),
+       {{"per-channel", 0, nullptr}, "analyse every channel by itself (default: their mono sum)"},
+       {{"csv", 0, nullptr}, "print the tones as CSV on standard output instead of a table"},
+       {{"png", 0, "FILE"}, "draw the spectrum with the tones marked into FILE (PNG)"},
+       {{"size", 0, "WxH"}, "the picture's size in pixels (default: 1000x500)"},
+       {{"after", 0, "OUTPUT"},
+        "also analyse OUTPUT, the file processed: its spectrum is drawn\n"
+        "over FILE's and the levels of the tones in it are printed"},
+       HelpOption()}};
 }
 
 // The file name as a shell reads it back.
@@ -186,14 +192,7 @@ void WritePicture(const std::string& path, int width, int height, const std::str
   output.Commit();
 }
 
-}  // namespace
-
-int RunAnalyze(const Arguments& args) {
-  const CCommandLine line(args, AnalyzeOptions());
-  if (line.Has("help")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+int RunAnalyze(const CCommandLine& line, const std::atomic<bool>&) {
   if (line.Operands().size() != 1) {
     throw CUsageError(line.Operands().empty() ? "missing FILE" : "one FILE at a time");
   }
@@ -204,7 +203,7 @@ int RunAnalyze(const Arguments& args) {
   }
   ToneSearch search;
   if (const auto threshold = line.Value("threshold")) {
-    search.thresholdDb = ParseReal("--threshold", *threshold, 1.0, 100.0);
+    search.thresholdDb = RealOf(ThresholdOption(), *threshold);
   }
   const PngOptions png = ReadPngOptions(line, kDefaultWidth, kDefaultHeight);
   const bool perChannel = line.Has("per-channel");
@@ -237,6 +236,14 @@ int RunAnalyze(const Arguments& args) {
                  perChannel);
   }
   return 0;
+}
+
+}  // namespace
+
+Command AnalyzeCommand() {
+  return {"analyze", "find the steady tones in a file (hum, whistles) and how to remove them",
+          kAbout,    {Options()},
+          kClosing,  RunAnalyze};
 }
 
 }  // namespace cli

@@ -1,14 +1,14 @@
-// bandreject edit: the plug-in's own settings window on a preset, inside a window of this
-// host with Save and Close. The library loads the preset and makes the window; the host only
+// bandreject edit's window: the plug-in's own settings window on a preset, inside a window of
+// this host with Save and Close. The library loads the preset and makes the window; the host only
 // saves when asked, and asks before closing with changes that are not saved.
-#include <cstdio>
+#include "host/cli/commands/EditWindow.h"
+
 #include <iterator>
 #include <string>
 #include <utility>
 
 #include "bandreject/x11.h"
 #include "host/CommandError.h"
-#include "host/cli/commands/Commands.h"
 #include "host/library/PresetStore.h"
 #include "platform/Utf.h"
 #include "platform/windows/WindowSystem.h"
@@ -17,20 +17,6 @@
 namespace cli {
 
 namespace {
-
-const char kHelp[] =
-    "Usage: bandreject edit PLACE\n"
-    "Open the plug-in's settings window on the preset stored at PLACE, in a window with Save\n"
-    "and Close. Nothing is written until Save; closing with changes not saved asks whether to\n"
-    "save them. Needs an X display (DISPLAY).\n"
-    "\n"
-    "%s"
-    "\n"
-    "%s"
-    "  -h, --help            show this help and exit\n"
-    "\n"
-    "Example:\n"
-    "  bandreject edit --preset notches.ini --section Hum\n";
 
 constexpr UINT kButtonClicked = 0;  // BN_CLICKED
 
@@ -145,15 +131,7 @@ class CEditWindow : public platform::IWindowTarget {
 
 }  // namespace
 
-int RunEdit(const Arguments& args) {
-  std::vector<OptionEntry> options = PresetPlaceOptionEntries();
-  options.push_back({"plugin", 0, "PATH"});
-  options.push_back({"help", 'h', nullptr});
-  const CCommandLine line(args, options);
-  if (line.Has("help")) {
-    std::printf(kHelp, PresetPlaceHelp(), PluginOptionHelp());
-    return 0;
-  }
+int ShowEditWindow(const CCommandLine& line) {
   if (!line.Operands().empty())
     throw CUsageError("unexpected '" + line.Operands().front() + "': PLACE is given by options");
   const PresetPlace place = ReadPresetPlace(line);

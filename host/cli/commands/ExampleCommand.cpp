@@ -1,5 +1,4 @@
 // bandreject example: writes the built-in example sound.
-#include <cstdio>
 
 #include "host/CommandError.h"
 #include "host/audio/ExampleSignal.h"
@@ -14,26 +13,19 @@ namespace {
 
 constexpr double kExampleSeconds = 6.0;
 
-const char kHelp[] =
+const char kAbout[] =
     "Usage: bandreject example [OPTION]... OUTPUT\n"
     "Write the built-in example to OUTPUT: six seconds of a voice-like sound at 44100 Hz,\n"
     "mono, with a steady 1 kHz whistle over it. OUTPUT's format follows its extension;\n"
-    "samples are 16-bit where the format holds them.\n"
-    "\n"
-    "  -h, --help            show this help and exit\n"
+    "samples are 16-bit where the format holds them.\n";
+
+const char kClosing[] =
     "\n"
     "Example:\n"
     "  bandreject example whistle.wav\n"
     "  bandreject process --center 1000 --bandwidth 100 whistle.wav clean.wav\n";
 
-}  // namespace
-
-int RunExample(const Arguments& args) {
-  const CCommandLine line(args, {{"help", 'h', nullptr}});
-  if (line.Has("help")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+int RunExample(const CCommandLine& line, const std::atomic<bool>&) {
   if (line.Operands().size() != 1) {
     throw CUsageError(line.Operands().empty() ? "missing OUTPUT" : "too many files");
   }
@@ -51,6 +43,14 @@ int RunExample(const Arguments& args) {
   writer.Close();
   output.Commit();
   return 0;
+}
+
+}  // namespace
+
+Command ExampleCommand() {
+  return {"example", "write the built-in example, a voice-like sound with a 1 kHz whistle",
+          kAbout,    {{"", {HelpOption()}}},
+          kClosing,  RunExample};
 }
 
 }  // namespace cli

@@ -11,23 +11,13 @@ namespace cli {
 
 namespace {
 
-const char kHelp[] =
+const char kAbout[] =
     "Usage: bandreject info [OPTION]...\n"
     "Print what the plug-in library reports through PlugInInfo: its name, vendor, the version\n"
     "of the plug-in interface it speaks (not the package's version: see --version) and its\n"
-    "kind, and the file it was loaded from.\n"
-    "\n"
-    "%s"
-    "  -h, --help            show this help and exit\n";
+    "kind, and the file it was loaded from.\n";
 
-}  // namespace
-
-int RunInfo(const Arguments& args) {
-  const CCommandLine line(args, {{"plugin", 0, "PATH"}, {"help", 'h', nullptr}});
-  if (line.Has("help")) {
-    std::printf(kHelp, PluginOptionHelp());
-    return 0;
-  }
+int RunInfo(const CCommandLine& line, const std::atomic<bool>&) {
   if (!line.Operands().empty()) throw CUsageError("unexpected argument " + line.Operands()[0]);
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
   PluginInfoRecord info{};
@@ -42,6 +32,14 @@ int RunInfo(const Arguments& args) {
   std::printf("kind:       %u\n", info.kind);
   std::printf("library:    %s\n", plugin->Path().c_str());
   return 0;
+}
+
+}  // namespace
+
+Command InfoCommand() {
+  return {"info", "print what the plug-in library reports about itself",
+          kAbout, {{"", {PluginOption(), HelpOption()}}},
+          "",     RunInfo};
 }
 
 }  // namespace cli

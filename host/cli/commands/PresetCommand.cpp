@@ -13,19 +13,14 @@ namespace cli {
 
 namespace {
 
-const char kHelp[] =
+const char kAbout[] =
     "Usage: bandreject preset show PLACE\n"
     "  or:  bandreject preset save [SETTING]... PLACE\n"
     "Show the four values stored at PLACE (what a missing value loads as: its default), or\n"
     "store them there: the values already at PLACE, or the defaults, with the settings given\n"
-    "over them. The plug-in does the reading, the conversions and the writing.\n"
-    "\n"
-    "%s"
-    "\n"
-    "%s"
-    "\n"
-    "%s"
-    "  -h, --help            show this help and exit\n"
+    "over them. The plug-in does the reading, the conversions and the writing.\n";
+
+const char kClosing[] =
     "\n"
     "Examples:\n"
     "  bandreject preset save --center 50 --bandwidth 10 --preset notches.ini --section Hum\n"
@@ -45,19 +40,7 @@ void PrintValues(const CPluginLibrary& plugin, const PluginSettings& settings,
               20.0 * std::log10(settings.dryOut), settings.cutOffFreq, settings.bandWidth);
 }
 
-}  // namespace
-
-int RunPreset(const Arguments& args) {
-  std::vector<OptionEntry> options = FilterOptionEntries();
-  const std::vector<OptionEntry> place = PresetPlaceOptionEntries();
-  options.insert(options.end(), place.begin(), place.end());
-  options.push_back({"plugin", 0, "PATH"});
-  options.push_back({"help", 'h', nullptr});
-  const CCommandLine line(args, options);
-  if (line.Has("help")) {
-    std::printf(kHelp, PresetPlaceHelp(), FilterOptionsHelp(), PluginOptionHelp());
-    return 0;
-  }
+int RunPreset(const CCommandLine& line, const std::atomic<bool>&) {
   const auto& operands = line.Operands();
   if (operands.size() != 1 || (operands[0] != "show" && operands[0] != "save")) {
     throw CUsageError(operands.empty()
@@ -84,6 +67,14 @@ int RunPreset(const Arguments& args) {
   }
   SavePresetValues(*plugin, where, overrides);
   return 0;
+}
+
+}  // namespace
+
+Command PresetCommand() {
+  return {"preset", "show or save the four stored values of a preset",
+          kAbout,   {PresetPlaceGroup(), FilterOptionGroup(), {"", {PluginOption(), HelpOption()}}},
+          kClosing, RunPreset};
 }
 
 }  // namespace cli

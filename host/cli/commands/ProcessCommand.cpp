@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -19,7 +18,7 @@ namespace cli {
 
 namespace {
 
-const char kHelp[] =
+const char kAbout[] =
     "Usage: bandreject process [OPTION]... INPUT OUTPUT\n"
     "  or:  bandreject process [OPTION]... --out-dir DIR INPUT...\n"
     "Filter audio files through the band-reject plug-in: remove a band of frequencies\n"
@@ -29,30 +28,9 @@ const char kHelp[] =
     "10 channels, or '-' for standard input. OUTPUT's format follows its extension or\n"
     "--type; its samples are stored as INPUT's are (the nearest the format holds; 16-bit\n"
     "for a lossy INPUT) unless --float or --bits says otherwise. OUTPUT is written under a\n"
-    "temporary name beside it and appears only when complete; '-' writes standard output.\n"
-    "\n"
-    "%s"
-    "\n"
-    "%s"
-    "\n"
-    "%s"
-    "\n"
-    "Output:\n"
-    "      --float           store 32-bit float samples\n"
-    "      --bits N          store N-bit integer samples: 8, 16, 24 or 32\n"
-    "      --dither          add TPDF dither when reducing to 16 or 8 bits\n"
-    "      --quality Q       0 to 1, 1 the best: the VBR quality of ogg, opus and mp3\n"
-    "                        outputs, the compression level of flac (1 the least)\n"
-    "  -t, --type EXT        the output's format, whatever its name says: wav, flac, ...\n"
-    "                        (needed for OUTPUT '-', standard output)\n"
-    "      --out-dir DIR     write each INPUT into DIR (made if missing) under its own\n"
-    "                        file name, with EXT for its extension when --type is given\n"
-    "  -j, --jobs N          files processed at once with --out-dir (default: one per\n"
-    "                        processor)\n"
-    "  -q, --quiet           show no progress bar (it is shown only on a terminal)\n"
-    "\n"
-    "%s"
-    "  -h, --help            show this help and exit\n"
+    "temporary name beside it and appears only when complete; '-' writes standard output.\n";
+
+const char kClosing[] =
     "\n"
     "Exit status: 0 when every file was written, 1 when any failed, 2 for a mistake on the\n"
     "command line.\n"
@@ -62,6 +40,36 @@ const char kHelp[] =
     "  bandreject process --center 50 --bandwidth 10 --out-dir clean/ -j 4 *.flac\n"
     "  bandreject process --hum 50 --harmonics 7 --notch 1000:20 take1.wav take1-clean.wav\n"
     "  bandreject process --preset notches.ini --section Hum --gain 0.9 in.wav out.wav\n";
+
+Option QualityOption() {
+  return {{"quality", 0, "Q"},
+          "0 to 1, 1 the best: the VBR quality of ogg, opus and mp3\n"
+          "outputs, the compression level of flac (1 the least)",
+          Range{0.0, 1.0}};
+}
+
+Option JobsOption() {
+  return {{"jobs", 'j', "N"},
+          "files processed at once with --out-dir (default: one per\n"
+          "processor)",
+          Range{1, 1024}};
+}
+
+OptionGroup OutputGroup() {
+  return {"Output:\n",
+          {{{"float", 0, nullptr}, "store 32-bit float samples"},
+           {{"bits", 0, "N"}, "store N-bit integer samples: 8, 16, 24 or 32"},
+           {{"dither", 0, nullptr}, "add TPDF dither when reducing to 16 or 8 bits"},
+           QualityOption(),
+           {{"type", 't', "EXT"},
+            "the output's format, whatever its name says: wav, flac, ...\n"
+            "(needed for OUTPUT '-', standard output)"},
+           {{"out-dir", 0, "DIR"},
+            "write each INPUT into DIR (made if missing) under its own\n"
+            "file name, with EXT for its extension when --type is given"},
+           JobsOption(),
+           {{"quiet", 'q', nullptr}, "show no progress bar (it is shown only on a terminal)"}}};
+}
 
 SampleFormatRequest ReadSampleFormat(const CCommandLine& line) {
   SampleFormatRequest request;
@@ -89,7 +97,7 @@ WriteOptions ReadWriteOptions(const CCommandLine& line, const SampleFormatReques
         " samples");
   }
   if (const auto quality = line.Value("quality")) {
-    options.quality = ParseReal("--quality", *quality, 0.0, 1.0);
+    options.quality = RealOf(QualityOption(), *quality);
   }
   return options;
 }
@@ -183,34 +191,7 @@ double TotalSeconds(const std::vector<FileTask>& tasks) {
   return seconds;
 }
 
-}  // namespace
-
-std::vector<OptionEntry> ProcessOptions() {
-  std::vector<OptionEntry> options = FilterOptionEntries();
-  const std::vector<OptionEntry> notches = NotchOptionEntries();
-  options.insert(options.end(), notches.begin(), notches.end());
-  const std::vector<OptionEntry> place = PresetPlaceOptionEntries();
-  options.insert(options.end(), place.begin(), place.end());
-  options.insert(options.end(), {{"float", 0, nullptr},
-                                 {"bits", 0, "N"},
-                                 {"dither", 0, nullptr},
-                                 {"quality", 0, "Q"},
-                                 {"type", 't', "EXT"},
-                                 {"out-dir", 0, "DIR"},
-                                 {"jobs", 'j', "N"},
-                                 {"quiet", 'q', nullptr},
-                                 {"plugin", 0, "PATH"},
-                                 {"help", 'h', nullptr}});
-  return options;
-}
-
-int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
-  const CCommandLine line(args, ProcessOptions());
-  if (line.Has("help")) {
-    std::printf(kHelp, FilterOptionsHelp(), NotchOptionsHelp(), PresetPlaceHelp(),
-                PluginOptionHelp());
-    return 0;
-  }
+int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
   const std::vector<PresetPlace> places = ReadPresetPlaces(line);
   SettingsOverrides overrides = ReadSettingsOverrides(line);
   const CNotchPlan plan(line);
@@ -220,7 +201,7 @@ int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
   common.write = ReadWriteOptions(line, common.sampleFormat);
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   if (const auto text = line.Value("jobs")) {
-    jobs = static_cast<unsigned>(ParseWholeNumber("--jobs", *text, 1, 1024));
+    jobs = static_cast<unsigned>(WholeNumberOf(JobsOption(), *text));
   }
   const std::vector<FileTask> tasks = PlanTasks(line, common);
 
@@ -251,6 +232,21 @@ int RunProcess(const Arguments& args, const std::atomic<bool>& stop) {
     }
   });
   return failures.load() == 0 ? 0 : kExitFailure;
+}
+
+}  // namespace
+
+Command ProcessCommand() {
+  return {"process",
+          "filter audio files",
+          kAbout,
+          {FilterOptionGroup(),
+           NotchOptionGroup(),
+           PresetPlaceGroup(),
+           OutputGroup(),
+           {"", {PluginOption(), HelpOption()}}},
+          kClosing,
+          RunProcess};
 }
 
 }  // namespace cli

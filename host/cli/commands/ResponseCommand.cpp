@@ -27,7 +27,7 @@ constexpr long long kLowestRate = 1000;
 constexpr long long kHighestRate = 768000;
 constexpr long long kMostPoints = 100000;
 
-const char kHelp[] =
+const char kAbout[] =
     "Usage: bandreject response [SETTING]... [NOTCHES] [PRESET] --png FILE [--size WxH]\n"
     "  or:  bandreject response [SETTING]... [NOTCHES] [PRESET] --csv\n"
     "Show the frequency response of the settings, as a chart in a PNG file or as points.\n"
@@ -38,35 +38,45 @@ const char kHelp[] =
     "wide notches; a narrow one has no time to settle in a tone, and may fall between the\n"
     "tones. --exact computes the response from the filters' coefficients instead, for\n"
     "every notch and the gain together, in this program (the library only reads the\n"
-    "preset then); it is the default when --notch or --hum is given.\n"
-    "\n"
-    "%s"
-    "\n"
-    "%s"
-    "\n"
-    "%s"
-    "\n"
-    "Exact response:\n"
-    "      --exact           compute the response from the coefficients\n"
-    "      --rate HZ         the sample rate it is computed for (default: 48000)\n"
-    "      --for FILE        the sample rate of FILE, and its notches (--hum's harmonics)\n"
-    "      --points N        frequencies, logarithmically spaced from 20 Hz to 20 kHz (or half\n"
-    "                        the rate), besides the notches' centres (default: 1000)\n"
-    "  --rate, --for and --points make the response exact.\n"
-    "\n"
-    "Output:\n"
-    "      --png FILE        draw the chart into FILE, written whole or not at all\n"
-    "      --size WxH        the chart's size in pixels, each 1 to 32767 (default: 640x480)\n"
-    "      --csv             print the points as CSV on standard output: frequency in Hz,\n"
-    "                        level in dB (the gain included)\n"
-    "\n"
-    "%s"
-    "  -h, --help            show this help and exit\n"
+    "preset then); it is the default when --notch or --hum is given.\n";
+
+const char kClosing[] =
     "\n"
     "Examples:\n"
     "  bandreject response --center 1000 --bandwidth 200 --png notch.png\n"
     "  bandreject response --center 50 --bandwidth 10 --csv > hum.csv\n"
     "  bandreject response --hum 50 --harmonics 7 --notch 1000:4 --for take.wav --png bank.png\n";
+
+Option RateOption() {
+  return {{"rate", 0, "HZ"},
+          "the sample rate it is computed for (default: 48000)",
+          Range{kLowestRate, kHighestRate}};
+}
+
+Option PointsOption() {
+  return {{"points", 0, "N"},
+          "frequencies, logarithmically spaced from 20 Hz to 20 kHz (or half\n"
+          "the rate), besides the notches' centres (default: 1000)",
+          Range{2, kMostPoints}};
+}
+
+OptionGroup ExactGroup() {
+  return {"Exact response:\n",
+          {{{"exact", 0, nullptr}, "compute the response from the coefficients"},
+           RateOption(),
+           {{"for", 0, "FILE"}, "the sample rate of FILE, and its notches (--hum's harmonics)"},
+           PointsOption()},
+          "  --rate, --for and --points make the response exact.\n"};
+}
+
+OptionGroup OutputGroup() {
+  return {"Output:\n",
+          {{{"png", 0, "FILE"}, "draw the chart into FILE, written whole or not at all"},
+           {{"size", 0, "WxH"}, "the chart's size in pixels, each 1 to 32767 (default: 640x480)"},
+           {{"csv", 0, nullptr},
+            "print the points as CSV on standard output: frequency in Hz,\n"
+            "level in dB (the gain included)"}}};
+}
 
 void WriteChart(const std::string& path,
                 const std::function<bool(const std::string&, std::string&)>& render) {
@@ -83,38 +93,12 @@ int ExactRate(const CCommandLine& line) {
   const auto rate = line.Value("rate");
   const auto file = line.Value("for");
   if (rate && file) throw CUsageError("--rate and --for cannot be used together");
-  if (rate) return static_cast<int>(ParseWholeNumber("--rate", *rate, kLowestRate, kHighestRate));
+  if (rate) return static_cast<int>(WholeNumberOf(RateOption(), *rate));
   if (file) return CSoundReader(*file).SampleRate();
   return kDefaultRate;
 }
 
-}  // namespace
-
-std::vector<OptionEntry> ResponseOptions() {
-  std::vector<OptionEntry> options = FilterOptionEntries();
-  const std::vector<OptionEntry> notches = NotchOptionEntries();
-  options.insert(options.end(), notches.begin(), notches.end());
-  const std::vector<OptionEntry> place = PresetPlaceOptionEntries();
-  options.insert(options.end(), place.begin(), place.end());
-  options.insert(options.end(), {{"exact", 0, nullptr},
-                                 {"rate", 0, "HZ"},
-                                 {"for", 0, "FILE"},
-                                 {"points", 0, "N"},
-                                 {"png", 0, "FILE"},
-                                 {"size", 0, "WxH"},
-                                 {"csv", 0, nullptr},
-                                 {"plugin", 0, "PATH"},
-                                 {"help", 'h', nullptr}});
-  return options;
-}
-
-int RunResponse(const Arguments& args) {
-  const CCommandLine line(args, ResponseOptions());
-  if (line.Has("help")) {
-    std::printf(kHelp, FilterOptionsHelp(), NotchOptionsHelp(), PresetPlaceHelp(),
-                PluginOptionHelp());
-    return 0;
-  }
+int RunResponse(const CCommandLine& line, const std::atomic<bool>&) {
   if (!line.Operands().empty()) throw CUsageError("unexpected argument " + line.Operands()[0]);
   if (!line.Has("png") && !line.Has("csv")) {
     throw CUsageError("say what to make: --png FILE or --csv");
@@ -128,7 +112,7 @@ int RunResponse(const Arguments& args) {
                      line.Has("for") || line.Has("points");
   int points = kDefaultPoints;
   if (const auto text = line.Value("points")) {
-    points = static_cast<int>(ParseWholeNumber("--points", *text, 2, kMostPoints));
+    points = static_cast<int>(WholeNumberOf(PointsOption(), *text));
   }
   const int rate = exact ? ExactRate(line) : 0;
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
@@ -172,6 +156,22 @@ int RunResponse(const Arguments& args) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+Command ResponseCommand() {
+  return {"response",
+          "draw the frequency response of settings to a PNG, or print it as CSV",
+          kAbout,
+          {FilterOptionGroup(),
+           NotchOptionGroup(),
+           PresetPlaceGroup(),
+           ExactGroup(),
+           OutputGroup(),
+           {"", {PluginOption(), HelpOption()}}},
+          kClosing,
+          RunResponse};
 }
 
 }  // namespace cli

@@ -10,10 +10,6 @@
 
 namespace cli {
 
-std::vector<OptionEntry> FilterOptionEntries() {
-  return {{"center", 0, "HZ"}, {"bandwidth", 0, "HZ"}, {"gain", 0, "LINEAR"}, {"gain-db", 0, "DB"}};
-}
-
 namespace {
 
 // The largest gain in decibels, to the hundredth below kMaxGain.
@@ -23,44 +19,64 @@ std::string StoredName(const parameters::Parameter& parameter) {
   return platform::ToUtf8(platform::View(parameter.storedName));
 }
 
+std::string Shown(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+std::string WholeRange(long long min, long long max) {
+  return std::to_string(min) + " to " + std::to_string(max);
+}
+
+Option CenterOption() {
+  return {{"center", 0, "HZ"},
+          "centre frequency of the notch, a whole number, " + WholeRange(kMinCenter, kMaxCenter),
+          Range{static_cast<double>(kMinCenter), static_cast<double>(kMaxCenter)}};
+}
+
+Option BandwidthOption() {
+  return {{"bandwidth", 0, "HZ"},
+          "width of the notch, a whole number, " + WholeRange(kMinBandwidth, kMaxBandwidth),
+          Range{static_cast<double>(kMinBandwidth), static_cast<double>(kMaxBandwidth)}};
+}
+
+Option GainOption() {
+  return {{"gain", 0, "LINEAR"},
+          "output gain as a factor, 0 to " + Shown("%g", kMaxGain),
+          Range{0.0, kMaxGain}};
+}
+
+Option GainDbOption() {
+  return {{"gain-db", 0, "DB"},
+          "output gain in decibels, -inf to " + Shown("%g", MaxGainDb()),
+          Range{-std::numeric_limits<double>::infinity(), MaxGainDb()}};
+}
+
 }  // namespace
 
-const char* FilterOptionsHelp() {
-  static const std::string help = [] {
-    char text[640];
-    std::snprintf(
-        text, sizeof text,
-        "Settings, over the preset's (default: the plug-in's own, a %g Hz notch %g Hz wide,\n"
-        "gain %.8g):\n"
-        "      --center HZ       centre frequency of the notch, a whole number, %lld to %lld\n"
-        "      --bandwidth HZ    width of the notch, a whole number, %lld to %lld\n"
-        "      --gain LINEAR     output gain as a factor, 0 to %g\n"
-        "      --gain-db DB      output gain in decibels, -inf to %g\n",
-        parameters::kCenter.defaultValue, parameters::kWidth.defaultValue,
-        parameters::kGain.defaultValue, kMinCenter, kMaxCenter, kMinBandwidth, kMaxBandwidth,
-        kMaxGain, MaxGainDb());
-    return std::string(text);
-  }();
-  return help.c_str();
+OptionGroup FilterOptionGroup() {
+  return {"Settings, over the preset's (default: the plug-in's own, a " +
+              Shown("%g", parameters::kCenter.defaultValue) + " Hz notch " +
+              Shown("%g", parameters::kWidth.defaultValue) + " Hz wide,\ngain " +
+              Shown("%.8g", parameters::kGain.defaultValue) + "):\n",
+          {CenterOption(), BandwidthOption(), GainOption(), GainDbOption()}};
 }
 
 SettingsOverrides ReadSettingsOverrides(const CCommandLine& line) {
   SettingsOverrides overrides;
   if (auto text = line.Value("center")) {
-    overrides.center =
-        static_cast<int32_t>(ParseWholeNumber("--center", *text, kMinCenter, kMaxCenter));
+    overrides.center = static_cast<int32_t>(WholeNumberOf(CenterOption(), *text));
   }
   if (auto text = line.Value("bandwidth")) {
-    overrides.bandwidth =
-        static_cast<int32_t>(ParseWholeNumber("--bandwidth", *text, kMinBandwidth, kMaxBandwidth));
+    overrides.bandwidth = static_cast<int32_t>(WholeNumberOf(BandwidthOption(), *text));
   }
   const auto gain = line.Value("gain");
   const auto gainDb = line.Value("gain-db");
   if (gain && gainDb) throw CUsageError("--gain and --gain-db cannot be used together");
-  if (gain) overrides.gain = ParseReal("--gain", *gain, 0.0, kMaxGain);
+  if (gain) overrides.gain = RealOf(GainOption(), *gain);
   if (gainDb) {
-    const double db =
-        ParseReal("--gain-db", *gainDb, -std::numeric_limits<double>::infinity(), MaxGainDb());
+    const double db = RealOf(GainDbOption(), *gainDb);
     overrides.gain = std::pow(10.0, db / 20.0);
   }
   return overrides;

@@ -8,6 +8,7 @@
 
 #include "bandreject/bandreject.h"
 #include "host/cli/options/CommandLine.h"
+#include "host/cli/options/Option.h"
 #include "settings/Parameters.h"
 
 namespace cli {
@@ -21,10 +22,8 @@ constexpr long long kMinBandwidth = static_cast<long long>(parameters::kWidth.mi
 constexpr long long kMaxBandwidth = static_cast<long long>(parameters::kWidth.maximum);
 constexpr double kMaxGain = 131072.0;
 
-std::vector<OptionEntry> FilterOptionEntries();
-
-// The lines of help that describe the settings options.
-const char* FilterOptionsHelp();
+// --center, --bandwidth, --gain and --gain-db, as the commands' tables hold them.
+OptionGroup FilterOptionGroup();
 
 struct SettingsOverrides {
   std::optional<int32_t> center;

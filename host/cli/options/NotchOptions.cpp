@@ -20,40 +20,42 @@ int32_t ReadWidth(const std::string& option, const std::string& text) {
   return static_cast<int32_t>(ParseWholeNumber(option, text, kMinBandwidth, kMaxBandwidth));
 }
 
-}  // namespace
-
-std::vector<OptionEntry> NotchOptionEntries() {
-  return {{"notch", 0, "F[:W]"},
-          {"hum", 0, "50|60"},
-          {"harmonics", 0, "N"},
-          {"hum-width", 0, "HZ"},
-          {"q", 0, "Q"}};
+Option HumWidthOption() {
+  return {{"hum-width", 0, "HZ"},
+          "width of each hum notch (default: " + std::to_string(kDefaultHumWidth) +
+              " Hz, room for the mains\nfrequency's usual wander)",
+          Range{static_cast<double>(kMinBandwidth), static_cast<double>(kMaxBandwidth)}};
 }
 
-const char* NotchOptionsHelp() {
-  static const std::string help = [] {
-    char text[1600];
-    std::snprintf(
-        text, sizeof text,
-        "Notch bank (each notch one instance of the plug-in, run one after another; the gain\n"
-        "is applied once, after the last):\n"
-        "      --notch F[:W]     add a notch at F Hz, W Hz wide (default: --q's width, else\n"
-        "                        the settings' bandwidth); may be given several times\n"
-        "      --hum 50|60       add notches at the mains frequency and its harmonics\n"
-        "      --harmonics N     the hum's notches: N x the mains frequency at most (default:\n"
-        "                        every harmonic below the sample rate / %g, at most %d)\n"
-        "      --hum-width HZ    width of each hum notch (default: %d Hz, room for the mains\n"
-        "                        frequency's usual wander)\n"
-        "      --q Q             give widths as a quality factor: W = F / Q, rounded to whole\n"
-        "                        hertz (at least 1), for --center and every --notch without W\n"
-        "  With --notch or --hum, the settings' own notch (--center, --bandwidth) runs first\n"
-        "  only when --center or a preset is given. Frequencies and widths are whole hertz.\n"
-        "  A preset holds one notch; several preset places in order make a bank of them\n"
-        "  (--preset bank.ini --section A --section B): the first gives the gain.\n",
-        CEffectBWBandReject::kBypassDivisor, kDefaultHumHarmonics, kDefaultHumWidth);
-    return std::string(text);
-  }();
-  return help.c_str();
+Option QOption() {
+  return {{"q", 0, "Q"},
+          "give widths as a quality factor: W = F / Q, rounded to whole\n"
+          "hertz (at least 1), for --center and every --notch without W",
+          Range{kMinQ, kMaxQ}};
+}
+
+}  // namespace
+
+OptionGroup NotchOptionGroup() {
+  char harmonics[160];
+  std::snprintf(harmonics, sizeof harmonics,
+                "the hum's notches: N x the mains frequency at most (default:\n"
+                "every harmonic below the sample rate / %g, at most %d)",
+                CEffectBWBandReject::kBypassDivisor, kDefaultHumHarmonics);
+  return {
+      "Notch bank (each notch one instance of the plug-in, run one after another; the gain\n"
+      "is applied once, after the last):\n",
+      {{{"notch", 0, "F[:W]"},
+        "add a notch at F Hz, W Hz wide (default: --q's width, else\n"
+        "the settings' bandwidth); may be given several times"},
+       {{"hum", 0, "50|60"}, "add notches at the mains frequency and its harmonics"},
+       {{"harmonics", 0, "N"}, harmonics},
+       HumWidthOption(),
+       QOption()},
+      "  With --notch or --hum, the settings' own notch (--center, --bandwidth) runs first\n"
+      "  only when --center or a preset is given. Frequencies and widths are whole hertz.\n"
+      "  A preset holds one notch; several preset places in order make a bank of them\n"
+      "  (--preset bank.ini --section A --section B): the first gives the gain.\n"};
 }
 
 int32_t WidthOfQ(int32_t center, double q) {
@@ -63,7 +65,7 @@ int32_t WidthOfQ(int32_t center, double q) {
 CNotchPlan::CNotchPlan(const CCommandLine& line) {
   if (const auto q = line.Value("q")) {
     if (line.Has("bandwidth")) throw CUsageError("--q and --bandwidth cannot be used together");
-    q_ = ParseReal("--q", *q, kMinQ, kMaxQ);
+    q_ = RealOf(QOption(), *q);
   }
   for (const std::string& text : line.Values("notch")) {
     const std::size_t colon = text.find(':');
@@ -81,7 +83,9 @@ CNotchPlan::CNotchPlan(const CCommandLine& line) {
     if (const auto n = line.Value("harmonics")) {
       harmonics_ = static_cast<int>(ParseWholeNumber("--harmonics", *n, 1, kMaxCenter / humHz_));
     }
-    if (const auto width = line.Value("hum-width")) humWidth_ = ReadWidth("--hum-width", *width);
+    if (const auto width = line.Value("hum-width")) {
+      humWidth_ = static_cast<int32_t>(WholeNumberOf(HumWidthOption(), *width));
+    }
   } else if (line.Has("harmonics") || line.Has("hum-width")) {
     throw CUsageError(std::string(line.Has("harmonics") ? "--harmonics" : "--hum-width") +
                       " goes with --hum");

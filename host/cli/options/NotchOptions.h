@@ -12,6 +12,7 @@
 #include "host/Notch.h"
 #include "host/cli/options/CommandLine.h"
 #include "host/cli/options/FilterOptions.h"
+#include "host/cli/options/Option.h"
 #include "host/cli/options/PresetPlace.h"
 
 namespace cli {
@@ -20,8 +21,8 @@ namespace cli {
 // mains frequency's usual wander, narrow enough to keep the sound between the harmonics.
 constexpr int32_t kDefaultHumWidth = 4;
 
-std::vector<OptionEntry> NotchOptionEntries();
-const char* NotchOptionsHelp();
+// --notch, --hum, --harmonics, --hum-width and --q, as the commands' tables hold them.
+OptionGroup NotchOptionGroup();
 
 class CNotchPlan {
  public:

@@ -53,23 +53,21 @@ std::string PresetPlace::Describe() const {
   return "the plug-in's defaults";
 }
 
-std::vector<OptionEntry> PresetPlaceOptionEntries() {
-  return {{"preset", 0, "FILE"},
-          {"section", 0, "NAME"},
-          {"element", 0, "PATH"},
-          {"registry-key", 0, "KEY"}};
-}
-
-const char* PresetPlaceHelp() {
-  return "Preset (where the four stored values live):\n"
-         "      --preset FILE.ini --section NAME\n"
-         "                        section NAME of an INI file\n"
-         "      --preset FILE.xml [--element PATH]\n"
-         "                        the element PATH of an XML file: child names from the root\n"
-         "                        down, separated by '/' (default: the root element)\n"
-         "      --registry-key KEY\n"
-         "                        a registry key below a root named as on Windows, such as\n"
-         "                        'HKEY_CURRENT_USER\\Software\\Notch' (or HKCU\\...)\n";
+OptionGroup PresetPlaceGroup() {
+  return {"Preset (where the four stored values live):\n",
+          {{{"preset", 0, "FILE"}, ""},
+           {{"section", 0, "NAME"},
+            "section NAME of an INI file",
+            {},
+            "--preset FILE.ini --section NAME"},
+           {{"element", 0, "PATH"},
+            "the element PATH of an XML file: child names from the root\n"
+            "down, separated by '/' (default: the root element)",
+            {},
+            "--preset FILE.xml [--element PATH]"},
+           {{"registry-key", 0, "KEY"},
+            "a registry key below a root named as on Windows, such as\n"
+            "'HKEY_CURRENT_USER\\Software\\Notch' (or HKCU\\...)"}}};
 }
 
 namespace {

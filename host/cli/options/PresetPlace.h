@@ -8,6 +8,7 @@
 
 #include "bandreject/bandreject.h"
 #include "host/cli/options/CommandLine.h"
+#include "host/cli/options/Option.h"
 
 namespace cli {
 
@@ -26,8 +27,8 @@ struct PresetPlace {
   std::string Describe() const;
 };
 
-std::vector<OptionEntry> PresetPlaceOptionEntries();
-const char* PresetPlaceHelp();
+// --preset, --section, --element and --registry-key, as the commands' tables hold them.
+OptionGroup PresetPlaceGroup();
 
 // Reads the place options. Throws CUsageError on a combination that names no one place.
 PresetPlace ReadPresetPlace(const CCommandLine& line);

@@ -174,7 +174,13 @@ TEST_F(ErrorPaths, EachGetsOneLineAndAnExitStatusAndLeavesNothingBehind) {
       {{"response", "--png", "@png"}, 2, "--png writes PNG files only"},
       {{"example"}, 2, "missing OUTPUT"},
       {{"example", "-"}, 2, "OUTPUT is a file, named with its format's extension"},
-      {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
+      {{"frobnicate"}, 2, "bandreject: unknown command 'frobnicate' (see 'bandreject --help')"},
+      // A mistake in a command's options points to that command's help.
+      {{"process", "--bogus"},
+       2,
+       "process: unknown option --bogus (see 'bandreject process --help')"},
+      {{"edit", "--bogus"}, 2, "edit: unknown option --bogus (see 'bandreject edit --help')"},
+      {{"analyze", "--threshold"}, 2, "needs a value (DB) (see 'bandreject analyze --help')"},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> args = Expand(c.args);
@@ -274,6 +280,8 @@ TEST(Help, EveryCommandHasItsOwnHelpOnStandardOutput) {
       {{"response", "--help"}, "Usage: bandreject response"},
       {{"preset", "--help"}, "Usage: bandreject preset"},
       {{"example", "--help"}, "Usage: bandreject example"},
+      {{"analyze", "--help"}, "Usage: bandreject analyze"},
+      {{"edit", "--help"}, "Usage: bandreject edit"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.usage);
