@@ -1,6 +1,9 @@
 // Inside the X11 window layer: our windows with what the platform keeps for them, the
-// connection, and the controls' drawing and behaviour (X11Controls.cpp) that the event
-// handling (X11Windows.cpp) calls. One thread only, like the windows themselves.
+// connection, and what the layer's files call of each other: the connection (X11Connection),
+// the window tree and the default procedure (X11WindowTree), input and the selections
+// (X11Input), the event loop and the timer (X11EventLoop), the controls (X11Trackbar, X11Edit,
+// X11Static, X11Button, X11MessageBox, drawn with X11Painting) and the interface
+// (X11Windows). One thread only, like the windows themselves.
 #pragma once
 
 #include <cairo.h>
@@ -19,6 +22,15 @@
 #include "platform/windows/WindowSystem.h"
 
 namespace platform::x11 {
+
+// The class names of the platform's controls that dialog templates name, and of our own
+// windows.
+inline const WindowText kDialogClass = BANDREJECT_TEXT("#32770");
+inline const WindowText kTrackbarClass = BANDREJECT_TEXT("msctls_trackbar32");
+inline const WindowText kEditClass = BANDREJECT_TEXT("Edit");
+inline const WindowText kStaticClass = BANDREJECT_TEXT("Static");
+inline const WindowText kButtonClass = BANDREJECT_TEXT("Button");
+inline const WindowText kChildClass = BANDREJECT_TEXT("BandRejectWindow");
 
 enum class WindowKind { kDialog, kTrackbar, kEdit, kStatic, kButton, kChild, kMessageBox };
 
@@ -120,9 +132,60 @@ struct WindowSystem {
   std::string primaryText;
 };
 
-WindowSystem& System();
+// The connection (X11Connection.cpp).
 // The display, opened on first use from DISPLAY; null when there is none.
 Display* OpenDisplay();
+// The window manager's title of a top-level window.
+void WriteTitleProperty(Display& display, xcb_window_t window, const std::string& title);
+// Dialog units to pixels with the dialog font's base units, rounded as the platform rounds.
+int ScaleRoundedDialog(int value, bool horizontal);
+
+// The window tree (X11WindowTree.cpp).
+WindowSystem& System();
+Window* Find(HWND handle);
+// Shown on screen as far as we know: it and its ancestors of ours have the visible style.
+bool Shown(const Window& window);
+// A window of ours as an X window, a child of parent (null: the root); null when parent is a
+// window of another client that is gone.
+Window* NewWindow(Display& display, HWND parent, const WindowText& className,
+                  const WindowText& text, int id, uint32_t style, const WindowRect& rect);
+// Marks the window and all of ours inside it for painting with erasing.
+void InvalidateTree(Window& window);
+// Gives the X keyboard focus to a shown window of ours, so that the keys reach it.
+void FocusOnScreen(Display& display, const Window& window);
+// Destroys the window and those inside it, children first; goneFromServer: the X windows are
+// gone already.
+void Destroy(Window* window, bool goneFromServer);
+void SendNotify(Window& control, UINT code);
+void Scroll(Window& trackbar, UINT code);
+// Draws the window into its picture and copies that to the X window; Present only copies.
+void Paint(Window& window);
+void Present(Window& window);
+// What the platform's window procedures do with a message no target handled: the part every
+// window shares, then its control's own.
+LRESULT DefaultMessage(Window& window, UINT message, WPARAM wParam, LPARAM lParam);
+// The text a window shows, in UTF-8.
+std::string Utf8Of(const WindowText& text);
+WindowText TextOfUtf8(const std::string& text);
+
+// Input (X11Input.cpp).
+void OnKey(Display& display, const xcb_key_press_event_t& event, bool press);
+void OnPointer(Display& display, xcb_window_t xid, UINT message, int x, int y, uint16_t state);
+void AnswerSelectionRequest(Display& display, const xcb_selection_request_event_t& request);
+void OnSelectionNotify(Display& display, const xcb_selection_notify_event_t& event);
+// Asks for the selection's text; it arrives in EditPaste.
+void RequestPaste(Display& display, Window& edit, xcb_atom_t selection);
+void OwnSelection(Display& display, Window& window, xcb_atom_t selection, const std::string& text);
+
+// The event loop (X11EventLoop.cpp).
+constexpr int kRepeatInterval = 100;  // milliseconds
+void StartRepeat(HWND trackbar, int milliseconds);
+void StopRepeat();
+// Handles what has arrived, the posted messages and the timer, and paints, until nothing is
+// left. False once the display is gone.
+bool Dispatch(Display& display);
+// Waits for the connection or the timer, at most timeoutMilliseconds (-1: no limit).
+void Wait(Display& display, int timeoutMilliseconds);
 // The connection's file descriptor, for a host's poll loop; -1 without a display.
 int ConnectionDescriptor();
 // Handles everything that has arrived (input, exposure, posted messages) and paints what is
@@ -132,41 +195,27 @@ bool DispatchEvents();
 // trackbar channel pages again; posted messages wait): 0 for at once, -1 for never. Nothing
 // runs while the windows are idle.
 int TimeToNextDispatch();
-Window* Find(HWND handle);
 
-// Shown on screen as far as we know: it and its ancestors of ours have the visible style.
-bool Shown(const Window& window);
-void SendNotify(Window& control, UINT code);
-// Draws the window into its picture and copies that to the X window; Present only copies.
-void Paint(Window& window);
-void Present(Window& window);
-void Scroll(Window& trackbar, UINT code);
-
-// The controls (X11Controls.cpp).
+// The controls, each with its painting and its default procedure.
 void PaintControl(Display& display, Window& window, cairo_surface_t* surface);
+// The pixel size of the dialog font's cell for the display.
+void SelectDialogFont(Display& display, cairo_t* cr);
+LRESULT TrackbarMessage(Window& trackbar, UINT message, LPARAM lParam);
 void TrackbarPointer(Window& trackbar, UINT message, int x, int y);
 bool TrackbarKey(Window& trackbar, uint32_t keysym, bool press);
 // One page toward the pointer held on the channel.
 void TrackbarPage(Window& trackbar);
-constexpr int kRepeatInterval = 100;  // milliseconds
-void StartRepeat(HWND trackbar, int milliseconds);
-void StopRepeat();
+LRESULT EditMessage(Window& edit, UINT message, WPARAM wParam, LPARAM lParam);
 void EditPointer(Display& display, Window& edit, UINT message, int x, int y, uint16_t state);
 bool EditKey(Display& display, Window& edit, uint32_t keysym, uint16_t state,
              const std::string& typed);
 void EditPaste(Window& edit, const std::string& text);
+LRESULT ButtonMessage(Window& button, UINT message, LPARAM lParam);
 void ButtonPointer(Window& button, UINT message, int x, int y);
 // A message box's keys: Enter and Space press the focused button, Escape cancels, Tab and the
 // arrows move between the buttons.
 void MessageBoxKey(Window& box, uint32_t keysym, bool shift);
-// The text a window shows, in UTF-8.
-std::string Utf8Of(const WindowText& text);
-WindowText TextOfUtf8(const std::string& text);
-// The pixel size of the dialog font's cell for the display.
-void SelectDialogFont(Display& display, cairo_t* cr);
-
-// Asks for the selection's text; it arrives in EditPaste.
-void RequestPaste(Display& display, Window& edit, xcb_atom_t selection);
-void OwnSelection(Display& display, Window& window, xcb_atom_t selection, const std::string& text);
+// The buttons of a message box, in their order.
+std::vector<Window*> BoxButtons(const Window& box);
 
 }  // namespace platform::x11

@@ -1,0 +1,33 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when the window library exports anything but the window system's operations, what its
+# hosts call beyond them (X11Host.h) and the C functions of bandreject/x11.h: the layer's inside
+# and the libraries linked into it stay inside.
+set(c_functions WindowEventsDescriptor DispatchWindowEvents WindowEventsTimeout)
+set(host_functions DisplayAvailable SyncAndDispatch WaitForEvents CreateTopLevelWindow PlaceWindow
+                   SetTitle BaseUnitX BaseUnitY)
+execute_process(COMMAND ${LISTER} -D --defined-only --demangle --format=posix ${LIBRARY}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot list the symbols of ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(count 0)
+foreach(line IN LISTS lines)
+  # "name type value size", the name demangled (with blanks of its own)
+  if(NOT line MATCHES "^(.+) [A-Za-z] [0-9a-f]+( [0-9a-f]+)?$")
+    continue()
+  endif()
+  set(symbol "${CMAKE_MATCH_1}")
+  math(EXPR count "${count} + 1")
+  if(symbol MATCHES "^platform::x11::([A-Za-z0-9_]+)[[(]")
+    if(NOT CMAKE_MATCH_1 IN_LIST host_functions)
+      message(FATAL_ERROR "${LIBRARY} exports ${symbol}, which is inside the window layer")
+    endif()
+  elseif(NOT symbol MATCHES "^platform::[A-Za-z0-9_]+[[(]" AND NOT symbol IN_LIST c_functions)
+    message(FATAL_ERROR "${LIBRARY} exports ${symbol}, which is not of the window system")
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "${LIBRARY} exports nothing")
+endif()
+message(STATUS "${count} exports, all of them the window system's")
