@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds both builds and runs every test: the native suite plain, under AddressSanitizer with
 # UndefinedBehaviorSanitizer and under ThreadSanitizer, each fuzz target briefly, and the Windows
-# DLL's suite under Wine (in a virtual X display).
+# DLL's suite under Wine (its window tests, like the native ones, on X servers of their own).
 # Ends with one summary line: "tests: N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,7 @@ for preset in "${presets[@]}"; do
   cmake --build --preset "$preset" -j "$jobs" || { echo "tests: 0 passed, 1 failed (build $preset)"; exit 1; }
 done
 
-# One Wine prefix for the whole run, made once; window tests need a fresh server in the display.
+# One Wine prefix for the whole run, made once.
 export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1
@@ -28,7 +28,7 @@ for preset in "${presets[@]}"; do
   echo "== ctest --preset $preset"
   if [ "$preset" = windows ]; then
     wineserver -k 2>/dev/null || true
-    xvfb-run -a ctest --preset "$preset" 2>&1 | tee "$log"
+    ctest --preset "$preset" 2>&1 | tee "$log"
     wineserver -w
   else
     ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log"
