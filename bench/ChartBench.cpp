@@ -7,9 +7,9 @@
 
 #include "effects/EffectChain.h"
 #include "platform/drawing/RasterImage.h"
+#include "response/ResponseMeasurement.h"
+#include "response/ToneSine.h"
 #include "ui/ChartWnd.h"
-#include "ui/ResponseMeasurement.h"
-#include "ui/ToneSine.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "effects/BandRejectEffect.h"
 
 #include <cmath>
-#include <complex>
 
 #include "effects/BufferAccess.h"
 #include "effects/VolumeEffect.h"
@@ -44,15 +43,6 @@ void CEffectBWBandReject::Retune() {
   coeffs.a2 = coeffs.a0;
   coeffs.b1 = coeffs.a1;
   coeffs.b2 = (1.0 - c) / (1.0 + c);
-}
-
-double CEffectBWBandReject::MagnitudeAt(double hz) const {
-  if (Bypassed()) return 1.0;
-  const double w = kTwoPi * hz / static_cast<double>(static_cast<uint32_t>(sampleRate));
-  const std::complex<double> z1 = std::polar(1.0, -w);
-  const std::complex<double> z2 = z1 * z1;
-  return std::abs((coeffs.a0 + coeffs.a1 * z1 + coeffs.a2 * z2) /
-                  (1.0 + coeffs.b1 * z1 + coeffs.b2 * z2));
 }
 
 bool CEffectBWBandReject::Bypassed() const { return noBand || BypassesAt(cutOffFreq, sampleRate); }

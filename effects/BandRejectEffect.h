@@ -50,14 +50,10 @@ class CEffectBWBandReject : public CBaseEffect {
 
   using Coefficients = BandRejectCoefficients;
   const Coefficients& coefficients() const { return coeffs; }
-
-  // The filter's gain at hz as its coefficients give it for the current sample rate: the
-  // magnitude of its transfer function on the unit circle; 1 where the centre frequency
-  // bypasses the filter.
-  double MagnitudeAt(double hz) const;
+  // Whether the samples pass unfiltered: no band, or a centre frequency too high for the rate.
+  bool Bypassed() const;
 
  private:
-  bool Bypassed() const;
   // Runs the first (at most ten) channels through the selected kernels.
   void Filter(const StreamBuffer& buffer, bool scaled, double gain);
 

@@ -10,7 +10,7 @@
 
 #include "platform/drawing/BufferedPicture.h"
 #include "platform/drawing/DrawingSurface.h"
-#include "ui/GraphData.h"
+#include "response/GraphData.h"
 #include "ui/framework/Wnd.h"
 
 // As a window: painted in its erase-background step, and zoomed with the mouse. A left-button

@@ -6,8 +6,8 @@
 
 #include "bandreject/bandreject.h"
 #include "res/DialogTemplates.h"
+#include "response/ResponseMeasurement.h"
 #include "settings/Parameters.h"
-#include "ui/ResponseMeasurement.h"
 #include "ui/framework/DataExchange.h"
 #include "ui/framework/TextNumbers.h"
 

@@ -10,8 +10,8 @@
 
 #include "bandreject/records.h"
 #include "effects/EffectChain.h"
+#include "response/GraphData.h"
 #include "ui/ChartWnd.h"
-#include "ui/GraphData.h"
 #include "ui/framework/Controls.h"
 #include "ui/framework/Dialog.h"
 

@@ -4,7 +4,6 @@
 
 #include "platform/drawing/RasterImage.h"
 #include "ui/ChartWnd.h"
-#include "ui/ResponseMeasurement.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/GraphData.h"
-#include "ui/ResponseMeasurement.h"
+#include "response/GraphData.h"
 
 // Writes the chart of the graph's points, width x height pixels, to pngPath (UTF-8). False,
 // with a message in error, for a size outside 1 to 32767 or a file that cannot be written.

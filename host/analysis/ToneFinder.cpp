@@ -182,7 +182,8 @@ int32_t WidthFor(double offset, double heightDb) {
                                          parameters::kWidth.maximum));
 }
 
-// Whether a notch at center can be given and does anything at sampleRate.
+// Whether a notch at center can be given and does anything at sampleRate (the bypass by this
+// program's own copy of the filter's rule; the loaded library does not tell it).
 bool Reachable(int32_t center, int sampleRate) {
   return center >= parameters::kCenter.minimum && center <= parameters::kCenter.maximum &&
          !CEffectBWBandReject::BypassesAt(center, sampleRate);

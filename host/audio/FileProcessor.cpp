@@ -257,7 +257,8 @@ class COutputStream {
 };
 
 // The filter switches itself off for a centre too high for the sample rate and narrows a band
-// too wide for it, without a word: the user is told, once per file.
+// too wide for it, without a word: the user is told, once per file. The loaded library does
+// not tell its limits: they are this program's own copy of the filter's rules.
 void WarnOfLimits(const CNotchBank& bank, const CSoundReader& reader, CProgress& progress) {
   const int rate = reader.SampleRate();
   std::string said;

@@ -14,8 +14,9 @@
 
 namespace cli {
 
-// The filter handles this many channels; a file with more is refused rather than passed
-// partly unfiltered.
+// The filter handles this many channels (this program's own copy of the filter's rule; the
+// loaded library does not tell it); a file with more is refused rather than passed partly
+// unfiltered.
 constexpr int kMaxChannels = CEffectBWBandReject::kMaxChannels;
 
 // The last component of path, trailing slashes aside.

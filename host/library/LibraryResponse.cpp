@@ -1,6 +1,6 @@
 #include "host/library/LibraryResponse.h"
 
-#include "ui/ResponseMeasurement.h"
+#include "response/ResponseMeasurement.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/library/PluginLibrary.h"
-#include "ui/GraphData.h"
+#include "response/GraphData.h"
 
 namespace cli {
 

@@ -10,8 +10,8 @@
 
 #include "host/cli/options/CommandLine.h"
 #include "platform/drawing/DrawingSurface.h"
-#include "ui/GraphData.h"
-#include "ui/ResponseMeasurement.h"
+#include "response/GraphData.h"
+#include "response/ResponseMeasurement.h"
 
 namespace cli {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "effects/EffectChain.h"
+#include "response/ResponseMeasurement.h"
 #include "ui/ResponseChart.h"
-#include "ui/ResponseMeasurement.h"
 
 inline std::vector<ResponseLevel> MeasuredLevels(const PluginSettings& settings) {
   CPrivateChain chain;

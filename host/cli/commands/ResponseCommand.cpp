@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "effects/ExactResponse.h"
 #include "host/CommandError.h"
 #include "host/audio/NotchBank.h"
 #include "host/cli/commands/Commands.h"
@@ -14,6 +13,7 @@
 #include "host/library/LibraryResponse.h"
 #include "host/library/PresetStore.h"
 #include "host/pictures/Pictures.h"
+#include "response/ExactResponse.h"
 
 namespace cli {
 
@@ -120,7 +120,9 @@ int RunResponse(const CCommandLine& line, const std::atomic<bool>&) {
 
   std::vector<ResponseLevel> levels;
   if (exact) {
-    // Every notch of the bank, each at a gain of 1 but the last, which has the settings' gain.
+    // The loaded library filters but tells no coefficients: the exact levels come from this
+    // program's own copy of the filter's rules (effects/, linked in). Every notch of the bank,
+    // each at a gain of 1 but the last, which has the settings' gain.
     const CNotchBankMaker bank(*plugin, *settings.get(),
                                plan.KeepsSettingsNotch(overrides, places[0]),
                                LaterPresetNotches(*plugin, places), plan);

@@ -120,7 +120,8 @@ std::vector<Notch> CNotchPlan::Notches(int sampleRate, int32_t defaultWidth) con
   if (humHz_ != 0) {
     int count = harmonics_.value_or(0);
     if (!harmonics_) {
-      // Every harmonic the filter reaches: it passes the centres it bypasses through.
+      // Every harmonic the filter reaches: it passes the centres it bypasses through (by this
+      // program's own copy of the filter's rule; the loaded library does not tell it).
       while (count < kDefaultHumHarmonics &&
              !CEffectBWBandReject::BypassesAt((count + 1) * humHz_, sampleRate)) {
         ++count;

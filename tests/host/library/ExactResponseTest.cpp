@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "effects/ExactResponse.h"
+#include "response/ExactResponse.h"
 #include "tests/host/CliHarness.h"
 #include "tests/ui/MeasuredResponse.h"
 #include "ui/ResponseChart.h"

@@ -9,7 +9,7 @@
 #include "tests/host/CliHarness.h"
 #include "tests/ui/MeasuredResponse.h"
 #include "ui/ResponseChart.h"
-#include "ui/ResponseMeasurement.h"
+#include "response/ResponseMeasurement.h"
 
 namespace clitest {
 namespace {

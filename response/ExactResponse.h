@@ -13,6 +13,10 @@ struct ExactLevel {
   double levelDb;    // 20 log10 of the gain there; very low (not -infinity) at a notch's zero
 };
 
+// The filter's gain at hz as its coefficients give it for its sample rate: the magnitude of its
+// transfer function on the unit circle; 1 where it bypasses.
+double MagnitudeAt(const CEffectBWBandReject& filter, double hz);
+
 // The level at each frequency given.
 std::vector<ExactLevel> ExactLevels(const std::vector<ChainSettings>& chains, int sampleRate,
                                     const std::vector<double>& frequencies);

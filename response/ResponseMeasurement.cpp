@@ -1,11 +1,11 @@
-#include "ui/ResponseMeasurement.h"
+#include "response/ResponseMeasurement.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "effects/BandRejectLoop.h"
-#include "ui/ToneSine.h"
+#include "response/ToneSine.h"
 
 namespace {
 
@@ -15,8 +15,6 @@ constexpr int32_t kToneSamples = 4000;
 constexpr int32_t kSettledFrom = 2205;
 constexpr double kFirstFrequency = 20.0;
 constexpr double kSweepEnd = 21000.0;
-// Keeps the logarithm of silence finite: y = -20 (-100 dB) at the floor.
-constexpr double kPeakFloor = 1e-5;
 
 // The sweep's tones depend on nothing but the constants above, so they are made once, by the
 // first measurement in the process (about 1.6 MB), and only read after that: a measurement is
@@ -64,10 +62,6 @@ float SettledPeak(const float* tone, BandRejectChannel& channel) {
 
 }  // namespace
 
-DPoint ResponsePoint(double frequency, double magnitude) {
-  return DPoint{std::log10(frequency) + 1.0, std::log10(magnitude + kPeakFloor) * 4.0, 0.0};
-}
-
 void MeasureResponse(const PluginSettings& settings, CEffectChain& chain, CGraphContainer& graph) {
   const ToneSweep& sweep = Sweep();
 
@@ -105,14 +99,4 @@ void MeasureResponse(const std::function<void(float* samples, int32_t count)>& f
     }
     graph.response.Add(ResponsePoint(sweep.frequencies[t], peak));
   }
-}
-
-std::vector<ResponseLevel> ResponseLevels(const CGraphContainer& graph) {
-  std::vector<ResponseLevel> levels;
-  levels.reserve(graph.response.GetCount());
-  for (std::size_t i = 0; i < graph.response.GetCount(); ++i) {
-    const DPoint& point = graph.response[i];
-    levels.push_back(ResponseLevel{std::pow(10.0, point.x - 1.0), 5.0 * point.y});
-  }
-  return levels;
 }

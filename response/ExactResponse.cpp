@@ -1,17 +1,28 @@
-#include "effects/ExactResponse.h"
+#include "response/ExactResponse.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <memory>
 
 namespace {
 
+constexpr double kTwoPi = 6.283185307179586;
 constexpr double kLowestHz = 20.0;
 constexpr double kHighestHz = 20000.0;
 // Far below anything audible, and finite so that it prints and sorts.
 constexpr double kLowestLevelDb = -400.0;
 
 }  // namespace
+
+double MagnitudeAt(const CEffectBWBandReject& filter, double hz) {
+  if (filter.Bypassed()) return 1.0;
+  const BandRejectCoefficients& k = filter.coefficients();
+  const double w = kTwoPi * hz / static_cast<double>(static_cast<uint32_t>(filter.SampleRate()));
+  const std::complex<double> z1 = std::polar(1.0, -w);
+  const std::complex<double> z2 = z1 * z1;
+  return std::abs((k.a0 + k.a1 * z1 + k.a2 * z2) / (1.0 + k.b1 * z1 + k.b2 * z2));
+}
 
 std::vector<ExactLevel> ExactLevels(const std::vector<ChainSettings>& chains, int sampleRate,
                                     const std::vector<double>& frequencies) {
@@ -28,7 +39,7 @@ std::vector<ExactLevel> ExactLevels(const std::vector<ChainSettings>& chains, in
   for (const double hz : frequencies) {
     double magnitude = 1.0;
     for (const auto& chain : opened) {
-      magnitude *= std::fabs(chain->Chain().Head().gain) * chain->Chain().Filter().MagnitudeAt(hz);
+      magnitude *= std::fabs(chain->Chain().Head().gain) * MagnitudeAt(chain->Chain().Filter(), hz);
     }
     levels.push_back({hz, magnitude > 0.0 ? std::max(20.0 * std::log10(magnitude), kLowestLevelDb)
                                           : kLowestLevelDb});

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ui/ToneSine.h"
+#include "response/ToneSine.h"
 
 namespace {
 

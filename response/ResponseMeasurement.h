@@ -3,15 +3,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "bandreject/records.h"
 #include "effects/EffectChain.h"
-#include "ui/GraphData.h"
-
-// A point of the response as the chart takes it: x = log10(frequency) + 1, y = the level of
-// magnitude (a tone's settled peak, or a gain) in dB / 5, held above -100 dB, z = 0.
-DPoint ResponsePoint(double frequency, double magnitude);
+#include "response/GraphData.h"
 
 // Plays 101 tones, 20 Hz to 20 kHz at 0.03 decade apart, through a private effect chain, set
 // to settings' gain, centre frequency and bandwidth at 44100 Hz, and replaces graph's response
@@ -29,11 +24,3 @@ void MeasureResponse(const PluginSettings& settings, CEffectChain& chain, CGraph
 // carrying the filter's history from one to the next; the points are those of the run above.
 void MeasureResponse(const std::function<void(float* samples, int32_t count)>& filterTone,
                      CGraphContainer& graph);
-
-struct ResponseLevel {
-  double frequency;  // Hz
-  double level;      // dB, the gain included
-};
-
-// The levels of a measurement's points (a graph's response series), in their order.
-std::vector<ResponseLevel> ResponseLevels(const CGraphContainer& graph);

@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "effects/EffectChain.h"
+#include "response/ResponseMeasurement.h"
+#include "response/ToneSine.h"
 #include "tests/effects/FilterResponse.h"
-#include "ui/ResponseMeasurement.h"
-#include "ui/ToneSine.h"
 
 namespace {
 
-PluginSettings Settings(double gain, int32_t centre = 1000, int32_t width = 400) {
+PluginSettings Settings(double gain, int32_t center = 1000, int32_t width = 400) {
   PluginSettings settings{};
   settings.dryOut = gain;
   settings.volume2 = 1.0;
-  settings.cutOffFreq = centre;
+  settings.cutOffFreq = center;
   settings.bandWidth = width;
   return settings;
 }
@@ -78,7 +78,7 @@ TEST(ResponseMeasurement, PointsAreTheFiltersResponseAtTheirTones) {
 }
 
 // No tone falls on 1000 Hz: the defaults dip deepest at the tone nearest to it.
-TEST(ResponseMeasurement, DefaultsDipDeepestAtTheToneNearestTheCentre) {
+TEST(ResponseMeasurement, DefaultsDipDeepestAtTheToneNearestTheCenter) {
   const std::vector<DPoint> response = Measure(Settings(kDefaultGain));
   std::size_t lowest = 0, nearest = 0;
   for (std::size_t i = 0; i < response.size(); ++i) {
@@ -108,7 +108,7 @@ TEST(ResponseMeasurement, GainMovesTheCurveDownByItsLevel) {
   }
 }
 
-TEST(ResponseMeasurement, CentreTooHighForTheRateLeavesTheTonesUnfiltered) {
+TEST(ResponseMeasurement, CenterTooHighForTheRateLeavesTheTonesUnfiltered) {
   // Above 44100 / 2.2 Hz the filter passes everything.
   for (const DPoint& point : Measure(Settings(0.5, 20046, 400))) {
     EXPECT_NEAR(point.y, 4.0 * std::log10(0.5), 0.001) << point.x;

@@ -1,6 +1,6 @@
 // The tones four samples at a time; this file alone is compiled for AVX (without FMA).
-#include "ui/ToneSine.h"
-#include "ui/ToneSineLanes.h"
+#include "response/ToneSine.h"
+#include "response/ToneSineLanes.h"
 
 namespace {
 typedef double Doubles4 __attribute__((vector_size(32)));

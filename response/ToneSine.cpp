@@ -1,7 +1,7 @@
-#include "ui/ToneSine.h"
+#include "response/ToneSine.h"
 
 #include "effects/kernels/Processor.h"
-#include "ui/ToneSineLanes.h"
+#include "response/ToneSineLanes.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Builds without the AVX tones (the 32-bit one: its compiler does not align the stack for
 // 32-byte spills).
-#include "ui/ToneSine.h"
+#include "response/ToneSine.h"
 
 const ToneSineFills* ToneSineAvx() { return nullptr; }
