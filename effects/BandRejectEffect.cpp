@@ -16,12 +16,12 @@ void CEffectBWBandReject::SetFormat(const StreamFormat* format) {
   // The kernels are chosen once, behind an initialisation guard: here, not on the audio path.
   SelectedBandRejectKernels();
   Retune();
-  for (double& h : inputHistory) h = 0.0;
-  for (double& h : outputHistory) h = 0.0;
+  for (double& h : inputHistory_) h = 0.0;
+  for (double& h : outputHistory_) h = 0.0;
 }
 
-bool CEffectBWBandReject::BypassesAt(int32_t centre, int32_t sampleRate) {
-  return static_cast<double>(centre) > static_cast<double>(sampleRate) / kBypassDivisor;
+bool CEffectBWBandReject::BypassesAt(int32_t center, int32_t sampleRate) {
+  return static_cast<double>(center) > static_cast<double>(sampleRate) / kBypassDivisor;
 }
 
 int32_t CEffectBWBandReject::WidestBandAt(int32_t sampleRate) {
@@ -32,20 +32,20 @@ void CEffectBWBandReject::Retune() {
   const double limit = static_cast<double>(sampleRate) / kBandwidthLimitDivisor;
   if (static_cast<double>(bandWidth) > limit) bandWidth = static_cast<int32_t>(limit);
   // No band to reject; a negative width would also put the poles outside the unit circle.
-  noBand = bandWidth <= 0;
+  noBand_ = bandWidth <= 0;
 
   // The rate as the format's unsigned field gave it.
   const double fs = static_cast<double>(static_cast<uint32_t>(sampleRate));
   const double c = std::tan((static_cast<double>(bandWidth) * kPi) / fs);
   const double d = std::cos((static_cast<double>(cutOffFreq) * kTwoPi) / fs);
-  coeffs.a0 = 1.0 / (1.0 + c);
-  coeffs.a1 = -((2.0 * d) / (1.0 + c));
-  coeffs.a2 = coeffs.a0;
-  coeffs.b1 = coeffs.a1;
-  coeffs.b2 = (1.0 - c) / (1.0 + c);
+  coeffs_.a0 = 1.0 / (1.0 + c);
+  coeffs_.a1 = -((2.0 * d) / (1.0 + c));
+  coeffs_.a2 = coeffs_.a0;
+  coeffs_.b1 = coeffs_.a1;
+  coeffs_.b2 = (1.0 - c) / (1.0 + c);
 }
 
-bool CEffectBWBandReject::Bypassed() const { return noBand || BypassesAt(cutOffFreq, sampleRate); }
+bool CEffectBWBandReject::Bypassed() const { return noBand_ || BypassesAt(cutOffFreq, sampleRate); }
 
 void CEffectBWBandReject::Filter(const StreamBuffer& buffer, bool scaled, double gain) {
   std::size_t channels = ChannelCount(buffer);
@@ -63,9 +63,9 @@ void CEffectBWBandReject::Filter(const StreamBuffer& buffer, bool scaled, double
     const BandRejectRun run{buffer.channelsBegin + first,
                             end - first,
                             SamplesToProcess(buffer),
-                            coeffs,
-                            inputHistory + 4 * first,
-                            outputHistory + 4 * first,
+                            coeffs_,
+                            inputHistory_ + 4 * first,
+                            outputHistory_ + 4 * first,
                             scaled,
                             gain};
     RunBandRejectKernels(SelectedBandRejectKernels(), run);
@@ -95,10 +95,10 @@ void CEffectBWBandReject::ProcessBlockThenGain(const StreamBuffer& buffer, CVolu
 }
 
 BandRejectChannel CEffectBWBandReject::FirstChannelThenGain(const CVolumeEffect& gain) const {
-  return BandRejectChannel{coeffs, BandRejectHistory::Load(inputHistory, outputHistory, 0),
+  return BandRejectChannel{coeffs_, BandRejectHistory::Load(inputHistory_, outputHistory_, 0),
                            Bypassed(), gain.gain};
 }
 
 void CEffectBWBandReject::Resume(const BandRejectChannel& channel) {
-  channel.history.Store(inputHistory, outputHistory, 0);
+  channel.history.Store(inputHistory_, outputHistory_, 0);
 }

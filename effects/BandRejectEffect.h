@@ -34,9 +34,9 @@ class CEffectBWBandReject : public CBaseEffect {
   static constexpr double kBandwidthLimitDivisor = 2.4;
   static constexpr double kBypassDivisor = 2.2;
 
-  // At sampleRate, whether a notch centred at centre leaves the samples unfiltered, and the
+  // At sampleRate, whether a notch centred at center leaves the samples unfiltered, and the
   // widest band the filter takes (a wider one is lowered to it). Hosts use these to tell users.
-  static bool BypassesAt(int32_t centre, int32_t sampleRate);
+  static bool BypassesAt(int32_t center, int32_t sampleRate);
   static int32_t WidestBandAt(int32_t sampleRate);
 
   // Set by the creator before SetFormat.
@@ -49,7 +49,7 @@ class CEffectBWBandReject : public CBaseEffect {
   void Resume(const BandRejectChannel& channel);
 
   using Coefficients = BandRejectCoefficients;
-  const Coefficients& coefficients() const { return coeffs; }
+  const Coefficients& coefficients() const { return coeffs_; }
   // Whether the samples pass unfiltered: no band, or a centre frequency too high for the rate.
   bool Bypassed() const;
 
@@ -57,10 +57,10 @@ class CEffectBWBandReject : public CBaseEffect {
   // Runs the first (at most ten) channels through the selected kernels.
   void Filter(const StreamBuffer& buffer, bool scaled, double gain);
 
-  Coefficients coeffs{0.0, 0.0, 0.0, 0.0, 0.0};
+  Coefficients coeffs_{0.0, 0.0, 0.0, 0.0, 0.0};
   // Set by Retune when the bandwidth is 0 or below.
-  bool noBand = false;
+  bool noBand_ = false;
   // As BandRejectHistory lays them out.
-  double inputHistory[4 * kMaxChannels] = {};
-  double outputHistory[4 * kMaxChannels] = {};
+  double inputHistory_[4 * kMaxChannels] = {};
+  double outputHistory_[4 * kMaxChannels] = {};
 };

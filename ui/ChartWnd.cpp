@@ -7,10 +7,8 @@
 
 namespace {
 
-// The plot's fixed layout, in client pixels: the vertical axis stands at x = kAxisLeft, the
-// horizontal one kAxisBottom pixels above the bottom edge.
-constexpr int32_t kAxisLeft = 30;
-constexpr int32_t kAxisBottom = 23;
+constexpr int32_t kAxisLeft = CChartWnd::kAxisLeft;
+constexpr int32_t kAxisBottom = CChartWnd::kAxisBottom;
 // Pixels of the client width and height that the x and y ranges do not get.
 constexpr int32_t kWidthReserve = 82;
 constexpr int32_t kHeightReserve = 58;
@@ -156,7 +154,8 @@ void CChartWnd::DrawScales(CDrawingSurface& surface, int width, int height, int3
   // Horizontal axis: tick k is labelled 10^(xFirst + k - 1), the frequency in Hz of x units.
   const int32_t xStep = ScaleStep(w - kWidthReserve, xLast - xFirst);
   bool label = true;
-  for (int32_t k = 1, p = kAxisLeft + xStep; xStep > 0 && p <= w - 52; ++k, p += xStep) {
+  for (int32_t k = 1, p = kAxisLeft + xStep; xStep > 0 && p <= w - CChartWnd::kTicksRightMargin;
+       ++k, p += xStep) {
     if (label) {
       const float hertz = std::pow(10.0f, static_cast<float>(xFirst + k - 1));
       surface.DrawTextInBox(DecimalText(static_cast<int32_t>(hertz)),
@@ -176,7 +175,8 @@ void CChartWnd::DrawScales(CDrawingSurface& surface, int width, int height, int3
   const int32_t yStep = ScaleStep(h - kHeightReserve, yLast - yFirst);
   label = true;
   int32_t lastLabelTop = 0;
-  for (int32_t k = 1, q = h - kAxisBottom - yStep; yStep > 0 && q >= 35; ++k, q -= yStep) {
+  for (int32_t k = 1, q = h - kAxisBottom - yStep; yStep > 0 && q >= CChartWnd::kTicksTop;
+       ++k, q -= yStep) {
     if (label && std::abs(q - 7 - lastLabelTop) >= 12) {
       surface.DrawTextInBox(DecimalText(5 * yFirst + 5 * k), PixelRect{0, q - 7, 25, q + 5},
                             kTextRight | kTextVCenter);

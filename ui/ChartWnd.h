@@ -19,6 +19,14 @@
 // start fits the view to the data again; releasing the right button abandons a selection.
 class CChartWnd : public CWnd {
  public:
+  // The plot's fixed layout, in client pixels: the vertical axis stands at x = kAxisLeft, the
+  // horizontal one kAxisBottom pixels above the bottom edge; the ticks go right to at most
+  // kTicksRightMargin pixels short of the right edge, and up to y = kTicksTop at the highest.
+  static constexpr int32_t kAxisLeft = 30;
+  static constexpr int32_t kAxisBottom = 23;
+  static constexpr int32_t kTicksRightMargin = 52;
+  static constexpr int32_t kTicksTop = 35;
+
   CChartWnd() = default;
   // Deletes the last picture, then destroys the window if there is one.
   ~CChartWnd() override = default;

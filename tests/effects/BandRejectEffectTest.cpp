@@ -10,11 +10,13 @@
 
 namespace {
 
+constexpr double kPi = 3.141592653589793;
+
 // Filters the channels with a fresh filter set up for the given values.
-void Filter(std::vector<std::vector<float>>& channels, uint32_t sampleRate, int32_t centre = 1000,
+void Filter(std::vector<std::vector<float>>& channels, uint32_t sampleRate, int32_t center = 1000,
             int32_t width = 400) {
   CEffectBWBandReject filter;
-  filter.cutOffFreq = centre;
+  filter.cutOffFreq = center;
   filter.bandWidth = width;
   const StreamFormat format = Format(static_cast<uint16_t>(channels.size()), sampleRate);
   filter.SetFormat(&format);
@@ -27,21 +29,48 @@ TEST(BandRejectEffect, CoefficientsAndImpulseResponseAt44100) {
   const StreamFormat format = Format(1, 44100);
   filter.SetFormat(&format);
   const auto& k = filter.coefficients();
-  EXPECT_NEAR(k.a0, 0.9722870, 1e-7);
+  // The defaults, 1000 Hz and 400 Hz wide, as angles per sample.
+  const double center = 2.0 * kPi * 1000.0 / 44100.0;
+  const double width = 2.0 * kPi * 400.0 / 44100.0;
+  // A second-order notch has its zeros on the unit circle at the center,
+  //   H(z) = g (1 - 2 cos(center) z^-1 + z^-2) / (1 + b1 z^-1 + b2 z^-2),
+  // and a gain of 1 at DC and at half the rate, so b1 = -2 g cos(center) and g = (1 + b2) / 2;
+  // its -3 dB edges lie `width` apart where b2 = (1 - tan(width / 2)) / (1 + tan(width / 2)).
+  const double b2 = (1.0 - std::tan(width / 2.0)) / (1.0 + std::tan(width / 2.0));
+  const double g = (1.0 + b2) / 2.0;
+  EXPECT_NEAR(k.a0, g, 1e-15);
   EXPECT_EQ(k.a2, k.a0);
-  EXPECT_NEAR(k.a1, -1.924871, 1e-6);
+  EXPECT_NEAR(k.a1, -2.0 * g * std::cos(center), 1e-15);
   EXPECT_EQ(k.b1, k.a1);
-  EXPECT_NEAR(k.b2, 0.9445740, 1e-7);
+  EXPECT_NEAR(k.b2, b2, 1e-15);
+  // The edges found on the response itself: where the gain falls to 1/sqrt(2) below and above
+  // the center (the gain falls toward the center on both sides).
+  auto edge = [&](double outside, double inside) {
+    for (int i = 0; i < 60; ++i) {
+      const double middle = (outside + inside) / 2.0;
+      (MagnitudeAt(k, middle, 44100.0) > std::sqrt(0.5) ? outside : inside) = middle;
+    }
+    return outside;
+  };
+  EXPECT_NEAR(edge(22050.0, 1000.0) - edge(0.0, 1000.0), 400.0, 1e-6);
 
   std::vector<std::vector<float>> impulse{std::vector<float>(8, 0.0f)};
   impulse[0][0] = 1.0f;
   BufferOver buffer(impulse);
   filter.Process(buffer.record);
-  const double expected[] = {0.972287, -0.0533439, -0.0487902, -0.0435275};
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(impulse[0][i], expected[i], 1e-6) << i;
+  // H(z)'s impulse response: h[n] = (its numerator's n-th term) - b1 h[n-1] - b2 h[n-2].
+  const double b1 = -2.0 * g * std::cos(center);
+  const double numerator[] = {g, b1, g, 0.0};
+  double h1 = 0.0, h2 = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    const double h = numerator[i] - b1 * h1 - b2 * h2;
+    EXPECT_NEAR(impulse[0][i], h, 1e-7) << i;
+    h2 = h1;
+    h1 = h;
+  }
 }
 
-TEST(BandRejectEffect, RemovesTheCentreFrequencyAndPassesDc) {
+TEST(BandRejectEffect, RemovesTheCenterFrequencyAndPassesDc) {
   std::vector<std::vector<float>> tone{Sine(44100, 1000.0, 44100.0)};
   Filter(tone, 44100);
   for (std::size_t i = 22050; i < tone[0].size(); ++i) {
@@ -75,11 +104,11 @@ TEST(BandRejectEffect, BandwidthIsLimitedBySampleRate) {
 
 struct BypassCase {
   uint32_t sampleRate;
-  int32_t centre;
+  int32_t center;
   bool bypassed;
 };
 
-TEST(BandRejectEffect, CentreAboveTheLimitBypassesTheFilter) {
+TEST(BandRejectEffect, CenterAboveTheLimitBypassesTheFilter) {
   // At 22000 and 44000 Hz the limit is a whole number, which is still filtered: "above" it.
   const BypassCase cases[] = {{44100, 20045, false}, {44100, 20046, true},  {48000, 21818, false},
                               {48000, 21819, true},  {22000, 10000, false}, {22000, 10001, true},
@@ -87,8 +116,8 @@ TEST(BandRejectEffect, CentreAboveTheLimitBypassesTheFilter) {
   const auto input = Noise(2048, 3);
   for (const auto& c : cases) {
     std::vector<std::vector<float>> channels{input};
-    Filter(channels, c.sampleRate, c.centre, 400);
-    EXPECT_EQ(SameBits(channels[0], input), c.bypassed) << c.sampleRate << " Hz, " << c.centre;
+    Filter(channels, c.sampleRate, c.center, 400);
+    EXPECT_EQ(SameBits(channels[0], input), c.bypassed) << c.sampleRate << " Hz, " << c.center;
   }
 }
 
@@ -149,19 +178,19 @@ bool SameCoefficients(const CEffectBWBandReject::Coefficients& a,
 TEST(BandRejectEffect, RetuneComputesWhatSetFormatWouldAndLimitsTheBandwidth) {
   struct Case {
     uint32_t sampleRate;
-    int32_t centre, width, keptWidth;
+    int32_t center, width, keptWidth;
   };
   const Case cases[] = {{44100, 250, 90, 90}, {48000, 12000, 5000, 5000}, {8000, 1000, 4000, 3333}};
   for (const auto& c : cases) {
     CEffectBWBandReject filter;
     const StreamFormat format = Format(1, c.sampleRate);
     filter.SetFormat(&format);
-    filter.cutOffFreq = c.centre;
+    filter.cutOffFreq = c.center;
     filter.bandWidth = c.width;
     filter.Retune();
     EXPECT_EQ(filter.bandWidth, c.keptWidth) << c.sampleRate;
     EXPECT_TRUE(
-        SameCoefficients(filter.coefficients(), CoefficientsFor(c.sampleRate, c.centre, c.width)))
+        SameCoefficients(filter.coefficients(), CoefficientsFor(c.sampleRate, c.center, c.width)))
         << c.sampleRate;
   }
 }

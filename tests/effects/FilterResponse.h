@@ -9,9 +9,9 @@
 #include "tests/effects/Signals.h"
 
 // The coefficients a fresh filter computes for these settings.
-inline BandRejectCoefficients CoefficientsFor(uint32_t sampleRate, int32_t centre, int32_t width) {
+inline BandRejectCoefficients CoefficientsFor(uint32_t sampleRate, int32_t center, int32_t width) {
   CEffectBWBandReject filter;
-  filter.cutOffFreq = centre;
+  filter.cutOffFreq = center;
   filter.bandWidth = width;
   const StreamFormat format = Format(1, sampleRate);
   filter.SetFormat(&format);

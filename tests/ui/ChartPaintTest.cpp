@@ -24,6 +24,12 @@ const SurfacePen kGrid{1, kGrey};
 const SurfacePen kCurve{2, SurfaceColor{0, 50, 0}};
 constexpr int32_t kTickFont = 14;
 
+// The plot's margins, as the chart names them.
+constexpr int32_t kLeft = CChartWnd::kAxisLeft;
+constexpr int32_t kBottom = CChartWnd::kAxisBottom;
+constexpr int32_t kRightMargin = CChartWnd::kTicksRightMargin;
+constexpr int32_t kTicksTop = CChartWnd::kTicksTop;
+
 // The chart's usual size in the settings window.
 constexpr int kWidth = 230;
 constexpr int kHeight = 194;
@@ -182,18 +188,18 @@ TEST(ChartPaint, TicksStandEquallySpacedAndEverythingStaysInside) {
     const int32_t xStep = xs[1] - xs[0], yStep = ys[0] - ys[1];
     EXPECT_EQ(Spacings(xs), Ints(xs.size() - 1, xStep));
     EXPECT_EQ(Spacings(ys), Ints(ys.size() - 1, -yStep));
-    EXPECT_EQ(xs.front(), 30 + xStep);
-    EXPECT_EQ(ys.front(), h - 23 - yStep);
-    EXPECT_TRUE(xs.back() <= w - 52 && xs.back() + xStep > w - 52) << xs.back();
-    EXPECT_TRUE(ys.back() >= 35 && ys.back() - yStep < 35) << ys.back();
+    EXPECT_EQ(xs.front(), kLeft + xStep);
+    EXPECT_EQ(ys.front(), h - kBottom - yStep);
+    EXPECT_TRUE(xs.back() <= w - kRightMargin && xs.back() + xStep > w - kRightMargin) << xs.back();
+    EXPECT_TRUE(ys.back() >= kTicksTop && ys.back() - yStep < kTicksTop) << ys.back();
     if (!layout.points.empty()) {
       EXPECT_EQ(xStep, c.chart.xScale);
       EXPECT_EQ(yStep, c.chart.yScale);
-      EXPECT_EQ(static_cast<int32_t>(xs.size()), (w - 52 - 30) / xStep);
+      EXPECT_EQ(static_cast<int32_t>(xs.size()), (w - kRightMargin - kLeft) / xStep);
     }
     for (const auto& line : s.LinesWith(kGrid)) {
       for (PixelPoint p : {line.from, line.to}) {
-        EXPECT_TRUE(p.x >= 30 && p.x < w && p.y >= 10 && p.y <= h - 23) << p;
+        EXPECT_TRUE(p.x >= kLeft && p.x < w && p.y >= 10 && p.y <= h - kBottom) << p;
       }
     }
 
@@ -214,7 +220,8 @@ TEST(ChartPaint, TicksStandEquallySpacedAndEverythingStaysInside) {
     for (std::size_t i = 0; i < curve.size(); ++i) {
       ASSERT_TRUE(curve[i].clip.has_value());
       const PixelRect& area = *curve[i].clip;
-      EXPECT_TRUE(area.left == 30 && area.bottom == h - 23 && area.top >= 0 && area.right < w)
+      EXPECT_TRUE(area.left == kLeft && area.bottom == h - kBottom && area.top >= 0 &&
+                  area.right < w)
           << area;
       // A point inside the view is drawn inside the plot area.
       for (const auto& [point, pixel] : {std::pair{layout.points[i], curve[i].from},

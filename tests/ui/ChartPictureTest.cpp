@@ -70,8 +70,13 @@ TEST(ChartPicture, LandsOnThePixelsItWasDrawnOn) {
   // The empty chart's range, x 0 to 5 and y -5 to 0, in whole pixels per unit.
   const int xStep = (kWidth - 82) / 5, yStep = (kHeight - 58) / 5;
   std::vector<int> gridColumns, gridRows;
-  for (int p = 30 + xStep; p <= kWidth - 52; p += xStep) gridColumns.push_back(p - 1);
-  for (int q = kHeight - 23 - yStep; q >= 35; q -= yStep) gridRows.insert(gridRows.begin(), q - 1);
+  for (int p = CChartWnd::kAxisLeft + xStep; p <= kWidth - CChartWnd::kTicksRightMargin;
+       p += xStep) {
+    gridColumns.push_back(p - 1);
+  }
+  for (int q = kHeight - CChartWnd::kAxisBottom - yStep; q >= CChartWnd::kTicksTop; q -= yStep) {
+    gridRows.insert(gridRows.begin(), q - 1);
+  }
   ASSERT_EQ(gridColumns.size(), 5u);
   ASSERT_EQ(gridRows.size(), 5u);
 

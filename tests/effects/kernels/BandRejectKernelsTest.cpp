@@ -209,7 +209,7 @@ TEST(BandRejectKernels, OverlappingChannelsAreFilteredOneAfterTheOther) {
 
 struct SettingCase {
   uint32_t sampleRate;
-  int32_t centre;
+  int32_t center;
   int32_t width;
   // At 0 Hz the recurrence has a pole at z = 1: a rounding residue of the tone stays in the
   // history for good, far above the subnormals, and nothing is settled. (Low centres with
@@ -262,7 +262,7 @@ void FilterUnsettled(const BandRejectRun& run) {
 TEST(BandRejectKernels, SettlingTheHistoryChangesNoOutputValue) {
   for (const SettingCase& setting : kSettings) {
     const BandRejectCoefficients k =
-        CoefficientsFor(setting.sampleRate, setting.centre, setting.width);
+        CoefficientsFor(setting.sampleRate, setting.center, setting.width);
     const std::vector<float> input = SilenceThenSamples(setting.sampleRate);
     // The schedule of settling points moves with the block edges: shift them too.
     for (uint32_t firstBlock : {4096u, 4097u, 4163u}) {
@@ -280,7 +280,7 @@ TEST(BandRejectKernels, SettlingTheHistoryChangesNoOutputValue) {
         done += count;
       }
       const std::string name =
-          std::to_string(setting.sampleRate) + "/" + std::to_string(setting.centre) + "/" +
+          std::to_string(setting.sampleRate) + "/" + std::to_string(setting.center) + "/" +
           std::to_string(setting.width) + ", first block " + std::to_string(firstBlock);
       EXPECT_EQ(FirstDifferentValue(settled[0], unsettled[0]), -1) << name;
       // The case the settling exists for did arise, and was settled.
