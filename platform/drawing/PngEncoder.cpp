@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <new>
 
 namespace {
@@ -59,4 +63,22 @@ std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint32_t
   PutChunk(png, "IDAT", Deflated(raw));
   PutChunk(png, "IEND", {});
   return png;
+}
+
+bool WritePngFile(const std::string& path, int width, int height,
+                  const std::vector<uint32_t>& pixels, std::string& error) {
+  const std::vector<uint8_t> png = EncodePng(width, height, pixels);
+  // On Windows the stream opens the path's wide form, so any name opens.
+  std::ofstream file(std::filesystem::u8path(path), std::ios::binary);
+  if (!file) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  file.close();
+  if (!file) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
 }

@@ -391,12 +391,9 @@ TEST_F(SettingsWindow, AScreenshotShowsTheControlsAndTheCurve) {
   if (shot.pixels.empty()) {
     GTEST_SKIP() << "the in-memory windows of this build draw no controls of their own";
   }
-  const std::vector<uint8_t> png = EncodePng(shot.width, shot.height, shot.pixels);
   const std::string path = platform::ExecutableDirectory() + "/settings_window.png";
-  FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
-  EXPECT_EQ(std::fwrite(png.data(), 1, png.size(), file), png.size());
-  std::fclose(file);
+  std::string error;
+  EXPECT_TRUE(WritePngFile(path, shot.width, shot.height, shot.pixels, error)) << error;
 
   std::set<uint32_t> colours(shot.pixels.begin(), shot.pixels.end());
   EXPECT_GT(colours.size(), 4u) << "a blank picture";

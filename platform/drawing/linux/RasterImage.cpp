@@ -1,5 +1,3 @@
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -45,17 +43,5 @@ bool CRasterImage::WritePng(const std::string& path, std::string& error) const {
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) pixels.push_back(Pixel(x, y));
   }
-  const std::vector<uint8_t> png = EncodePng(width, height, pixels);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return WritePngFile(path, width, height, pixels, error);
 }

@@ -1,6 +1,5 @@
 #include "RasterImage.h"
 
-#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -55,21 +54,5 @@ bool CRasterImage::WritePng(const std::string& path, std::string& error) const {
       static_cast<std::size_t>(storage->width) * static_cast<std::size_t>(storage->height);
   std::vector<uint32_t> pixels(storage->bits, storage->bits + count);
   for (uint32_t& pixel : pixels) pixel &= 0xFFFFFFu;
-  const std::vector<uint8_t> png = EncodePng(storage->width, storage->height, pixels);
-
-  const int size = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-  std::wstring widePath(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &widePath[0], size);
-  std::FILE* file = _wfopen(widePath.c_str(), L"wb");
-  if (file == nullptr) {
-    error = "cannot create " + path;
-    return false;
-  }
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return WritePngFile(path, storage->width, storage->height, pixels, error);
 }

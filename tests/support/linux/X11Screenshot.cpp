@@ -2,6 +2,7 @@
 // the display DISPLAY names, children included, as a PNG file. For the tests of real hosts.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/drawing/PngEncoder.h"
@@ -19,11 +20,9 @@ int main(int argc, char** argv) {
                  argv[1]);
     return 1;
   }
-  const std::vector<uint8_t> png = EncodePng(picture.width, picture.height, picture.pixels);
-  std::FILE* file = std::fopen(argv[2], "wb");
-  if (file == nullptr || std::fwrite(png.data(), 1, png.size(), file) != png.size() ||
-      std::fclose(file) != 0) {
-    std::fprintf(stderr, "x11_screenshot: cannot write %s\n", argv[2]);
+  std::string error;
+  if (!WritePngFile(argv[2], picture.width, picture.height, picture.pixels, error)) {
+    std::fprintf(stderr, "x11_screenshot: %s\n", error.c_str());
     return 1;
   }
   return 0;
