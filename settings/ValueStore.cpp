@@ -134,47 +134,44 @@ void WriteXml(enXml* element, Keyword keyword, const PluginChar* name, void* poi
 // ---- INI backend
 
 template <typename Number>
-Number ReadIniNumber(const PluginChar* section, const PluginChar* name, const PluginChar* file,
-                     Number current) {
+Number ReadIniNumber(const platform::CProfileSection& ini, const PluginChar* name, Number current) {
   // A missing key reads the default text, so the value comes back at six significant digits.
   const WideString defaultText = settings::FormatDouble(static_cast<double>(current));
   PluginChar text[kIniStringCapacity];
-  platform::ReadProfileText(section, name, defaultText.c_str(), text, kIniStringCapacity, file);
+  ini.ReadText(name, defaultText.c_str(), text, kIniStringCapacity);
   return static_cast<Number>(settings::ParseDouble(text, kNumberTextLength));
 }
 
-void ReadIni(const PluginChar* file, const PluginChar* section, Keyword keyword,
-             const PluginChar* name, void* pointer) {
+void ReadIni(const platform::CProfileSection& ini, Keyword keyword, const PluginChar* name,
+             void* pointer) {
   switch (keyword) {
     case Keyword::kInteger: {
       auto* value = static_cast<int32_t*>(pointer);
-      *value = platform::ReadProfileInt(section, name, *value, file);
+      *value = ini.ReadInt(name, *value);
       break;
     }
     case Keyword::kFloat: {
       auto* value = static_cast<float*>(pointer);
-      *value = ReadIniNumber(section, name, file, *value);
+      *value = ReadIniNumber(ini, name, *value);
       break;
     }
     case Keyword::kDouble: {
       auto* value = static_cast<double*>(pointer);
-      *value = ReadIniNumber(section, name, file, *value);
+      *value = ReadIniNumber(ini, name, *value);
       break;
     }
     case Keyword::kString: {
       PluginChar text[kIniStringCapacity];
-      platform::ReadProfileText(section, name, BANDREJECT_TEXT(""), text, kIniStringCapacity, file);
+      ini.ReadText(name, BANDREJECT_TEXT(""), text, kIniStringCapacity);
       *static_cast<WideString*>(pointer) = text;
       break;
     }
     case Keyword::kLss: {
       auto* value = static_cast<LssValue*>(pointer);
-      int32_t size =
-          platform::ReadProfileInt(section, Prefixed("SIZE_LSS_", name).c_str(), 0, file);
+      int32_t size = ini.ReadInt(Prefixed("SIZE_LSS_", name).c_str(), 0);
       value->data = NewLssBytes(size);
       value->size = size;
-      platform::ReadProfileBytes(section, Prefixed("DATA_LSS_", name).c_str(), value->data,
-                                 static_cast<uint32_t>(size), file);
+      ini.ReadBytes(Prefixed("DATA_LSS_", name).c_str(), value->data, static_cast<uint32_t>(size));
       break;
     }
     case Keyword::kNone:
@@ -245,26 +242,29 @@ int32_t ReadRegistry(HKEY rootKey, const PluginChar* section, const PluginChar* 
   HKEY key = nullptr;
   const int32_t status = platform::OpenRegistryKey(rootKey, section, &key);
   if (status != platform::kRegistrySuccess) return status;
+  // Up to 4 bytes of any type land in the variable; a longer value leaves it alone.
+  std::vector<platform::RegistryQuery> queries;
+  std::vector<uint32_t> sizes;
   WalkTypes(types, names, arguments, [&](Keyword keyword, const PluginChar* name, void* pointer) {
     if (keyword != Keyword::kInteger) return;
-    // Up to 4 bytes of any type land in the variable; a longer value leaves it alone.
-    uint32_t size = sizeof(int32_t);
-    platform::QueryRegistryValue(key, name, nullptr, pointer, &size);
+    queries.push_back({name, nullptr, pointer, nullptr});
   });
+  sizes.assign(queries.size(), sizeof(int32_t));
+  for (std::size_t i = 0; i < queries.size(); ++i) queries[i].size = &sizes[i];
+  platform::QueryRegistryValues(key, queries.data(), queries.size());
   return platform::CloseRegistryKey(key);
 }
 
 int32_t WriteRegistry(HKEY rootKey, const PluginChar* section, const PluginChar* types,
                       const PluginChar* const* names, va_list arguments) {
-  HKEY key = nullptr;
-  if (platform::CreateRegistryKey(rootKey, section, &key) != platform::kRegistrySuccess) return 0;
   std::vector<platform::RegistryValue> values;
   WalkTypes(types, names, arguments, [&](Keyword keyword, const PluginChar* name, void* pointer) {
     if (keyword != Keyword::kInteger) return;
     values.push_back({name, platform::kRegistryTypeNone, pointer, sizeof(int32_t)});
   });
-  const int32_t status = platform::SetRegistryValues(key, values.data(), values.size());
-  platform::CloseRegistryKey(key);
+  // The key made and its values stored together: a new key is never left without them.
+  const int32_t status =
+      platform::StoreRegistryValues(rootKey, section, values.data(), values.size());
   return status == platform::kRegistrySuccess ? 1 : 0;
 }
 
@@ -282,8 +282,9 @@ int32_t ReadValues(const PluginChar* fileName, const PluginChar* section, HKEY r
   } else if (rootKey != nullptr) {
     status = ReadRegistry(rootKey, section, types, names, arguments);
   } else if (fileName != nullptr) {
+    const platform::CProfileSection ini(section, fileName);
     WalkTypes(types, names, arguments, [&](Keyword keyword, const PluginChar* name, void* p) {
-      ReadIni(fileName, section, keyword, name, p);
+      ReadIni(ini, keyword, name, p);
     });
   }
   va_end(arguments);

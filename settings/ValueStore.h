@@ -35,14 +35,18 @@ struct LssValue {
 
 // 0 on success, or the registry's error code when the key cannot be opened (no variable is
 // touched then). Values that are not found leave their variables as they were, except that an
-// INI "STRING" becomes empty and an XML "LSS" without its size becomes {0, null}.
+// INI "STRING" becomes empty and an XML "LSS" without its size becomes {0, null}. Linux: the INI
+// file, or the registry's hive, is read once for all the values, so that they come from one
+// save, never some from before another process's save and some from after it. Windows: the
+// system's reads, one value after the other, which a save meanwhile may fall between.
 int32_t ReadValues(const PluginChar* fileName, const PluginChar* section, HKEY rootKey,
                    enXml* element, const PluginChar* const* names, const PluginChar* types, ...);
 
 // 1 when every value was stored; 0 when the registry key can be neither created nor opened, or
 // a value was not stored (the file or hive could not be written; an INI section or key name the
 // file cannot hold, such as one with a line break). Linux: one call is one atomic rewrite of the
-// INI file or of the registry's hive, so all the values land or none does. Windows: the
-// system's writes, one value after the other, a failed one not stopping the others.
+// INI file or of the registry's hive, a registry key that is new made in the same rewrite, so
+// all the values land or none does. Windows: the system's writes, the key's creation and then
+// one value after the other, a failed one not stopping the others.
 int32_t WriteValues(const PluginChar* fileName, const PluginChar* section, HKEY rootKey,
                     enXml* element, const PluginChar* const* names, const PluginChar* types, ...);

@@ -82,6 +82,30 @@ void CheckRegistryKey(const PresetPlace& place, const Text& key, PresetAbsence a
   }
 }
 
+// A key that holds none of the values, as a save killed before it stored them would have left
+// it, would give the defaults as a missing key does.
+void CheckRegistryValues(const PresetPlace& place, const Text& key,
+                         const std::vector<std::u16string>& names) {
+  HKEY opened = nullptr;
+  if (platform::OpenRegistryKey(place.root, key.c_str(), &opened) != platform::kRegistrySuccess) {
+    return;  // told by CheckRegistryKey
+  }
+  bool any = false;
+  for (const std::u16string& name : names) {
+    uint32_t size = 0;
+    const auto* text = reinterpret_cast<const PluginChar*>(name.c_str());
+    any = any || platform::QueryRegistryValue(opened, text, nullptr, nullptr, &size) ==
+                     platform::kRegistrySuccess;
+  }
+  platform::CloseRegistryKey(opened);
+  if (any) return;
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + platform::ToUtf8(names[i]);
+  }
+  throw CCommandError("the registry key " + place.Describe() + " has none of the values " + list);
+}
+
 // The name of the root element of an XML preset file this program makes.
 const PluginChar kNewRootName[] = BANDREJECT_TEXT("BandReject");
 
@@ -290,6 +314,7 @@ CSettingsRecord LoadPresetRecord(const CPluginLibrary& plugin, const PresetPlace
     case PresetPlace::Kind::Registry: {
       const Text key = platform::FromUtf8(place.key);
       CheckRegistryKey(place, key, PresetAbsence::Error);
+      CheckRegistryValues(place, key, ValueNames(plugin));
       return LoadThroughLibrary(plugin, place, nullptr, key, place.root);
     }
     case PresetPlace::Kind::XmlFile: {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "bandreject/records.h"
 
@@ -39,6 +40,29 @@ uint32_t ReadProfileText(const PluginChar* section, const PluginChar* key,
 // match.
 bool ReadProfileBytes(const PluginChar* section, const PluginChar* key, void* data, uint32_t size,
                       const PluginChar* fileName);
+
+// One section of an INI file, for reading several of its keys, each as the function of the same
+// name above reads it. Linux: the file is read once, when the object is made; since every write
+// puts a whole new file in place, all the keys come from one version of the file, never some
+// from before another process's write and some from after it. Windows: each read is the
+// system's own call, so keys read while another process writes may come from both sides.
+class CProfileSection {
+ public:
+  // section and fileName must outlive the object.
+  CProfileSection(const PluginChar* section, const PluginChar* fileName);
+  ~CProfileSection();
+  CProfileSection(const CProfileSection&) = delete;
+  CProfileSection& operator=(const CProfileSection&) = delete;
+
+  int32_t ReadInt(const PluginChar* key, int32_t defaultValue) const;
+  uint32_t ReadText(const PluginChar* key, const PluginChar* defaultText, PluginChar* buffer,
+                    uint32_t capacity) const;
+  bool ReadBytes(const PluginChar* key, void* data, uint32_t size) const;
+
+ private:
+  struct CContents;
+  std::unique_ptr<const CContents> contents_;
+};
 
 // Whether the file holds a section named section, found as the readers above find it (an empty
 // section counts; a section without a name is never found). For hosts that tell a mistyped

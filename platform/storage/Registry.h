@@ -61,6 +61,26 @@ struct RegistryValue {
 // stop the others. The first failure's code, or 0 when every value was stored.
 int32_t SetRegistryValues(HKEY key, const RegistryValue* values, std::size_t count);
 
+// Stores several values in root\subKey as SetRegistryValues does, creating the key and the keys
+// above it when missing. Linux: one atomic rewrite of the hive, so a new key never exists
+// without its values. Windows: CreateRegistryKey, then SetRegistryValues.
+int32_t StoreRegistryValues(HKEY root, const PluginChar* subKey, const RegistryValue* values,
+                            std::size_t count);
+
+// One value for QueryRegistryValues, as QueryRegistryValue takes it.
+struct RegistryQuery {
+  const PluginChar* name;
+  uint32_t* type;
+  void* data;
+  uint32_t* size;
+};
+
+// Reads several values of one key, each as QueryRegistryValue reads it. Linux: all from one
+// reading of the hive, so from one version of it, never some from before another process's
+// change and some from after it. Windows: the system's reads, one value after the other. The
+// first failure's code (kRegistryNotFound for a missing value), or 0 when every value was read.
+int32_t QueryRegistryValues(HKEY key, const RegistryQuery* queries, std::size_t count);
+
 int32_t CloseRegistryKey(HKEY key);
 
 }  // namespace platform

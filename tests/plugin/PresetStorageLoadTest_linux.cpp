@@ -7,14 +7,17 @@
 // nothing of ours to hold them to.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RegistryHive.h"
@@ -258,6 +261,69 @@ TEST(PresetStorageLoad, AProcessKilledWhileSavingLosesNothingFinished) {
       "each), %d lost or damaged\n",
       kKills, killedMidRewrite, saves, damaged);
   EXPECT_EQ(damaged, 0);
+}
+
+TEST(PresetStorageLoad, ALoadDuringSavesGetsTheValuesOfOneSave) {
+  constexpr int kLoads = 2000;
+  CScratch scratch;
+  const CPlaces places(scratch);
+  // Two records that differ in every value.
+  const CStored records[] = {Written(1, 500), Written(2, 2000)};
+  ASSERT_TRUE(places.Save("Alternating", records[0]));
+  for (const bool registry : {false, true}) {
+    SCOPED_TRACE(registry ? "registry" : "INI file");
+    std::atomic<bool> done{false};
+    std::atomic<int> failedSaves{0};
+    std::thread writer([&] {
+      for (int s = 0; !done.load(); ++s) {
+        const PluginSettings settings = Record(records[s % 2]);
+        const int saved =
+            registry ? Api().SavePreset(nullptr, places.Key("Alternating").c_str(), places.Root(),
+                                        &settings)
+                     : Api().SavePreset(places.IniFile(), places.Section("Alternating").c_str(),
+                                        nullptr, &settings);
+        if (saved != 1) ++failedSaves;
+      }
+    });
+    int mixed = 0;
+    for (int l = 0; l < kLoads; ++l) {
+      const CStored loaded =
+          registry ? places.LoadRegistry("Alternating") : places.LoadIni("Alternating");
+      if (!(loaded == records[0]) && !(loaded == records[1])) ++mixed;
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(failedSaves.load(), 0);
+    EXPECT_EQ(mixed, 0) << "of " << kLoads << " loads";
+  }
+}
+
+// A save to a key that is not there yet makes it with its values in one rewrite of the hive:
+// killed at any moment, it leaves either no key or one with all the values, never an empty key.
+TEST(PresetStorageLoad, ASaveToANewRegistryKeyIsOneRewrite) {
+  CScratch scratch;
+  const CPlaces places(scratch);
+  ASSERT_TRUE(places.Save("First", Written(3, 1)));  // the hive's file is there
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  // Each rewrite writes a temporary file of its own beside the hive (a name that inotify, unlike
+  // the hive's own, never merges with the one before).
+  ASSERT_GE(inotify_add_watch(watch, scratch.Path("").c_str(), IN_CREATE), 0);
+  const PluginSettings settings = Record(Written(3, 2));
+  ASSERT_EQ(Api().SavePreset(nullptr, places.Key("New\\Deeper").c_str(), places.Root(), &settings),
+            1);
+  int rewrites = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
+    for (char* at = events; at < events + length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && std::string(event->name).rfind("registry.", 0) == 0) ++rewrites;
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(rewrites, 1);
+  EXPECT_TRUE(places.LoadRegistry("New\\Deeper") == Written(3, 2));
 }
 
 }  // namespace

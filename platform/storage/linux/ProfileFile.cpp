@@ -1,9 +1,10 @@
-// INI files of the Linux build: UTF-8 text, read whole for every call and rewritten atomically,
-// one rewrite for all the keys of one write.
+// INI files of the Linux build: UTF-8 text, read whole once for every call (or section read)
+// and rewritten atomically, one rewrite for all the keys of one write.
 #include "platform/storage/ProfileFile.h"
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,6 @@ constexpr std::size_t kIntegerTextLength = 29;
 bool ReadFile(const PluginChar* fileName, std::string& text) {
   return fileName != nullptr && *fileName != 0 &&
          ReadWholeFile(ToUtf8(View(fileName)), text) == FileReadResult::kRead;
-}
-
-bool FindValue(const PluginChar* section, const PluginChar* key, const PluginChar* fileName,
-               std::u16string& value) {
-  std::string text;
-  return ReadFile(fileName, text) &&
-         CIniText(std::move(text)).Find(View(section), View(key), value);
 }
 
 // A value in matching quotes is read without them.
@@ -97,21 +91,42 @@ std::u16string StructText(const void* data, uint32_t size) {
 
 }  // namespace
 
-int32_t ReadProfileInt(const PluginChar* section, const PluginChar* key, int32_t defaultValue,
-                       const PluginChar* fileName) {
+struct CProfileSection::CContents {
+  std::u16string section;
+  bool read = false;
+  CIniText text{std::string()};
+
+  bool Find(const PluginChar* key, std::u16string& value) const {
+    return read && text.Find(section, View(key), value);
+  }
+};
+
+CProfileSection::CProfileSection(const PluginChar* section, const PluginChar* fileName) {
+  auto contents = std::make_unique<CContents>();
+  std::string text;
+  if (section != nullptr && ReadFile(fileName, text)) {
+    contents->section = View(section);
+    contents->text = CIniText(std::move(text));
+    contents->read = true;
+  }
+  contents_ = std::move(contents);
+}
+
+CProfileSection::~CProfileSection() = default;
+
+int32_t CProfileSection::ReadInt(const PluginChar* key, int32_t defaultValue) const {
   std::u16string value;
-  if (!FindValue(section, key, fileName, value)) return defaultValue;
+  if (!contents_->Find(key, value)) return defaultValue;
   const std::u16string_view text = Unquoted(value).substr(0, kIntegerTextLength);
   return text.empty() ? defaultValue : ParseProfileInteger(text);
 }
 
-uint32_t ReadProfileText(const PluginChar* section, const PluginChar* key,
-                         const PluginChar* defaultText, PluginChar* buffer, uint32_t capacity,
-                         const PluginChar* fileName) {
+uint32_t CProfileSection::ReadText(const PluginChar* key, const PluginChar* defaultText,
+                                   PluginChar* buffer, uint32_t capacity) const {
   if (buffer == nullptr || capacity == 0) return 0;
   std::u16string value;
   std::u16string_view text;
-  if (FindValue(section, key, fileName, value)) {
+  if (contents_->Find(key, value)) {
     text = Unquoted(value);
   } else {
     text = View(defaultText);
@@ -123,10 +138,9 @@ uint32_t ReadProfileText(const PluginChar* section, const PluginChar* key,
   return static_cast<uint32_t>(count);
 }
 
-bool ReadProfileBytes(const PluginChar* section, const PluginChar* key, void* data, uint32_t size,
-                      const PluginChar* fileName) {
+bool CProfileSection::ReadBytes(const PluginChar* key, void* data, uint32_t size) const {
   std::u16string text;
-  if (!FindValue(section, key, fileName, text)) return false;
+  if (!contents_->Find(key, text)) return false;
   // The bytes, then the checksum; like Windows, whatever follows the checksum is ignored.
   const std::size_t length = 2 * static_cast<std::size_t>(size) + 2;
   if (text.size() < length) return false;
@@ -145,6 +159,22 @@ bool ReadProfileBytes(const PluginChar* section, const PluginChar* key, void* da
   if (stored != (sum & 0xFFu)) return false;
   bytes.copy(static_cast<char*>(data), size);
   return true;
+}
+
+int32_t ReadProfileInt(const PluginChar* section, const PluginChar* key, int32_t defaultValue,
+                       const PluginChar* fileName) {
+  return CProfileSection(section, fileName).ReadInt(key, defaultValue);
+}
+
+uint32_t ReadProfileText(const PluginChar* section, const PluginChar* key,
+                         const PluginChar* defaultText, PluginChar* buffer, uint32_t capacity,
+                         const PluginChar* fileName) {
+  return CProfileSection(section, fileName).ReadText(key, defaultText, buffer, capacity);
+}
+
+bool ReadProfileBytes(const PluginChar* section, const PluginChar* key, void* data, uint32_t size,
+                      const PluginChar* fileName) {
+  return CProfileSection(section, fileName).ReadBytes(key, data, size);
 }
 
 bool ProfileSectionExists(const PluginChar* section, const PluginChar* fileName) {

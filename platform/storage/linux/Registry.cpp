@@ -233,16 +233,13 @@ int32_t CreateRegistryKey(HKEY root, const PluginChar* subKey, HKEY* key) {
   return kRegistrySuccess;
 }
 
-int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, void* data,
-                           uint32_t* size) {
-  COpenKey open;
-  if (!Handles().Find(key, open)) return kRegistryInvalidHandle;
+namespace {
+
+// One value of an open key in hive, as QueryRegistryValue reads it.
+int32_t QueryInHive(const CRegistryHive& hive, const COpenKey& open, const PluginChar* name,
+                    uint32_t* type, void* data, uint32_t* size) {
   if (size == nullptr) return kRegistryInvalidParameter;
-  std::shared_ptr<const CRegistryHive> hive;
-  const int32_t status = LoadHive(hive);
-  if (status != kRegistrySuccess) return status;
-  if (!hive->HasKey(open.root, open.path)) return kRegistryKeyDeleted;
-  const CHiveValue* value = hive->FindValue(open.root, open.path, std::u16string(View(name)));
+  const CHiveValue* value = hive.FindValue(open.root, open.path, std::u16string(View(name)));
   if (value == nullptr) return kRegistryNotFound;
   if (type != nullptr) *type = value->type;
   const auto length = static_cast<uint32_t>(value->data.size());
@@ -252,6 +249,36 @@ int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, voi
   if (length > capacity) return kRegistryMoreData;
   value->data.copy(static_cast<char*>(data), length);
   return kRegistrySuccess;
+}
+
+// The hive as it is now, for reading values of the open key handle.
+int32_t LoadForQuery(HKEY key, COpenKey& open, std::shared_ptr<const CRegistryHive>& hive) {
+  if (!Handles().Find(key, open)) return kRegistryInvalidHandle;
+  const int32_t status = LoadHive(hive);
+  if (status != kRegistrySuccess) return status;
+  return hive->HasKey(open.root, open.path) ? kRegistrySuccess : kRegistryKeyDeleted;
+}
+
+}  // namespace
+
+int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, void* data,
+                           uint32_t* size) {
+  const RegistryQuery query{name, type, data, size};
+  return QueryRegistryValues(key, &query, 1);
+}
+
+int32_t QueryRegistryValues(HKEY key, const RegistryQuery* queries, std::size_t count) {
+  COpenKey open;
+  std::shared_ptr<const CRegistryHive> hive;
+  const int32_t status = LoadForQuery(key, open, hive);
+  if (status != kRegistrySuccess) return status;
+  int32_t first = kRegistrySuccess;
+  for (std::size_t i = 0; i < count; ++i) {
+    const RegistryQuery& query = queries[i];
+    const int32_t result = QueryInHive(*hive, open, query.name, query.type, query.data, query.size);
+    if (first == kRegistrySuccess) first = result;
+  }
+  return first;
 }
 
 int32_t SetRegistryValue(HKEY key, const PluginChar* name, uint32_t type, const void* data,
@@ -277,6 +304,27 @@ int32_t SetRegistryValues(HKEY key, const RegistryValue* values, std::size_t cou
                          bytes)) {
         return kRegistryKeyDeleted;
       }
+      changed = true;
+    }
+    return kRegistrySuccess;
+  });
+}
+
+int32_t StoreRegistryValues(HKEY root, const PluginChar* subKey, const RegistryValue* values,
+                            std::size_t count) {
+  COpenKey target;
+  const int32_t status = Resolve(root, subKey, target);
+  if (status != kRegistrySuccess) return status;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (values[i].data == nullptr && values[i].size != 0) return kRegistryInvalidParameter;
+  }
+  return ChangeHive([&](CRegistryHive& hive, bool& changed) {
+    changed = hive.AddKey(target.root, target.path);
+    for (std::size_t i = 0; i < count; ++i) {
+      const RegistryValue& value = values[i];
+      const std::string bytes(static_cast<const char*>(value.data),
+                              value.data != nullptr ? value.size : 0);
+      hive.SetValue(target.root, target.path, std::u16string(View(value.name)), value.type, bytes);
       changed = true;
     }
     return kRegistrySuccess;

@@ -28,6 +28,30 @@ bool ReadProfileBytes(const PluginChar* section, const PluginChar* key, void* da
   return true;
 }
 
+struct CProfileSection::CContents {
+  const PluginChar* section;
+  const PluginChar* fileName;
+};
+
+CProfileSection::CProfileSection(const PluginChar* section, const PluginChar* fileName)
+    : contents_(new CContents{section, fileName}) {}
+
+CProfileSection::~CProfileSection() = default;
+
+int32_t CProfileSection::ReadInt(const PluginChar* key, int32_t defaultValue) const {
+  return ReadProfileInt(contents_->section, key, defaultValue, contents_->fileName);
+}
+
+uint32_t CProfileSection::ReadText(const PluginChar* key, const PluginChar* defaultText,
+                                   PluginChar* buffer, uint32_t capacity) const {
+  return ReadProfileText(contents_->section, key, defaultText, buffer, capacity,
+                         contents_->fileName);
+}
+
+bool CProfileSection::ReadBytes(const PluginChar* key, void* data, uint32_t size) const {
+  return ReadProfileBytes(contents_->section, key, data, size, contents_->fileName);
+}
+
 bool ProfileSectionExists(const PluginChar* section, const PluginChar* fileName) {
   if (section == nullptr || fileName == nullptr) return false;
   // The names come as one list of terminated strings, cut short (and then 2 less than the

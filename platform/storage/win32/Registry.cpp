@@ -58,6 +58,26 @@ int32_t SetRegistryValues(HKEY key, const RegistryValue* values, std::size_t cou
   return first;
 }
 
+int32_t StoreRegistryValues(HKEY root, const PluginChar* subKey, const RegistryValue* values,
+                            std::size_t count) {
+  HKEY key = nullptr;
+  const int32_t created = CreateRegistryKey(root, subKey, &key);
+  if (created != ERROR_SUCCESS) return created;
+  const int32_t status = SetRegistryValues(key, values, count);
+  RegCloseKey(key);
+  return status;
+}
+
+int32_t QueryRegistryValues(HKEY key, const RegistryQuery* queries, std::size_t count) {
+  int32_t first = ERROR_SUCCESS;
+  for (std::size_t i = 0; i < count; ++i) {
+    const RegistryQuery& query = queries[i];
+    const int32_t status = QueryRegistryValue(key, query.name, query.type, query.data, query.size);
+    if (first == ERROR_SUCCESS) first = status;
+  }
+  return first;
+}
+
 int32_t CloseRegistryKey(HKEY key) { return RegCloseKey(key); }
 
 }  // namespace platform

@@ -278,6 +278,12 @@ TEST_F(Presets, AMissingRegistryKeyOrADamagedRegistryFileIsAnError) {
        "the registry has no key HKEY_CURRENT_USER\\Software\\Notches\\Hum"},
       {"damaged file", "bandreject-registry 1\nkey HKEY_CURRENT_USER \"Software\n", key,
        folder.Path("registry") + ": the registry file is damaged"},
+      {"a key without the values",
+       "bandreject-registry 1\nkey HKEY_CURRENT_USER \"Software\" \"Notches\" \"Hum\"\n"
+       "value \"Other\" 4 01000000\n",
+       key,
+       "the registry key HKEY_CURRENT_USER\\Software\\Notches\\Hum has none of the values "
+       "DryOut, Volume2, CutOffFreq and BandWidth"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
