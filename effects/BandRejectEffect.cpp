@@ -16,8 +16,8 @@ void CEffectBWBandReject::SetFormat(const StreamFormat* format) {
   // The kernels are chosen once, behind an initialisation guard: here, not on the audio path.
   SelectedBandRejectKernels();
   Retune();
-  for (double& h : inputHistory_) h = 0.0;
-  for (double& h : outputHistory_) h = 0.0;
+  for (double& h : inputHistory) h = 0.0;
+  for (double& h : outputHistory) h = 0.0;
 }
 
 bool CEffectBWBandReject::BypassesAt(int32_t center, int32_t sampleRate) {
@@ -64,8 +64,8 @@ void CEffectBWBandReject::Filter(const StreamBuffer& buffer, bool scaled, double
                             end - first,
                             SamplesToProcess(buffer),
                             coeffs_,
-                            inputHistory_ + 4 * first,
-                            outputHistory_ + 4 * first,
+                            inputHistory + 4 * first,
+                            outputHistory + 4 * first,
                             scaled,
                             gain};
     RunBandRejectKernels(SelectedBandRejectKernels(), run);
@@ -95,10 +95,10 @@ void CEffectBWBandReject::ProcessBlockThenGain(const StreamBuffer& buffer, CVolu
 }
 
 BandRejectChannel CEffectBWBandReject::FirstChannelThenGain(const CVolumeEffect& gain) const {
-  return BandRejectChannel{coeffs_, BandRejectHistory::Load(inputHistory_, outputHistory_, 0),
+  return BandRejectChannel{coeffs_, BandRejectHistory::Load(inputHistory, outputHistory, 0),
                            Bypassed(), gain.gain};
 }
 
 void CEffectBWBandReject::Resume(const BandRejectChannel& channel) {
-  channel.history.Store(inputHistory_, outputHistory_, 0);
+  channel.history.Store(inputHistory, outputHistory, 0);
 }

@@ -61,6 +61,6 @@ class CEffectBWBandReject : public CBaseEffect {
   // Set by Retune when the bandwidth is 0 or below.
   bool noBand_ = false;
   // As BandRejectHistory lays them out.
-  double inputHistory_[4 * kMaxChannels] = {};
-  double outputHistory_[4 * kMaxChannels] = {};
+  double inputHistory[4 * kMaxChannels] = {};
+  double outputHistory[4 * kMaxChannels] = {};
 };
