@@ -20,8 +20,8 @@ void CEffectBWBandReject::SetFormat(const StreamFormat* format) {
   for (double& h : outputHistory) h = 0.0;
 }
 
-bool CEffectBWBandReject::BypassesAt(int32_t center, int32_t sampleRate) {
-  return static_cast<double>(center) > static_cast<double>(sampleRate) / kBypassDivisor;
+bool CEffectBWBandReject::BypassesAt(double center, int32_t sampleRate) {
+  return center > static_cast<double>(sampleRate) / kBypassDivisor;
 }
 
 int32_t CEffectBWBandReject::WidestBandAt(int32_t sampleRate) {
@@ -30,14 +30,15 @@ int32_t CEffectBWBandReject::WidestBandAt(int32_t sampleRate) {
 
 void CEffectBWBandReject::Retune() {
   const double limit = static_cast<double>(sampleRate) / kBandwidthLimitDivisor;
-  if (static_cast<double>(bandWidth) > limit) bandWidth = static_cast<int32_t>(limit);
+  // Lowered to whole hertz, as a record's bandwidth is.
+  if (bandWidth > limit) bandWidth = std::trunc(limit);
   // No band to reject; a negative width would also put the poles outside the unit circle.
-  noBand_ = bandWidth <= 0;
+  noBand_ = bandWidth <= 0.0;
 
   // The rate as the format's unsigned field gave it.
   const double fs = static_cast<double>(static_cast<uint32_t>(sampleRate));
-  const double c = std::tan((static_cast<double>(bandWidth) * kPi) / fs);
-  const double d = std::cos((static_cast<double>(cutOffFreq) * kTwoPi) / fs);
+  const double c = std::tan((bandWidth * kPi) / fs);
+  const double d = std::cos((cutOffFreq * kTwoPi) / fs);
   coeffs_.a0 = 1.0 / (1.0 + c);
   coeffs_.a1 = -((2.0 * d) / (1.0 + c));
   coeffs_.a2 = coeffs_.a0;

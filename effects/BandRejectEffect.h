@@ -36,12 +36,14 @@ class CEffectBWBandReject : public CBaseEffect {
 
   // At sampleRate, whether a notch centred at center leaves the samples unfiltered, and the
   // widest band the filter takes (a wider one is lowered to it). Hosts use these to tell users.
-  static bool BypassesAt(int32_t center, int32_t sampleRate);
+  static bool BypassesAt(double center, int32_t sampleRate);
   static int32_t WidestBandAt(int32_t sampleRate);
 
-  // Set by the creator before SetFormat.
-  int32_t cutOffFreq = 1000;
-  int32_t bandWidth = 400;
+  // Set by the creator before SetFormat, in Hz. The settings record holds whole hertz; hosts
+  // that run the filter themselves (the command line's banks, the LV2 and LADSPA ports) may
+  // give fractions, through the same coefficients.
+  double cutOffFreq = 1000;
+  double bandWidth = 400;
 
   // The first channel's filter followed by gain, as ProcessBlockThenGain runs them, for a
   // caller that filters one channel sample by sample; Resume takes its history back.

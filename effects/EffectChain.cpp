@@ -14,7 +14,8 @@ bool FellShort(int32_t delivered, const StreamBuffer& block) {
 }  // namespace
 
 ChainSettings ChainSettingsOf(const PluginSettings& record) {
-  return ChainSettings{record.dryOut, record.cutOffFreq, record.bandWidth};
+  return ChainSettings{record.dryOut, static_cast<double>(record.cutOffFreq),
+                       static_cast<double>(record.bandWidth)};
 }
 
 CEffectChain::CEffectChain(CVolumeEffect& head, CEffectBWBandReject& filter)

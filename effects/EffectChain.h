@@ -13,9 +13,9 @@
 
 // What the chain takes from a settings record, or from a port-based host's controls.
 struct ChainSettings {
-  double gain;         // the gain effect's linear factor
-  int32_t cutOffFreq;  // the filter's centre frequency, Hz
-  int32_t bandWidth;   // the filter's bandwidth, Hz
+  double gain;        // the gain effect's linear factor
+  double cutOffFreq;  // the filter's centre frequency, Hz (a record's: whole hertz)
+  double bandWidth;   // the filter's bandwidth, Hz (a record's: whole hertz)
 };
 
 ChainSettings ChainSettingsOf(const PluginSettings& record);

@@ -17,14 +17,13 @@ struct Parameter {
   double minimum;                // the settings window's range
   double maximum;
   double defaultValue;  // a new record's value
-  bool wholeNumber;     // the filter takes whole hertz
 };
 
 inline constexpr Parameter kParameters[kCount] = {
-    {"Center Freq", BANDREJECT_TEXT("CutOffFreq"), "Hz", 30.0, 20000.0, 1000.0, true},
-    {"Band Width", BANDREJECT_TEXT("BandWidth"), "Hz", 1.0, 5000.0, 400.0, true},
+    {"Center Freq", BANDREJECT_TEXT("CutOffFreq"), "Hz", 30.0, 20000.0, 1000.0},
+    {"Band Width", BANDREJECT_TEXT("BandWidth"), "Hz", 1.0, 5000.0, 400.0},
     // The default is what the stored default, 32767 steps of 1 / 32767, loads as.
-    {"Dry Out", BANDREJECT_TEXT("DryOut"), "", 0.0, 1.0, 32767.5 / 32767.0, false},
+    {"Dry Out", BANDREJECT_TEXT("DryOut"), "", 0.0, 1.0, 32767.5 / 32767.0},
 };
 
 // The faces that depart from the table on purpose, each with its reason beside its use:
@@ -32,6 +31,9 @@ inline constexpr Parameter kParameters[kCount] = {
 //   record's default lies just above it (formats/common/Ports.h);
 // - LADSPA names a default only by a few fixed hints: about 775 Hz and 440 Hz stand for 1000
 //   and 400 (formats/ladspa/LadspaPlugin.cpp);
+// - the record holds the two frequencies in whole hertz (as its int32 fields say); the LV2 and
+//   LADSPA ports and the command line's banks of notches, which run the filter without a record,
+//   take fractions of a hertz, so that a notch sits on a hum or a whistle where it is;
 // - the command line takes gains up to 131072, what a stored preset can hold, to make a file
 //   louder (host/cli/options/FilterOptions.h).
 

@@ -14,10 +14,6 @@ double ControlValue(const float* port, const ports::ControlPort& control) {
   return std::clamp(value, control.minimum, control.maximum);
 }
 
-int32_t WholeHertz(const float* port, const ports::ControlPort& control) {
-  return static_cast<int32_t>(ControlValue(port, control) + 0.5);
-}
-
 constexpr uint64_t kLargestPart = uint64_t{1} << 30;
 
 // A port-based host has no stream callback: every block counts as delivered.
@@ -27,8 +23,8 @@ int32_t BANDREJECT_CALL AllDelivered(void* /*context*/, StreamBuffer* block) {
 
 ChainSettings DefaultSettings() {
   return ChainSettings{ports::kControls[ports::kDryOut].defaultValue,
-                       static_cast<int32_t>(ports::kControls[ports::kCenterFreq].defaultValue),
-                       static_cast<int32_t>(ports::kControls[ports::kBandWidth].defaultValue)};
+                       ports::kControls[ports::kCenterFreq].defaultValue,
+                       ports::kControls[ports::kBandWidth].defaultValue};
 }
 
 }  // namespace
@@ -62,8 +58,8 @@ void CHostedEffect::Activate() {
 void CHostedEffect::ApplyControls() {
   const ChainSettings wanted{
       ControlValue(controls_[ports::kDryOut], ports::kControls[ports::kDryOut]),
-      WholeHertz(controls_[ports::kCenterFreq], ports::kControls[ports::kCenterFreq]),
-      WholeHertz(controls_[ports::kBandWidth], ports::kControls[ports::kBandWidth])};
+      ControlValue(controls_[ports::kCenterFreq], ports::kControls[ports::kCenterFreq]),
+      ControlValue(controls_[ports::kBandWidth], ports::kControls[ports::kBandWidth])};
   const bool retuned =
       wanted.cutOffFreq != asked_.cutOffFreq || wanted.bandWidth != asked_.bandWidth;
   asked_ = wanted;

@@ -24,7 +24,6 @@ struct ControlPort {
   float maximum;
   float defaultValue;
   bool logarithmic;
-  bool integer;  // the filter takes whole hertz
 };
 
 constexpr ControlPort Control(const parameters::Parameter& parameter, const char* symbol,
@@ -35,8 +34,7 @@ constexpr ControlPort Control(const parameters::Parameter& parameter, const char
           static_cast<float>(parameter.minimum),
           static_cast<float>(parameter.maximum),
           static_cast<float>(defaultValue),
-          logarithmic,
-          parameter.wholeNumber};
+          logarithmic};
 }
 
 inline constexpr ControlPort kControls[kControlCount] = {

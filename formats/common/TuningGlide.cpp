@@ -6,8 +6,8 @@
 void CTuningGlide::Start(const ChainSettings& from, const ChainSettings& to, uint32_t length) {
   fromCenter_ = from.cutOffFreq;
   fromWidth_ = from.bandWidth;
-  centerRatio_ = static_cast<double>(to.cutOffFreq) / from.cutOffFreq;
-  widthRatio_ = static_cast<double>(to.bandWidth) / from.bandWidth;
+  centerRatio_ = to.cutOffFreq / from.cutOffFreq;
+  widthRatio_ = to.bandWidth / from.bandWidth;
   to_ = to;
   length_ = std::max<uint32_t>(length, 1);
   left_ = length_;
@@ -17,7 +17,6 @@ ChainSettings CTuningGlide::Advance(uint32_t frames, double gain) {
   left_ -= std::min(frames, left_);
   if (left_ == 0) return ChainSettings{gain, to_.cutOffFreq, to_.bandWidth};
   const double t = 1.0 - static_cast<double>(left_) / length_;
-  return ChainSettings{gain,
-                       static_cast<int32_t>(std::lround(fromCenter_ * std::pow(centerRatio_, t))),
-                       static_cast<int32_t>(std::lround(fromWidth_ * std::pow(widthRatio_, t)))};
+  return ChainSettings{gain, fromCenter_ * std::pow(centerRatio_, t),
+                       fromWidth_ * std::pow(widthRatio_, t)};
 }

@@ -17,8 +17,8 @@ class CTuningGlide {
   void Stop() { left_ = 0; }
   bool Active() const { return left_ > 0; }
 
-  // Moves frames samples on and returns the tuning there (to's, exactly, at the end), in
-  // whole hertz, with gain as its gain. Real-time safe.
+  // Moves frames samples on and returns the tuning there (to's, exactly, at the end), with gain
+  // as its gain. Real-time safe.
   ChainSettings Advance(uint32_t frames, double gain);
 
  private:

@@ -17,8 +17,7 @@ constexpr LADSPA_PortRangeHintDescriptor kDefaultHints[ports::kControlCount] = {
 constexpr LADSPA_PortRangeHint ControlHint(uint32_t control) {
   const ports::ControlPort& declared = ports::kControls[control];
   return {LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE |
-              (declared.logarithmic ? LADSPA_HINT_LOGARITHMIC : 0) |
-              (declared.integer ? LADSPA_HINT_INTEGER : 0) | kDefaultHints[control],
+              (declared.logarithmic ? LADSPA_HINT_LOGARITHMIC : 0) | kDefaultHints[control],
           declared.minimum, declared.maximum};
 }
 

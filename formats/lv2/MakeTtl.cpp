@@ -32,12 +32,7 @@ void WriteControl(std::ostream& out, uint32_t index, const ports::ControlPort& c
       << "\t\tlv2:minimum " << Decimal(control.minimum) << " ;\n"
       << "\t\tlv2:maximum " << Decimal(control.maximum) << " ;\n"
       << "\t\tunits:unit " << Unit(control.unit);
-  const char* separator = " ;\n\t\tlv2:portProperty ";
-  if (control.integer) {
-    out << separator << "lv2:integer";
-    separator = " , ";
-  }
-  if (control.logarithmic) out << separator << "pprop:logarithmic";
+  if (control.logarithmic) out << " ;\n\t\tlv2:portProperty pprop:logarithmic";
   out << "\n";
 }
 

@@ -299,7 +299,9 @@ Removal RemovalNotches(const Findings& findings, int sampleRate) {
     const auto center = static_cast<int32_t>(std::lround(tone->frequency));
     if (!Reachable(center, sampleRate)) continue;
     const double offset = std::fabs(tone->frequency - center) + tone->driftHz / 2.0;
-    removal.notches.push_back({center, WidthFor(offset, tone->levelDb - tone->floorDb)});
+    removal.notches.push_back(
+        {static_cast<double>(center),
+         static_cast<double>(WidthFor(offset, tone->levelDb - tone->floorDb))});
   }
   return removal;
 }

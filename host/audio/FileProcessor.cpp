@@ -262,22 +262,22 @@ class COutputStream {
 void WarnOfLimits(const CNotchBank& bank, const CSoundReader& reader, CProgress& progress) {
   const int rate = reader.SampleRate();
   std::string said;
-  for (std::size_t i = 0; i < bank.Size(); ++i) {
-    const PluginSettings& notch = bank.Record(i);
+  for (const Notch& notch : bank.Notches()) {
     char text[200];
-    if (CEffectBWBandReject::BypassesAt(notch.cutOffFreq, rate)) {
+    if (CEffectBWBandReject::BypassesAt(notch.center, rate)) {
       std::snprintf(text, sizeof text,
-                    "%sthe %d Hz notch is above %d / %g = %.0f Hz and is not filtered (the file "
+                    "%sthe %s Hz notch is above %d / %g = %.0f Hz and is not filtered (the file "
                     "is only scaled by the gain)",
-                    said.empty() ? "" : "; ", notch.cutOffFreq, rate,
+                    said.empty() ? "" : "; ", HertzText(notch.center).c_str(), rate,
                     CEffectBWBandReject::kBypassDivisor,
                     rate / CEffectBWBandReject::kBypassDivisor);
       said += text;
-    } else if (notch.bandWidth > CEffectBWBandReject::WidestBandAt(rate)) {
+    } else if (notch.width > CEffectBWBandReject::WidestBandAt(rate)) {
       std::snprintf(text, sizeof text,
-                    "%sthe %d Hz bandwidth of the %d Hz notch is wider than %d / %g and is "
+                    "%sthe %s Hz bandwidth of the %s Hz notch is wider than %d / %g and is "
                     "narrowed to %d Hz",
-                    said.empty() ? "" : "; ", notch.bandWidth, notch.cutOffFreq, rate,
+                    said.empty() ? "" : "; ", HertzText(notch.width).c_str(),
+                    HertzText(notch.center).c_str(), rate,
                     CEffectBWBandReject::kBandwidthLimitDivisor,
                     CEffectBWBandReject::WidestBandAt(rate));
       said += text;
@@ -286,6 +286,18 @@ void WarnOfLimits(const CNotchBank& bank, const CSoundReader& reader, CProgress&
   if (!said.empty()) {
     progress.Message("bandreject: warning: " + reader.Name() + " (" + std::to_string(rate) +
                      " Hz): " + said);
+  }
+}
+
+// A notch for a channel the file does not have is a mistake, not something to skip.
+void CheckChannels(const CNotchBank& bank, const CSoundReader& reader) {
+  for (const Notch& notch : bank.Notches()) {
+    const int highest = notch.channels.Highest();
+    if (highest < reader.Channels()) continue;
+    throw CCommandError(reader.Name() + ": " + std::to_string(reader.Channels()) + " channel" +
+                        (reader.Channels() == 1 ? "" : "s") + ", but the " +
+                        HertzText(notch.center) + " Hz notch is for channel " +
+                        std::to_string(highest + 1));
   }
 }
 
@@ -317,6 +329,7 @@ void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, 
   writer.SetMetadata(reader.Metadata());
 
   const std::unique_ptr<CNotchBank> bank = banks.Make(reader.SampleRate());
+  CheckChannels(*bank, reader);
   WarnOfLimits(*bank, reader, progress);
   CInputStream input(reader, stop, io);
   CProgressSlot slot(progress, reader, FileNameOf(reader.Name()));

@@ -5,51 +5,191 @@
 #include <deque>
 #include <thread>
 
+#include "effects/EffectChain.h"
 #include "host/CommandError.h"
 #include "host/library/PresetStore.h"
 
 namespace cli {
 
+namespace {
+
+// A record's own notch, for every channel.
+Notch NotchOf(const PluginSettings& record) {
+  return Notch{static_cast<double>(record.cutOffFreq), static_cast<double>(record.bandWidth)};
+}
+
+}  // namespace
+
+// One notch of an open bank.
+class CNotchBank::CStage {
+ public:
+  explicit CStage(const CChannelSet& channels) : channels_(channels) {}
+  virtual ~CStage() = default;
+  CStage(const CStage&) = delete;
+  CStage& operator=(const CStage&) = delete;
+
+  // Opens the notch's stream on format.
+  virtual void Open(const StreamFormat& format) = 0;
+  // Runs the notch over its channels of buffer, into which the input delivered delivered frames.
+  void Run(StreamBuffer* buffer, int32_t delivered) {
+    if (channels_.IsEvery()) {
+      RunOver(buffer, delivered);
+      return;
+    }
+    // Its channels only: the others are null pointers, which the filter skips.
+    const std::size_t count = static_cast<std::size_t>(buffer->channelsEnd - buffer->channelsBegin);
+    for (std::size_t c = 0; c < count && c < view_.size(); ++c) {
+      view_[c] = channels_.Has(static_cast<int>(c)) ? buffer->channelsBegin[c] : nullptr;
+    }
+    StreamBuffer view = *buffer;
+    view.channelsBegin = view_.data();
+    view.channelsEnd = view_.data() + std::min(count, view_.size());
+    view.channelsCapacityEnd = view.channelsEnd;
+    RunOver(&view, delivered);
+  }
+  virtual void Close() = 0;
+
+ protected:
+  void MakeView(const StreamFormat& format) { view_.assign(format.nChannels, nullptr); }
+  virtual void RunOver(StreamBuffer* buffer, int32_t delivered) = 0;
+
+ private:
+  const CChannelSet channels_;
+  std::vector<float*> view_;
+};
+
+// A notch in whole hertz: an instance of the loaded library, with its record and stream.
+class CNotchBank::CLibraryStage final : public CStage {
+ public:
+  CLibraryStage(const CPluginLibrary& plugin, const PluginSettings& settings, const Notch& notch,
+                double gain)
+      : CStage(notch.channels), plugin_(plugin), record_(plugin.Copy(settings)) {
+    record_->cutOffFreq = static_cast<int32_t>(notch.center);
+    record_->bandWidth = static_cast<int32_t>(notch.width);
+    record_->dryOut = gain;
+  }
+  ~CLibraryStage() override { Close(); }
+
+  // Makes the notch pull its samples from input (the first notch of a bank, serving every
+  // channel) rather than be handed them. Before Open.
+  void PullFrom(StreamCallBack input, void* context) {
+    plugin_.SetStreamCallBack(input, context, record_.get());
+    pulls_ = true;
+  }
+  void Open(const StreamFormat& format) override {
+    MakeView(format);
+    if (!pulls_) plugin_.SetStreamCallBack(&CPassOn::Deliver, &passOn_, record_.get());
+    plugin_.OpenStream(record_.get(), &format);
+    open_ = true;
+  }
+  // A buffer through the input and the notch; returns the frames delivered.
+  int32_t Pull(StreamBuffer* buffer) {
+    plugin_.ProcessStream(buffer, record_.get());
+    return buffer->processedCount;
+  }
+  void Close() override {
+    if (open_) plugin_.CloseStream(record_.get());
+    open_ = false;
+  }
+
+ private:
+  // The callback of a notch after the first: the samples are in the buffer already, so it only
+  // counts out the frames the input delivered, block by block.
+  struct CPassOn {
+    int32_t remaining = 0;
+    static int32_t BANDREJECT_CALL Deliver(void* context, StreamBuffer* block) {
+      auto* self = static_cast<CPassOn*>(context);
+      const int32_t n = std::clamp(self->remaining, 0, std::max(block->sampleCount, 0));
+      self->remaining -= n;
+      return n;
+    }
+  };
+
+  void RunOver(StreamBuffer* buffer, int32_t delivered) override {
+    passOn_.remaining = delivered;
+    plugin_.ProcessStream(buffer, record_.get());
+  }
+
+  const CPluginLibrary& plugin_;
+  CSettingsRecord record_;
+  CPassOn passOn_;
+  bool pulls_ = false;
+  bool open_ = false;
+};
+
+// A notch with a fraction of a hertz: the program's own effect chain, which the library is
+// built from, tuned where no record can be. It takes a buffer as the library takes one of a
+// block's length: the filter, then the gain, over the whole buffer.
+class CNotchBank::COwnStage final : public CStage {
+ public:
+  COwnStage(const Notch& notch, double gain)
+      : CStage(notch.channels), settings_{gain, notch.center, notch.width} {}
+
+  void Open(const StreamFormat& format) override {
+    MakeView(format);
+    chain_.Chain().Open(settings_, format);
+  }
+  void Close() override {}
+
+ private:
+  void RunOver(StreamBuffer* buffer, int32_t /*delivered*/) override {
+    chain_.Chain().Run(*buffer);
+  }
+
+  const ChainSettings settings_;
+  CPrivateChain chain_;
+};
+
 CNotchBank::CNotchBank(const CPluginLibrary& plugin, const PluginSettings& settings,
                        const std::vector<Notch>& notches)
-    : plugin_(plugin) {
+    : notches_(notches) {
   if (notches.empty()) throw CCommandError("no notch to run");
-  records_.reserve(notches.size());
-  for (std::size_t i = 0; i < notches.size(); ++i) {
-    records_.push_back(plugin.Copy(settings));
-    PluginSettings& record = *records_.back().get();
-    record.cutOffFreq = notches[i].center;
-    record.bandWidth = notches[i].width;
-    if (i + 1 < notches.size()) record.dryOut = 1.0;
+  const bool lastForEvery = notches.back().channels.IsEvery();
+  if (!lastForEvery && settings.dryOut != 1.0) {
+    gain_ = std::make_unique<CVolumeEffect>();
+    gain_->gain = settings.dryOut;
   }
-  passOn_.resize(notches.size() - 1);
+  stages_.reserve(notches.size());
+  for (std::size_t i = 0; i < notches.size(); ++i) {
+    const double gain = i + 1 == notches.size() && lastForEvery ? settings.dryOut : 1.0;
+    if (notches[i].WholeHertz()) {
+      auto stage = std::make_unique<CLibraryStage>(plugin, settings, notches[i], gain);
+      if (i == 0 && notches[i].channels.IsEvery()) puller_ = stage.get();
+      stages_.push_back(std::move(stage));
+    } else {
+      stages_.push_back(std::make_unique<COwnStage>(notches[i], gain));
+    }
+  }
 }
 
 CNotchBank::~CNotchBank() { Close(); }
 
 void CNotchBank::Open(const StreamFormat& format, StreamCallBack input, void* context) {
   Close();
-  plugin_.SetStreamCallBack(input, context, records_[0].get());
-  for (std::size_t i = 1; i < records_.size(); ++i) {
-    plugin_.SetStreamCallBack(&CPassOn::Deliver, &passOn_[i - 1], records_[i].get());
-  }
+  input_ = input;
+  context_ = context;
   open_ = true;
-  for (const CSettingsRecord& record : records_) plugin_.OpenStream(record.get(), &format);
+  if (puller_ != nullptr) puller_->PullFrom(input, context);
+  for (const std::unique_ptr<CStage>& stage : stages_) stage->Open(format);
+}
+
+int32_t CNotchBank::Fill(StreamBuffer* buffer) {
+  if (puller_ != nullptr) return puller_->Pull(buffer);
+  const int32_t delivered = input_(context_, buffer);
+  buffer->processedCount = delivered;
+  return delivered;
 }
 
 int32_t CNotchBank::Process(StreamBuffer* buffer) {
-  plugin_.ProcessStream(buffer, records_[0].get());
-  const int32_t delivered = buffer->processedCount;
-  PassOn(buffer, delivered, 1, records_.size());
+  const int32_t delivered = Fill(buffer);
+  PassOn(buffer, delivered, FirstHanded(), stages_.size());
   return delivered;
 }
 
 void CNotchBank::PassOn(StreamBuffer* buffer, int32_t delivered, std::size_t first,
                         std::size_t last) {
-  for (std::size_t i = first; i < last; ++i) {
-    passOn_[i - 1].remaining = delivered;
-    plugin_.ProcessStream(buffer, records_[i].get());
-  }
+  for (std::size_t i = first; i < last; ++i) stages_[i]->Run(buffer, delivered);
+  if (last == stages_.size() && gain_ != nullptr) gain_->ProcessBlock(*buffer);
   buffer->processedCount = delivered;
 }
 
@@ -93,7 +233,7 @@ class CNotchBank::CPipeline {
     // Enough buffers for every group to work on one while the caller fills the next.
     for (unsigned i = 0; i < groups + 1; ++i)
       buffers_.push_back(std::make_unique<CBuffer>(channels));
-    const std::size_t notches = bank.records_.size();
+    const std::size_t notches = bank.stages_.size();
     for (unsigned g = 0; g <= groups; ++g) bounds_.push_back(g * notches / groups);
     for (unsigned g = 1; g < groups; ++g) threads_.emplace_back([this, g] { RunGroup(g); });
   }
@@ -119,9 +259,8 @@ class CNotchBank::CPipeline {
         --inFlight;
       }
       StreamBuffer* call = buffer->Next();
-      bank_.plugin_.ProcessStream(call, bank_.records_[0].get());
-      buffer->delivered = call->processedCount;
-      bank_.PassOn(call, buffer->delivered, 1, bounds_[1]);
+      buffer->delivered = bank_.Fill(call);
+      bank_.PassOn(call, buffer->delivered, bank_.FirstHanded(), bounds_[1]);
       Hand(buffer, 1);
       ++inFlight;
       if (buffer->delivered < kBufferFrames) break;
@@ -175,7 +314,7 @@ class CNotchBank::CPipeline {
 };
 
 void CNotchBank::Stream(int channels, unsigned threads, const Sink& take) {
-  const auto groups = static_cast<unsigned>(std::min<std::size_t>(threads, records_.size()));
+  const auto groups = static_cast<unsigned>(std::min<std::size_t>(threads, stages_.size()));
   if (groups > 1) {
     CPipeline(*this, channels, groups).Run(take);
     return;
@@ -190,15 +329,8 @@ void CNotchBank::Stream(int channels, unsigned threads, const Sink& take) {
 
 void CNotchBank::Close() {
   if (!open_) return;
-  for (const CSettingsRecord& record : records_) plugin_.CloseStream(record.get());
+  for (const std::unique_ptr<CStage>& stage : stages_) stage->Close();
   open_ = false;
-}
-
-int32_t BANDREJECT_CALL CNotchBank::CPassOn::Deliver(void* context, StreamBuffer* block) {
-  auto* self = static_cast<CPassOn*>(context);
-  const int32_t n = std::clamp(self->remaining, 0, std::max(block->sampleCount, 0));
-  self->remaining -= n;
-  return n;
 }
 
 CNotchBankMaker::CNotchBankMaker(const CPluginLibrary& plugin, const PluginSettings& settings,
@@ -212,7 +344,7 @@ CNotchBankMaker::CNotchBankMaker(const CPluginLibrary& plugin, const PluginSetti
 
 std::vector<Notch> CNotchBankMaker::NotchesFor(int sampleRate) const {
   std::vector<Notch> notches;
-  if (ownNotch_) notches.push_back({settings_.cutOffFreq, settings_.bandWidth});
+  if (ownNotch_) notches.push_back(NotchOf(settings_));
   notches.insert(notches.end(), presetNotches_.begin(), presetNotches_.end());
   const std::vector<Notch> more = plan_.Notches(sampleRate, settings_.bandWidth);
   notches.insert(notches.end(), more.begin(), more.end());
@@ -230,7 +362,7 @@ std::vector<Notch> LaterPresetNotches(const CPluginLibrary& plugin,
   std::vector<Notch> notches;
   for (std::size_t i = 1; i < places.size(); ++i) {
     const CSettingsRecord record = LoadSettings(plugin, places[i], SettingsOverrides{});
-    notches.push_back({record->cutOffFreq, record->bandWidth});
+    notches.push_back(NotchOf(*record.get()));
   }
   return notches;
 }

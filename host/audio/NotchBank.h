@@ -1,9 +1,17 @@
-// Several notches in one pass, through the library's exports as an audio editor stacks effect
-// instances: one settings record and one stream per notch, run one after another over the
-// same buffer. The first stream pulls the input through the host's callback; each later one
-// takes what the one before left in the buffer. Every record but the last runs at a gain of
-// exactly 1, which changes no sample, so the gain is applied once, after the last notch: the
-// result is bit for bit that of single runs chained through float files.
+// Several notches in one pass, as an audio editor stacks effect instances, run one after
+// another over the same buffer. A notch in whole hertz is an instance of the loaded library: a
+// settings record of its own and a stream through the exports. A notch with a fraction of a
+// hertz, which no record holds, runs through this program's own copy of the effect chain the
+// library is built from (effects/): the same coefficients, the same loop. A notch for some
+// channels only is handed the others as null channel pointers, which the filter skips.
+//
+// The first instance pulls the input through the host's callback when it serves every channel;
+// otherwise the bank calls the callback itself before the first notch. Each later notch takes
+// what the one before left in the buffer. Every notch but the last runs at a gain of exactly 1,
+// which changes no sample, so the gain is applied once, after the last notch (by the bank
+// itself, with the gain effect's own multiplication, when the last notch serves some channels
+// only): each channel comes out bit for bit as single runs of its notches chained through float
+// files would leave it.
 #pragma once
 
 #include <functional>
@@ -11,6 +19,7 @@
 #include <mutex>
 #include <vector>
 
+#include "effects/VolumeEffect.h"
 #include "host/cli/options/NotchOptions.h"
 #include "host/library/PluginLibrary.h"
 
@@ -22,15 +31,17 @@ constexpr int32_t kBufferFrames = 16384;
 
 class CNotchBank {
  public:
-  // One record per notch, copies of settings with the notch's centre and width; at least one
-  // notch.
+  // The bank of notches, in order, at least one: each in whole hertz a record copied from
+  // settings with the notch's centre and width, each other one the program's own chain; the
+  // gain is settings'. This is the entry for any list of notches, those of the options as those
+  // an analysis finds.
   CNotchBank(const CPluginLibrary& plugin, const PluginSettings& settings,
              const std::vector<Notch>& notches);
   ~CNotchBank();
   CNotchBank(const CNotchBank&) = delete;
   CNotchBank& operator=(const CNotchBank&) = delete;
 
-  // Opens every record's stream on format, the first one pulling its input through input.
+  // Opens every notch's stream on format, the input coming through input.
   void Open(const StreamFormat& format, StreamCallBack input, void* context);
   // Runs buffer through every notch in turn; returns the frames the input delivered (also in
   // buffer->processedCount), the first ones of the buffer.
@@ -48,26 +59,33 @@ class CNotchBank {
   using Sink = std::function<void(const float* const* channels, int32_t frames)>;
   void Stream(int channels, unsigned threads, const Sink& take);
 
-  std::size_t Size() const { return records_.size(); }
-  const PluginSettings& Record(std::size_t i) const { return *records_[i].get(); }
+  const std::vector<Notch>& Notches() const { return notches_; }
 
  private:
-  // The callback of every record after the first: the samples are in the buffer already, so
-  // it only counts out the frames the first stream delivered, block by block.
-  struct CPassOn {
-    int32_t remaining = 0;
-    static int32_t BANDREJECT_CALL Deliver(void* context, StreamBuffer* block);
-  };
-
+  class CStage;
+  class CLibraryStage;
+  class COwnStage;
   class CBuffer;
   class CPipeline;
-  // Runs buffer through the records [first, last) after the first record, which delivered
-  // delivered frames into it.
+
+  // Fills buffer from the input, through the first notch when it pulls; returns the frames
+  // delivered.
+  int32_t Fill(StreamBuffer* buffer);
+  // The first notch that Fill leaves to PassOn.
+  std::size_t FirstHanded() const { return puller_ != nullptr ? 1 : 0; }
+  // Runs buffer, into which the input delivered delivered frames, through the notches
+  // [first, last), and the gain when last is the end.
   void PassOn(StreamBuffer* buffer, int32_t delivered, std::size_t first, std::size_t last);
 
-  const CPluginLibrary& plugin_;
-  std::vector<CSettingsRecord> records_;
-  std::vector<CPassOn> passOn_;  // one per record after the first
+  const std::vector<Notch> notches_;
+  std::vector<std::unique_ptr<CStage>> stages_;
+  // The first notch, when it pulls the input (an instance for every channel); else the bank
+  // calls the input itself.
+  CLibraryStage* puller_ = nullptr;
+  // The gain after the last notch, when that notch serves some channels only.
+  std::unique_ptr<CVolumeEffect> gain_;
+  StreamCallBack input_ = nullptr;
+  void* context_ = nullptr;
   bool open_ = false;
 };
 

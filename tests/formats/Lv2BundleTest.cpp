@@ -116,8 +116,8 @@ TEST_F(Lv2Bundle, DeclaresThePortsOfThePortTable) {
       lilv_node_free(def);
       lilv_node_free(min);
       lilv_node_free(max);
-      EXPECT_EQ(lilv_port_has_property(plugin, port, integer.get()), parameter.wholeNumber)
-          << expected.symbol;
+      // The filter takes fractions of a hertz from its ports.
+      EXPECT_FALSE(lilv_port_has_property(plugin, port, integer.get())) << expected.symbol;
       EXPECT_EQ(lilv_port_has_property(plugin, port, logarithmic.get()), expected.logarithmic)
           << expected.symbol;
       LilvNodes* units = lilv_port_get_value(plugin, port, unitPredicate.get());

@@ -107,11 +107,27 @@ class CInstance {
 
 class PluginFormats : public testing::TestWithParam<PluginFormat> {};
 
+// The channels through the effect core's chain, tuned to fractions of a hertz, which no
+// settings record holds.
+Channels ThroughCore(Channels channels, uint32_t rate, double dry, double center, double width) {
+  CEffectBWBandReject filter;
+  CVolumeEffect volume;
+  volume.SetNext(&filter);
+  filter.cutOffFreq = center;
+  filter.bandWidth = width;
+  volume.gain = dry;
+  const StreamFormat format = MakeFormat(static_cast<uint16_t>(channels.size()), rate);
+  filter.SetFormat(&format);
+  BufferOver buffer(channels);
+  volume.Process(buffer.record);
+  return channels;
+}
+
 struct MatchCase {
   uint32_t channels;
   uint32_t rate;
   Controls controls;
-  int32_t center, width;  // the stream path's settings for those controls
+  double center, width;  // the settings those controls tune the filter to
 };
 
 TEST_P(PluginFormats, ConstantControlsGiveTheStreamPathsOutputBitForBit) {
@@ -119,20 +135,27 @@ TEST_P(PluginFormats, ConstantControlsGiveTheStreamPathsOutputBitForBit) {
       {1, 44100, {1000, 400, 1}, 1000, 400},
       {2, 48000, {2000, 300, 0.5f}, 2000, 300},
       {2, 96000, {30, 1, 0.25f}, 30, 1},
-      {1, 8000, {1000, 5000, 0.75f}, 1000, 5000},     // the bandwidth limit lowers 5000 to 3333
-      {2, 32000, {20000, 400, 0.5f}, 20000, 400},     // above the rate / 2.2: bypassed, gain only
-      {1, 44100, {1234.4f, 99.6f, 1}, 1234, 100},     // whole hertz, rounded
-      {1, 44100, {5, 99999, 2}, 30, 5000},            // clamped into the declared ranges
-      {1, 44100, {std::nanf(""), 400, 1}, 1000, 400}  // no number: the default
+      {1, 8000, {1000, 5000, 0.75f}, 1000, 5000},      // the bandwidth limit lowers 5000 to 3333
+      {2, 32000, {20000, 400, 0.5f}, 20000, 400},      // above the rate / 2.2: bypassed, gain only
+      {1, 44100, {5, 99999, 2}, 30, 5000},             // clamped into the declared ranges
+      {1, 44100, {std::nanf(""), 400, 1}, 1000, 400},  // no number: the default
+      // Fractions of a hertz, as the ports give them: the core's chain tuned to them.
+      {1, 44100, {1234.4f, 99.6f, 1}, 1234.4f, 99.6f},
+      {2, 48000, {15734.26f, 2.5f, 0.5f}, 15734.26f, 2.5f},
+      {1, 8000, {1000.5f, 5000, 1}, 1000.5f, 5000},  // the width lowered to 3333 all the same
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.channels << " ch, " << c.rate << " Hz, " << c.center);
     const auto plugin = LoadFormatPlugin(GetParam(), c.channels);
     ASSERT_TRUE(plugin);
     const Channels input = Signal(c.channels, 20000);
+    const double dry = std::clamp(static_cast<double>(c.controls.dry), 0.0, 1.0);
+    // Whole hertz through the library's exports, as a settings record holds them.
+    const bool whole = std::floor(c.center) == c.center && std::floor(c.width) == c.width;
     const Channels expected =
-        ThroughStreamPath(input, c.rate, std::clamp(static_cast<double>(c.controls.dry), 0.0, 1.0),
-                          c.center, c.width);
+        whole ? ThroughStreamPath(input, c.rate, dry, static_cast<int32_t>(c.center),
+                                  static_cast<int32_t>(c.width))
+              : ThroughCore(input, c.rate, dry, c.center, c.width);
     for (const bool inPlace : {true, false}) {
       CInstance instance(*plugin, c.channels, c.rate);
       ASSERT_TRUE(instance.Valid());
@@ -151,8 +174,8 @@ Channels ThroughRetunedCore(Channels channels, uint32_t rate, std::size_t split,
   CEffectBWBandReject filter;
   CVolumeEffect volume;
   volume.SetNext(&filter);
-  filter.cutOffFreq = static_cast<int32_t>(before.center);
-  filter.bandWidth = static_cast<int32_t>(before.width);
+  filter.cutOffFreq = before.center;
+  filter.bandWidth = before.width;
   volume.gain = before.dry;
   const StreamFormat format = MakeFormat(static_cast<uint16_t>(channels.size()), rate);
   filter.SetFormat(&format);
@@ -166,8 +189,8 @@ Channels ThroughRetunedCore(Channels channels, uint32_t rate, std::size_t split,
                      0,
                      0};
   volume.Process(block);
-  filter.cutOffFreq = static_cast<int32_t>(after.center);
-  filter.bandWidth = static_cast<int32_t>(after.width);
+  filter.cutOffFreq = after.center;
+  filter.bandWidth = after.width;
   filter.Retune();
   volume.gain = after.dry;
   for (auto*& p : pointers) p += split;

@@ -28,10 +28,11 @@ make_input() {
     synth 1 whitenoise vol 0.5
 }
 
-# The command-line host's output for the input: the stream path of the library.
+# The command-line host's output for the input: the stream path of the library for whole
+# hertz, its own copy of the filter for fractions of a hertz.
 reference() {
   local center=$1 width=$2 dry=$3
-  "$BANDREJECT" process -q --center "$center" --bandwidth "$width" --gain "$dry" --float \
+  "$BANDREJECT" process -q --notch "$center:$width" --gain "$dry" --float \
     "$work/in.wav" "$work/reference.wav"
 }
 
@@ -73,14 +74,16 @@ case "$1" in
       'Plugin Label: "bandreject_mono"' 'Plugin Label: "bandreject_stereo"' \
       'Environment: Normal or Hard Real-Time' \
       'Maker: "The bandreject project"' 'Copyright: "MIT"' \
-      '"Center Freq" input, control, 30 to 20000, default 774.597, logarithmic, integer' \
-      '"Band Width" input, control, 1 to 5000, default 440, integer' \
+      '"Center Freq" input, control, 30 to 20000, default 774.597, logarithmic' \
+      '"Band Width" input, control, 1 to 5000, default 440' \
       '"Dry Out" input, control, 0 to 1, default 1' \
       '"Input" input, audio' '"Output" output, audio' \
       '"Input L" input, audio' '"Input R" input, audio' \
       '"Output L" output, audio' '"Output R" output, audio'; do
       grep -qF -- "$expected" "$work/report" || { echo "missing: $expected"; exit 1; }
     done
+    # The filter takes fractions of a hertz: no control is an integer.
+    if grep -qF ', integer' "$work/report"; then echo "an integer control"; exit 1; fi
     # SoX finds the plug-in and fills every control from its defaults.
     make_input 1 44100 32
     host sox "$work/in.wav" "$work/out.wav" ladspa bandreject_ladspa bandreject_mono
@@ -105,10 +108,10 @@ case "$1" in
         grep -qE "^\s+$preset$" "$work/report" || { echo "no preset $preset"; exit 1; }
       done
       port_has 0 'Symbol:      center' 'Name:        Center Freq' 'Minimum:     30.000000' \
-        'Maximum:     20000.000000' 'Default:     1000.000000' 'port-props#logarithmic' \
-        'lv2core#integer'
+        'Maximum:     20000.000000' 'Default:     1000.000000' 'port-props#logarithmic'
       port_has 1 'Symbol:      width' 'Name:        Band Width' 'Minimum:     1.000000' \
-        'Maximum:     5000.000000' 'Default:     400.000000' 'lv2core#integer'
+        'Maximum:     5000.000000' 'Default:     400.000000'
+      if grep -qF 'lv2core#integer' "$work/report"; then echo "an integer port"; exit 1; fi
       port_has 2 'Symbol:      dry' 'Name:        Dry Out' 'Minimum:     0.000000' \
         'Maximum:     1.000000' 'Default:     1.000000'
     done

@@ -63,7 +63,8 @@ OptionGroup Options() {
 std::vector<std::string> RemovalOptions(const Removal& removal) {
   std::vector<std::string> options;
   if (removal.hum) {
-    options.push_back(HumOptions(removal.hum->mainsHz, removal.hum->harmonics, removal.hum->width));
+    options.push_back(HumOptions(removal.hum->mainsHz, removal.hum->harmonics,
+                                 HumWidth{static_cast<double>(removal.hum->width)}));
   }
   for (const Notch& notch : removal.notches) options.push_back(NotchOption(notch));
   return options;

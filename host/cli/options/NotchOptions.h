@@ -1,7 +1,8 @@
 // The notches of one run as the options give them: the settings' own notch (--center,
-// --bandwidth or a preset's), any --notch F[:W], and a mains hum with its harmonics (--hum,
-// --harmonics, --hum-width). Widths are whole hertz, as the settings record holds them; --q
-// gives them as a quality factor instead.
+// --bandwidth or a preset's, in the record's whole hertz), any --notch F[:W][@C], and a mains
+// hum with its harmonics (--hum F[@C], --harmonics, --hum-width W[+Sk]). The bank's centres and
+// widths take fractions of a hertz; @C names the channels a notch is for; --q gives widths as a
+// quality factor instead.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ namespace cli {
 
 // The width given to each harmonic of a hum when --hum-width is not: wide enough for the
 // mains frequency's usual wander, narrow enough to keep the sound between the harmonics.
-constexpr int32_t kDefaultHumWidth = 4;
+constexpr double kDefaultHumWidth = 4.0;
 
 // --notch, --hum, --harmonics, --hum-width and --q, as the commands' tables hold them.
 OptionGroup NotchOptionGroup();
@@ -31,9 +32,9 @@ class CNotchPlan {
   explicit CNotchPlan(const CCommandLine& line);
 
   // True when --notch or --hum adds notches of their own.
-  bool AddsNotches() const { return !notches_.empty() || humHz_ != 0; }
-  // The width --q gives a notch at center, if --q was given.
-  std::optional<int32_t> WidthForQ(int32_t center) const;
+  bool AddsNotches() const { return !notches_.empty() || humHz_ != 0.0; }
+  // The width --q gives a --notch at center, if --q was given.
+  std::optional<double> WidthForQ(double center) const;
   // Gives --center's notch the width --q makes when --bandwidth is not given.
   void WidenByQ(SettingsOverrides& overrides) const;
   // Whether the settings' own notch is one of the bank: always without --notch and --hum,
@@ -42,29 +43,38 @@ class CNotchPlan {
 
   // The notches for a file of sampleRate, after the settings' own one (first, when there is
   // one): each --notch in order, then the hum's harmonics, k x F for k = 1..N, N being
-  // --harmonics or every harmonic below sampleRate / 2.2, at most kDefaultHumHarmonics.
+  // --harmonics or every harmonic below sampleRate / 2.2, at most kDefaultHumHarmonics, each
+  // as --hum-width gives it for k (at most the widest a notch takes).
   // defaultWidth is the settings' bandwidth, the width of a --notch F without one.
   std::vector<Notch> Notches(int sampleRate, int32_t defaultWidth) const;
 
  private:
   struct Requested {
-    int32_t center;
-    std::optional<int32_t> width;
+    double center;
+    std::optional<double> width;
+    CChannelSet channels;
   };
   std::vector<Requested> notches_;
   std::optional<double> q_;
-  int32_t humHz_ = 0;
+  double humHz_ = 0.0;
+  CChannelSet humChannels_;
   std::optional<int> harmonics_;
-  int32_t humWidth_ = kDefaultHumWidth;
+  HumWidth humWidth_{kDefaultHumWidth};
 };
 
-// The width Q gives a notch at center: center / Q rounded to whole hertz, at least 1.
+// The width Q gives the settings' own notch at center: center / Q rounded to the record's whole
+// hertz, at least 1.
 int32_t WidthOfQ(int32_t center, double q);
 
-// The options that ask for notch: "--notch F:W".
+// A frequency or width as the options write it: to the hundredth of a hertz, without trailing
+// zeros ("50", "50.4", "15734.26").
+std::string HertzText(double hz);
+// The options that ask for notch: "--notch F:W", "--notch F:W@C".
 std::string NotchOption(const Notch& notch);
-// The options that ask for a hum's first harmonics notches, each width wide:
-// "--hum F --harmonics N --hum-width W".
-std::string HumOptions(int mainsHz, int harmonics, int32_t width);
+// The options that ask for the notches of a hum at fundamental, its first harmonics, each as
+// width gives it, for channels: "--hum F --harmonics N --hum-width W" (W+Sk for a width that
+// grows with the harmonic, F@C for some channels).
+std::string HumOptions(double fundamental, int harmonics, const HumWidth& width,
+                       const CChannelSet& channels = {});
 
 }  // namespace cli

@@ -161,7 +161,7 @@ TEST(ExactResponse, TheWindowsMeasurementAgreesForWideNotches) {
     std::vector<double> frequencies;
     for (const ResponseLevel& level : measured) frequencies.push_back(level.frequency);
     const std::vector<ExactLevel> exact =
-        ExactLevels({{c.gain, c.center, c.width}}, 44100, frequencies);
+        ExactLevels({ChainSettingsOf(settings)}, 44100, frequencies);
     ASSERT_EQ(exact.size(), measured.size());
     for (std::size_t i = 0; i < exact.size(); ++i) {
       EXPECT_NEAR(measured[i].level, exact[i].levelDb, 0.05) << measured[i].frequency;
