@@ -36,5 +36,5 @@ class CBufferedPicture {
 
  private:
   struct Picture;
-  std::unique_ptr<Picture> picture;
+  std::unique_ptr<Picture> picture_;
 };

@@ -28,10 +28,10 @@ class CRasterImage {
 
   // The platform's own image under it, for the window layer that shows it.
   struct Storage;
-  Storage& Native() { return *storage; }
+  Storage& Native() { return *storage_; }
 
  private:
   // Pictures are copied straight into the storage.
   friend class CBufferedPicture;
-  std::unique_ptr<Storage> storage;
+  std::unique_ptr<Storage> storage_;
 };

@@ -18,26 +18,26 @@ CBufferedPicture::~CBufferedPicture() = default;
 
 void CBufferedPicture::Show(PlatformDrawContext target, int width, int height, int left, int top,
                             const DrawFunction& draw) {
-  picture.reset();
-  picture.reset(new Picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)));
+  picture_.reset();
+  picture_.reset(new Picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)));
   {
-    CCairoSurface surface(picture->surface);
+    CCairoSurface surface(picture_->surface);
     // What the drawing leaves out stays white, as on a freshly erased window.
-    cairo_t* cr = cairo_create(picture->surface);
+    cairo_t* cr = cairo_create(picture_->surface);
     cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
     cairo_paint(cr);
     cairo_destroy(cr);
     draw(surface);
   }
-  cairo_surface_flush(picture->surface);
+  cairo_surface_flush(picture_->surface);
 
   // The one copy onto the target.
-  cairo_t* cr = cairo_create(target->storage->surface);
+  cairo_t* cr = cairo_create(target->storage_->surface);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_rectangle(cr, left, top, width, height);
   cairo_clip(cr);
-  cairo_set_source_surface(cr, picture->surface, left, top);
+  cairo_set_source_surface(cr, picture_->surface, left, top);
   cairo_paint(cr);
   cairo_destroy(cr);
-  cairo_surface_mark_dirty(target->storage->surface);
+  cairo_surface_mark_dirty(target->storage_->surface);
 }

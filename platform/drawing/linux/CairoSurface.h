@@ -14,8 +14,8 @@ class CCairoSurface : public CDrawingSurface {
   CCairoSurface(const CCairoSurface&) = delete;
   CCairoSurface& operator=(const CCairoSurface&) = delete;
 
-  void SetPen(const SurfacePen& pen) override;
-  void SetBrush(const SurfaceBrush& brush) override;
+  void SetPen(const SurfacePen& pen_) override;
+  void SetBrush(const SurfaceBrush& brush_) override;
   void SetFont(const SurfaceFont& font) override;
   void MoveTo(PixelPoint point) override;
   void LineTo(PixelPoint point) override;
@@ -33,8 +33,8 @@ class CCairoSurface : public CDrawingSurface {
   void Text(double left, double top, const std::string& text);
   double TextWidth(const std::string& text);
 
-  cairo_t* cr;
-  SurfacePen pen;
-  SurfaceBrush brush;
-  PixelPoint position;
+  cairo_t* cr_;
+  SurfacePen pen_;
+  SurfaceBrush brush_;
+  PixelPoint position_;
 };

@@ -5,29 +5,29 @@
 #include "platform/drawing/CairoRasterImage.h"
 #include "platform/drawing/PngEncoder.h"
 
-CRasterImage::CRasterImage(int width, int height) : storage(new Storage) {
-  storage->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  if (cairo_surface_status(storage->surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(storage->surface);
+CRasterImage::CRasterImage(int width, int height) : storage_(new Storage) {
+  storage_->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(storage_->surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(storage_->surface);
     throw std::bad_alloc();
   }
-  cairo_t* cr = cairo_create(storage->surface);
+  cairo_t* cr = cairo_create(storage_->surface);
   cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
   cairo_paint(cr);
   cairo_destroy(cr);
 }
 
-CRasterImage::~CRasterImage() { cairo_surface_destroy(storage->surface); }
+CRasterImage::~CRasterImage() { cairo_surface_destroy(storage_->surface); }
 
-int CRasterImage::Width() const { return cairo_image_surface_get_width(storage->surface); }
+int CRasterImage::Width() const { return cairo_image_surface_get_width(storage_->surface); }
 
-int CRasterImage::Height() const { return cairo_image_surface_get_height(storage->surface); }
+int CRasterImage::Height() const { return cairo_image_surface_get_height(storage_->surface); }
 
 uint32_t CRasterImage::Pixel(int x, int y) const {
-  cairo_surface_flush(storage->surface);
+  cairo_surface_flush(storage_->surface);
   const unsigned char* row =
-      cairo_image_surface_get_data(storage->surface) +
-      static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(storage->surface);
+      cairo_image_surface_get_data(storage_->surface) +
+      static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(storage_->surface);
   uint32_t value;
   std::memcpy(&value, row + 4 * x, sizeof value);
   return value & 0xFFFFFFu;

@@ -19,7 +19,7 @@ CBufferedPicture::~CBufferedPicture() = default;
 
 void CBufferedPicture::Show(PlatformDrawContext target, int width, int height, int left, int top,
                             const DrawFunction& draw) {
-  picture.reset();
+  picture_.reset();
   // No file, no frame (the system takes it from what is drawn), no description.
   HDC recording = CreateEnhMetaFileW(target, nullptr, nullptr, nullptr);
   HDC memory = CreateCompatibleDC(target);
@@ -32,7 +32,7 @@ void CBufferedPicture::Show(PlatformDrawContext target, int width, int height, i
     CGdiSurface surface(recording);
     draw(surface);
   }
-  picture.reset(new Picture(CloseEnhMetaFile(recording)));
+  picture_.reset(new Picture(CloseEnhMetaFile(recording)));
 
   // The picture goes back onto the pixels it was drawn on. Played onto the client rectangle
   // it would be stretched by the bounds of what was drawn (tick labels reach past the client
@@ -41,10 +41,10 @@ void CBufferedPicture::Show(PlatformDrawContext target, int width, int height, i
   // the system made from them: the rectangle to play into is the bounds as they are, where
   // one pixel more would stretch the picture by that pixel.
   ENHMETAHEADER header{};
-  GetEnhMetaFileHeader(picture->handle, sizeof header, &header);
+  GetEnhMetaFileHeader(picture_->handle, sizeof header, &header);
   const RECT drawn{header.rclBounds.left, header.rclBounds.top, header.rclBounds.right,
                    header.rclBounds.bottom};
-  PlayEnhMetaFile(memory, picture->handle, &drawn);
+  PlayEnhMetaFile(memory, picture_->handle, &drawn);
   BitBlt(target, left, top, width, height, memory, 0, 0, SRCCOPY);
 
   SelectObject(memory, oldBitmap);

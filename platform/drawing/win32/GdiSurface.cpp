@@ -18,94 +18,94 @@ RECT RectOf(const PixelRect& rect) { return RECT{rect.left, rect.top, rect.right
 }  // namespace
 
 CGdiSurface::CGdiSurface(HDC context)
-    : dc(context),
-      oldPen(GetCurrentObject(context, OBJ_PEN)),
-      oldBrush(GetCurrentObject(context, OBJ_BRUSH)),
-      oldFont(GetCurrentObject(context, OBJ_FONT)) {
-  SetROP2(dc, R2_COPYPEN);
-  SelectObject(dc, GetStockObject(BLACK_PEN));
-  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    : dc_(context),
+      oldPen_(GetCurrentObject(context, OBJ_PEN)),
+      oldBrush_(GetCurrentObject(context, OBJ_BRUSH)),
+      oldFont_(GetCurrentObject(context, OBJ_FONT)) {
+  SetROP2(dc_, R2_COPYPEN);
+  SelectObject(dc_, GetStockObject(BLACK_PEN));
+  SelectObject(dc_, GetStockObject(WHITE_BRUSH));
 }
 
 CGdiSurface::~CGdiSurface() {
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldFont);
-  SelectClipRgn(dc, nullptr);
-  for (const Pen& pen : pens) DeleteObject(pen.handle);
-  for (const Brush& brush : brushes) DeleteObject(brush.handle);
-  for (const Font& font : fonts) DeleteObject(font.handle);
+  SelectObject(dc_, oldPen_);
+  SelectObject(dc_, oldBrush_);
+  SelectObject(dc_, oldFont_);
+  SelectClipRgn(dc_, nullptr);
+  for (const Pen& pen : pens_) DeleteObject(pen.handle);
+  for (const Brush& brush : brushes_) DeleteObject(brush.handle);
+  for (const Font& font : fonts_) DeleteObject(font.handle);
 }
 
 void CGdiSurface::SetPen(const SurfacePen& pen) {
-  for (const Pen& made : pens) {
+  for (const Pen& made : pens_) {
     if (made.pen.width == pen.width && made.pen.color == pen.color) {
-      SelectObject(dc, made.handle);
+      SelectObject(dc_, made.handle);
       return;
     }
   }
   const HPEN handle = CreatePen(PS_SOLID, pen.width, ColorOf(pen.color));
-  pens.push_back(Pen{pen, handle});
-  SelectObject(dc, handle);
+  pens_.push_back(Pen{pen, handle});
+  SelectObject(dc_, handle);
 }
 
 void CGdiSurface::SetBrush(const SurfaceBrush& brush) {
-  SelectObject(dc, brush.hollow ? GetStockObject(NULL_BRUSH) : SolidBrush(brush.color));
+  SelectObject(dc_, brush.hollow ? GetStockObject(NULL_BRUSH) : SolidBrush(brush.color));
 }
 
 void CGdiSurface::SetFont(const SurfaceFont& font) {
-  for (const Font& made : fonts) {
+  for (const Font& made : fonts_) {
     const SurfaceFont& s = made.font;
     if (s.face == font.face && s.height == font.height && s.width == font.width &&
         s.weight == font.weight && s.quality == font.quality &&
         s.pitchAndFamily == font.pitchAndFamily) {
-      SelectObject(dc, made.handle);
+      SelectObject(dc_, made.handle);
       return;
     }
   }
   const HFONT handle =
       CreateFontW(font.height, font.width, 0, 0, font.weight, FALSE, FALSE, FALSE, 0, 0, 0,
                   font.quality, font.pitchAndFamily, Wide(font.face).c_str());
-  fonts.push_back(Font{font, handle});
-  SelectObject(dc, handle);
+  fonts_.push_back(Font{font, handle});
+  SelectObject(dc_, handle);
 }
 
-void CGdiSurface::MoveTo(PixelPoint point) { MoveToEx(dc, point.x, point.y, nullptr); }
+void CGdiSurface::MoveTo(PixelPoint point) { MoveToEx(dc_, point.x, point.y, nullptr); }
 
-void CGdiSurface::LineTo(PixelPoint point) { ::LineTo(dc, point.x, point.y); }
+void CGdiSurface::LineTo(PixelPoint point) { ::LineTo(dc_, point.x, point.y); }
 
 void CGdiSurface::Rectangle(const PixelRect& rect) {
-  ::Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+  ::Rectangle(dc_, rect.left, rect.top, rect.right, rect.bottom);
 }
 
 void CGdiSurface::FrameRect(const PixelRect& rect, SurfaceColor color) {
   const RECT r = RectOf(rect);
-  ::FrameRect(dc, &r, SolidBrush(color));
+  ::FrameRect(dc_, &r, SolidBrush(color));
 }
 
 void CGdiSurface::DrawTextAt(PixelPoint point, const std::string& text) {
   const std::wstring wide = Wide(text);
-  TextOutW(dc, point.x, point.y, wide.c_str(), static_cast<int>(wide.size()));
+  TextOutW(dc_, point.x, point.y, wide.c_str(), static_cast<int>(wide.size()));
 }
 
 void CGdiSurface::DrawTextInBox(const std::string& text, const PixelRect& box, uint32_t format) {
   std::wstring wide = Wide(text);
   RECT r = RectOf(box);
-  DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &r, format);
+  DrawTextW(dc_, wide.c_str(), static_cast<int>(wide.size()), &r, format);
 }
 
 void CGdiSurface::SetClipRect(const PixelRect& rect) {
   // The context keeps its own copy of the region.
   const HRGN region = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
-  SelectClipRgn(dc, region);
+  SelectClipRgn(dc_, region);
   DeleteObject(region);
 }
 
 HBRUSH CGdiSurface::SolidBrush(SurfaceColor color) {
-  for (const Brush& made : brushes) {
+  for (const Brush& made : brushes_) {
     if (made.color == color) return made.handle;
   }
   const HBRUSH handle = CreateSolidBrush(ColorOf(color));
-  brushes.push_back(Brush{color, handle});
+  brushes_.push_back(Brush{color, handle});
   return handle;
 }

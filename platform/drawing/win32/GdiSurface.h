@@ -11,7 +11,7 @@ class CGdiSurface : public CDrawingSurface {
  public:
   // Draws on dc; does not own it. Puts back the context's pen, brush and font and deletes
   // what it made when destroyed.
-  explicit CGdiSurface(HDC dc);
+  explicit CGdiSurface(HDC dc_);
   ~CGdiSurface() override;
   CGdiSurface(const CGdiSurface&) = delete;
   CGdiSurface& operator=(const CGdiSurface&) = delete;
@@ -30,10 +30,10 @@ class CGdiSurface : public CDrawingSurface {
  private:
   HBRUSH SolidBrush(SurfaceColor color);
 
-  HDC dc;
-  HGDIOBJ oldPen;
-  HGDIOBJ oldBrush;
-  HGDIOBJ oldFont;
+  HDC dc_;
+  HGDIOBJ oldPen_;
+  HGDIOBJ oldBrush_;
+  HGDIOBJ oldFont_;
   // The objects made for this surface, each once, deleted at the end.
   struct Pen {
     SurfacePen pen;
@@ -47,7 +47,7 @@ class CGdiSurface : public CDrawingSurface {
     SurfaceFont font;
     HFONT handle;
   };
-  std::vector<Pen> pens;
-  std::vector<Brush> brushes;
-  std::vector<Font> fonts;
+  std::vector<Pen> pens_;
+  std::vector<Brush> brushes_;
+  std::vector<Font> fonts_;
 };

@@ -5,7 +5,7 @@
 
 #include "platform/drawing/PngEncoder.h"
 
-CRasterImage::CRasterImage(int width, int height) : storage(new Storage) {
+CRasterImage::CRasterImage(int width, int height) : storage_(new Storage) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -14,45 +14,45 @@ CRasterImage::CRasterImage(int width, int height) : storage(new Storage) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  storage->dc = CreateCompatibleDC(nullptr);
-  storage->bitmap = CreateDIBSection(storage->dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (storage->dc == nullptr || storage->bitmap == nullptr) {
-    if (storage->bitmap != nullptr) DeleteObject(storage->bitmap);
-    if (storage->dc != nullptr) DeleteDC(storage->dc);
+  storage_->dc = CreateCompatibleDC(nullptr);
+  storage_->bitmap = CreateDIBSection(storage_->dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (storage_->dc == nullptr || storage_->bitmap == nullptr) {
+    if (storage_->bitmap != nullptr) DeleteObject(storage_->bitmap);
+    if (storage_->dc != nullptr) DeleteDC(storage_->dc);
     throw std::bad_alloc();
   }
-  storage->bits = static_cast<uint32_t*>(bits);
-  storage->width = width;
-  storage->height = height;
-  storage->oldBitmap = SelectObject(storage->dc, storage->bitmap);
+  storage_->bits = static_cast<uint32_t*>(bits);
+  storage_->width = width;
+  storage_->height = height;
+  storage_->oldBitmap = SelectObject(storage_->dc, storage_->bitmap);
   const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  for (std::size_t i = 0; i < count; ++i) storage->bits[i] = 0xFFFFFFu;
+  for (std::size_t i = 0; i < count; ++i) storage_->bits[i] = 0xFFFFFFu;
 }
 
 CRasterImage::~CRasterImage() {
-  SelectObject(storage->dc, storage->oldBitmap);
-  DeleteObject(storage->bitmap);
-  DeleteDC(storage->dc);
+  SelectObject(storage_->dc, storage_->oldBitmap);
+  DeleteObject(storage_->bitmap);
+  DeleteDC(storage_->dc);
 }
 
-int CRasterImage::Width() const { return storage->width; }
+int CRasterImage::Width() const { return storage_->width; }
 
-int CRasterImage::Height() const { return storage->height; }
+int CRasterImage::Height() const { return storage_->height; }
 
 uint32_t CRasterImage::Pixel(int x, int y) const {
   GdiFlush();
-  return storage->bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(storage->width) +
-                       static_cast<std::size_t>(x)] &
+  return storage_->bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(storage_->width) +
+                        static_cast<std::size_t>(x)] &
          0xFFFFFFu;
 }
 
-PlatformDrawContext CRasterImage::Context() { return storage->dc; }
+PlatformDrawContext CRasterImage::Context() { return storage_->dc; }
 
 bool CRasterImage::WritePng(const std::string& path, std::string& error) const {
   GdiFlush();
   const std::size_t count =
-      static_cast<std::size_t>(storage->width) * static_cast<std::size_t>(storage->height);
-  std::vector<uint32_t> pixels(storage->bits, storage->bits + count);
+      static_cast<std::size_t>(storage_->width) * static_cast<std::size_t>(storage_->height);
+  std::vector<uint32_t> pixels(storage_->bits, storage_->bits + count);
   for (uint32_t& pixel : pixels) pixel &= 0xFFFFFFu;
-  return WritePngFile(path, storage->width, storage->height, pixels, error);
+  return WritePngFile(path, storage_->width, storage_->height, pixels, error);
 }
