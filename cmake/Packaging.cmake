@@ -40,6 +40,11 @@ else()
   add_custom_target(bandreject_changelog ALL DEPENDS changelog.gz)
   install(FILES ${packaging}/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # A host in C, for host developers to start from (the package's test builds and runs it).
+  install(FILES ${packaging}/examples/host.c DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  # What lintian is told is meant so, and why.
+  install(FILES ${packaging}/debian/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME bandreject)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -58,9 +63,15 @@ else()
   # are found in the package.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_LIBDIR})
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-  # The libraries sit in a folder the loader's cache covers.
+  # No shlibs file: the libraries are loaded by file name, unversioned (their soname is their
+  # file name), so there is no soname version for other packages to depend on.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+  # The libraries sit in a folder the loader's cache covers: the trigger has it rebuilt. With
+  # libraries under /usr/lib, CPack also writes a postinst and a postrm that call ldconfig
+  # themselves, which the trigger makes needless; they are taken out of the package once it is
+  # made.
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${packaging}/debian/triggers)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebWithoutLdconfigScripts.cmake)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 

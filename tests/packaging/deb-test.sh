@@ -81,32 +81,30 @@ LADSPA_PATH="$root/usr/lib/ladspa" analyseplugin bandreject_ladspa | grep -qF 'b
 # A host builds against the header and the pkg-config file and calls the library.
 export PKG_CONFIG_PATH="$root/usr/lib/$multiarch/pkgconfig"
 [ "$(pkg-config --modversion bandreject)" = "$version" ] || fail "pkg-config version"
-cat >"$work/host.c" <<'EOF'
-#include <bandreject/bandreject.h>
-#include <stdio.h>
-
-int main(void) {
-  PluginInfoRecord info = {sizeof info};
-  if (PlugInInfo(&info) != 1) return 1;
-  for (const PluginChar* c = info.name; *c; ++c) putchar((char)*c);
-  printf(" 0x%08X\n", (unsigned)info.apiVersion);
-  return 0;
-}
-EOF
+# The example host the package carries builds that way and filters through the library.
+example="$root/usr/share/doc/bandreject/examples/host.c"
+[ -f "$example" ] || fail "the package lacks the example host"
 # shellcheck disable=SC2046
-cc -std=c11 -Wall -Werror -o "$work/host" "$work/host.c" $(pkg-config --cflags --libs bandreject) \
-  -Wl,-rpath-link,"$root/usr/lib/$multiarch"
-[ "$(LD_LIBRARY_PATH="$root/usr/lib/$multiarch" "$work/host")" = "Band Reject Filter 0x00050000" ] ||
-  fail "a host built with pkg-config could not call PlugInInfo"
+cc -std=c11 -Wall -Wextra -Werror -o "$work/host" "$example" \
+  $(pkg-config --cflags --libs bandreject) -lm -Wl,-rpath-link,"$root/usr/lib/$multiarch"
+LD_LIBRARY_PATH="$root/usr/lib/$multiarch" "$work/host" | tee "$work/host.out"
+# The hum goes (0.5 down to below 0.001), the tone stays.
+grep -qE '^50 Hz: 0\.5000 before, 0\.000[0-9] after$' "$work/host.out" ||
+  fail "the example host did not remove the hum"
+grep -qxF '1000 Hz: 0.2500 before, 0.2500 after' "$work/host.out" ||
+  fail "the example host changed the tone"
 
 # The manual page renders without a warning; the completion is valid bash.
 zcat "$root/usr/share/man/man1/bandreject.1.gz" | groff -ww -man -Tutf8 -z 2>"$work/groff"
 [ ! -s "$work/groff" ] || { cat "$work/groff"; fail "groff warns about the manual page"; }
 bash -n "$root/usr/share/bash-completion/completions/bandreject"
 
-# Lintian: no error (its warnings and notes are printed).
+# Lintian: no error and no warning (what is meant so is overridden, with its reason, in
+# packaging/debian/lintian-overrides; the notes are printed).
 status=0
-lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || status=$?
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1 || status=$?
 grep -v 'running with root privileges' "$work/lintian" || true
-[ "$status" = 0 ] || fail "lintian reports errors"
+[ "$status" = 0 ] || fail "lintian reports errors or warnings"
+# Nor does cpack warn (of libraries without a soname version, say).
+! grep -q 'Warning' "$work/cpack.log" || { cat "$work/cpack.log"; fail "cpack warns"; }
 echo "the package $deb works"
