@@ -175,16 +175,25 @@ std::optional<Hum> FindHum(std::vector<Tone>& tones) {
 
 // The width that keeps a tone that strays up to offset hertz from the notch's centre down by
 // the wanted depth, or down to the floor when it stands less high.
-int32_t WidthFor(double offset, double heightDb) {
+double NeededWidth(double offset, double heightDb) {
   const double depth = std::min(kWantedDepthDb, std::max(heightDb, 0.0));
-  const double width = 2.0 * offset * std::pow(10.0, depth / 20.0);
-  return static_cast<int32_t>(std::clamp(std::ceil(width), static_cast<double>(kNarrowestWidth),
-                                         parameters::kWidth.maximum));
+  return 2.0 * offset * std::pow(10.0, depth / 20.0);
 }
+
+// The same in whole hertz, at least the narrowest.
+double WidthFor(double offset, double heightDb) {
+  return std::clamp(std::ceil(NeededWidth(offset, heightDb)), static_cast<double>(kNarrowestWidth),
+                    parameters::kWidth.maximum);
+}
+
+// Frequencies as the suggestions print them: a notch's centre to the hundredth of a hertz, a
+// hum's fundamental to the thousandth, since its 40th harmonic is 40 times as far off.
+double ToHundredth(double hz) { return std::round(hz * 100.0) / 100.0; }
+double ToThousandth(double hz) { return std::round(hz * 1000.0) / 1000.0; }
 
 // Whether a notch at center can be given and does anything at sampleRate (the bypass by this
 // program's own copy of the filter's rule; the loaded library does not tell it).
-bool Reachable(int32_t center, int sampleRate) {
+bool Reachable(double center, int sampleRate) {
   return center >= parameters::kCenter.minimum && center <= parameters::kCenter.maximum &&
          !CEffectBWBandReject::BypassesAt(center, sampleRate);
 }
@@ -276,19 +285,25 @@ Removal RemovalNotches(const Findings& findings, int sampleRate) {
     if (tone.harmonic == 0) single.push_back(&tone);
   }
   if (const auto& hum = findings.hum) {
-    int32_t width = kNarrowestWidth;
+    // Notches at k times the measured fundamental, each as wide as its harmonic's wander (k
+    // times the fundamental's) needs: the narrowest width, and as much more per harmonic as
+    // the one that needs most.
+    const double fundamental = ToThousandth(hum->fundamental);
+    HumWidth width{static_cast<double>(kNarrowestWidth)};
     int highest = 0;
     std::vector<const Tone*> harmonics;
     for (const Tone& tone : findings.tones) {
-      if (tone.harmonic == 0 || !Reachable(tone.harmonic * hum->mainsHz, sampleRate)) continue;
-      const double offset =
-          std::fabs(tone.frequency - tone.harmonic * hum->mainsHz) + tone.driftHz / 2.0;
-      width = std::max(width, WidthFor(offset, tone.levelDb - tone.floorDb));
+      const double center = tone.harmonic * fundamental;
+      if (tone.harmonic == 0 || !Reachable(center, sampleRate)) continue;
+      const double offset = std::fabs(tone.frequency - center) + tone.driftHz / 2.0;
+      const double more = NeededWidth(offset, tone.levelDb - tone.floorDb) - width.base;
+      width.perHarmonic = std::max(width.perHarmonic, more / tone.harmonic);
       highest = std::max(highest, tone.harmonic);
       harmonics.push_back(&tone);
     }
-    if (width <= kWidestHumWidth && highest > 0) {
-      removal.hum = Removal::HumNotches{hum->mainsHz, highest, width};
+    width.perHarmonic = std::ceil(width.perHarmonic * 100.0) / 100.0;
+    if (width.At(highest) <= kWidestHumWidth && highest > 0) {
+      removal.hum = Removal::HumNotches{fundamental, highest, width};
     } else {
       single.insert(single.end(), harmonics.begin(), harmonics.end());
     }
@@ -296,12 +311,10 @@ Removal RemovalNotches(const Findings& findings, int sampleRate) {
   std::sort(single.begin(), single.end(),
             [](const Tone* a, const Tone* b) { return a->frequency < b->frequency; });
   for (const Tone* tone : single) {
-    const auto center = static_cast<int32_t>(std::lround(tone->frequency));
+    const double center = ToHundredth(tone->frequency);
     if (!Reachable(center, sampleRate)) continue;
     const double offset = std::fabs(tone->frequency - center) + tone->driftHz / 2.0;
-    removal.notches.push_back(
-        {static_cast<double>(center),
-         static_cast<double>(WidthFor(offset, tone->levelDb - tone->floorDb))});
+    removal.notches.push_back({center, WidthFor(offset, tone->levelDb - tone->floorDb)});
   }
   return removal;
 }

@@ -53,15 +53,16 @@ Findings MergeFindings(const std::vector<Findings>& channels);
 // tone found there (at least a few bins either side).
 double LevelAt(const Spectrum& spectrum, double frequency, double driftHz);
 
-// The notches that remove what was found, for a file of sampleRate: the hum as one width for
-// its first harmonics where one width serves every harmonic, else its harmonics as notches of
-// their own among the other tones. Each width keeps the tone at least 20 dB down (or down to
+// The notches that remove what was found, for a file of sampleRate, at the frequencies
+// measured: the hum as notches at k times its fundamental for its first harmonics, with widths
+// that grow with k as its wander does, where none grows too wide, else its harmonics as notches
+// of their own among the other tones. Each width keeps the tone at least 20 dB down (or down to
 // the floor) wherever it drifts. Tones no notch can reach are left out.
 struct Removal {
   struct HumNotches {
-    int mainsHz;
-    int harmonics;  // the first this many
-    int32_t width;  // Hz, of each
+    double fundamental;  // Hz, as measured, to the thousandth
+    int harmonics;       // the first this many
+    HumWidth width;      // of the k-th
   };
   std::optional<HumNotches> hum;
   std::vector<Notch> notches;  // in increasing frequency

@@ -28,8 +28,9 @@ const char kAbout[] =
     "frames, half overlapping, 0.5 Hz or finer apart). A tone is a peak that stands the\n"
     "threshold or more above the local noise floor (the median of the bins within 10 Hz)\n"
     "through at least half of the file; its frequency is the mean over the file, its drift\n"
-    "how far that moves, its level that of a sine (0 dB: full scale). Each suggested notch is\n"
-    "wide enough to keep its tone 20 dB down wherever it drifts.\n";
+    "how far that moves, its level that of a sine (0 dB: full scale). Each suggested notch\n"
+    "sits at the frequency measured (a hum's at k times its fundamental) and is wide enough\n"
+    "to keep its tone 20 dB down wherever it drifts.\n";
 
 const char kClosing[] =
     "\n"
@@ -63,8 +64,8 @@ OptionGroup Options() {
 std::vector<std::string> RemovalOptions(const Removal& removal) {
   std::vector<std::string> options;
   if (removal.hum) {
-    options.push_back(HumOptions(removal.hum->mainsHz, removal.hum->harmonics,
-                                 HumWidth{static_cast<double>(removal.hum->width)}));
+    options.push_back(
+        HumOptions(removal.hum->fundamental, removal.hum->harmonics, removal.hum->width));
   }
   for (const Notch& notch : removal.notches) options.push_back(NotchOption(notch));
   return options;

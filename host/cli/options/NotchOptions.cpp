@@ -208,7 +208,7 @@ std::vector<Notch> CNotchPlan::Notches(int sampleRate, int32_t defaultWidth) con
 
 std::string HertzText(double hz) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.2f", hz);
+  std::snprintf(text, sizeof text, "%.3f", hz);
   std::string shown = text;
   while (shown.back() == '0') shown.pop_back();
   if (shown.back() == '.') shown.pop_back();

@@ -66,7 +66,7 @@ class CNotchPlan {
 // hertz, at least 1.
 int32_t WidthOfQ(int32_t center, double q);
 
-// A frequency or width as the options write it: to the hundredth of a hertz, without trailing
+// A frequency or width as the options write it: to the thousandth of a hertz, without trailing
 // zeros ("50", "50.4", "15734.26").
 std::string HertzText(double hz);
 // The options that ask for notch: "--notch F:W", "--notch F:W@C".

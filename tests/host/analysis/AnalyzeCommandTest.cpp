@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <sstream>
 
 #include "host/analysis/Spectrum.h"
@@ -92,18 +93,53 @@ TEST(Analyze, FindsEveryPlantedToneAndTheHumFamily) {
   for (std::size_t i = 0; i < found.tones.size(); ++i) {
     EXPECT_EQ(found.tones[i].harmonic, harmonics[i]) << kPlanted[i].hz;
   }
-  // The drifting tone's notch covers its drift: 20 dB down 1 Hz from the centre (plus the
-  // offset of 0.4 Hz to the whole hertz) needs 2 x 1.4 x 10 = 28 Hz.
+  // The notches sit at the frequencies measured: the hum's at k times its fundamental, which
+  // does not wander, so one narrow width serves them all. The drifting tone's notch covers its
+  // drift: 20 dB down 1 Hz from the centre needs 2 x 1 x 10 = 20 Hz.
   const cli::Removal removal = cli::RemovalNotches(found, kRate);
   ASSERT_TRUE(removal.hum.has_value());
-  EXPECT_EQ(removal.hum->mainsHz, 50);
+  EXPECT_NEAR(removal.hum->fundamental, 50.0, 0.005);
   EXPECT_EQ(removal.hum->harmonics, 5);
-  EXPECT_EQ(removal.hum->width, 2);
+  EXPECT_EQ(removal.hum->width.base, 2.0);
+  EXPECT_EQ(removal.hum->width.perHarmonic, 0.0);
   ASSERT_EQ(removal.notches.size(), 2u);
-  EXPECT_EQ(removal.notches[0].center, 1000);
-  EXPECT_EQ(removal.notches[0].width, 2);
-  EXPECT_EQ(removal.notches[1].center, 3210);
-  EXPECT_EQ(removal.notches[1].width, 28);
+  EXPECT_NEAR(removal.notches[0].center, 1000.0, 0.02);
+  EXPECT_EQ(removal.notches[0].width, 2.0);
+  EXPECT_NEAR(removal.notches[1].center, 3210.4, 0.1);
+  EXPECT_NEAR(removal.notches[1].width, 20.0, 5.0);
+}
+
+// A hum off its nominal that wanders: the notches follow its measured fundamental, k x 50.3 Hz
+// rather than k x 50, each as wide as its harmonic's wander (k times the fundamental's) needs.
+TEST(Analyze, AWanderingHumGetsWidthsThatGrowWithTheHarmonic) {
+  CScratchFolder folder;
+  const auto count = static_cast<std::size_t>(kSeconds * kRate);
+  std::vector<float> signal = Noise(count, 7, 0.01);
+  constexpr double kHum = 50.3, kWander = 0.1;  // Hz, peak to peak, one slow sine
+  for (int k = 1; k <= 6; ++k) {
+    const double amplitude = std::pow(10.0, (-24.0 - 3.0 * k) / 20.0);
+    for (std::size_t n = 0; n < count; ++n) {
+      const double t = static_cast<double>(n) / kRate;
+      const double phase = k * (kHum * t + kWander / 2.0 * kSeconds / (2.0 * kPi) *
+                                               (1.0 - std::cos(2.0 * kPi * t / kSeconds)));
+      signal[n] += static_cast<float>(amplitude * std::sin(2.0 * kPi * phase));
+    }
+  }
+  const cli::Findings found = Analyse(WriteMono(folder, "hum.wav", signal));
+  ASSERT_TRUE(found.hum.has_value());
+  const cli::Removal removal = cli::RemovalNotches(found, kRate);
+  ASSERT_TRUE(removal.hum.has_value());
+  EXPECT_NEAR(removal.hum->fundamental, kHum, 0.02);
+  EXPECT_EQ(removal.hum->harmonics, 6);
+  EXPECT_GT(removal.hum->width.perHarmonic, 0.0);
+  for (const cli::Tone& tone : found.tones) {
+    SCOPED_TRACE(tone.frequency);
+    ASSERT_GT(tone.harmonic, 0);
+    // 20 dB down half the harmonic's wander away: 2 x (k x 0.1 / 2) x 10 Hz, within the
+    // measurement's scatter.
+    EXPECT_GE(removal.hum->width.At(tone.harmonic), 0.8 * tone.harmonic * kWander * 10.0);
+    EXPECT_LE(removal.hum->width.At(tone.harmonic), 20.0);
+  }
 }
 
 TEST(Analyze, FindsNoFalseToneInNoiseOrInTheVoice) {
@@ -137,11 +173,15 @@ TEST(Analyze, SuggestsOptionsThatRemoveWhatItFoundAndShowsItAfter) {
   const std::string input = WriteMono(folder, "take.wav", PlantedSignal());
   const RunResult analysis = RunBandreject({"analyze", input}, folder);
   ASSERT_EQ(analysis.status, 0) << analysis.err;
-  const std::string suggestion =
-      "bandreject process --hum 50 --harmonics 5 --hum-width 2 "
-      "--notch 1000:2 --notch 3210:28 " +
-      input + " " + folder.Path("take-clean.wav");
-  ASSERT_NE(analysis.out.find(suggestion), std::string::npos) << analysis.out;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(
+      analysis.out, match,
+      std::regex("bandreject process --hum (49\\.99[0-9]*|50|50\\.00[0-9]*) --harmonics 5 "
+                 "--hum-width 2 --notch (999\\.9[0-9]*|1000|1000\\.0[0-9]*):2 "
+                 "--notch 3210\\.[0-9]+:[0-9]+ " +
+                 input + " " + folder.Path("take-clean.wav"))))
+      << analysis.out;
+  const std::string suggestion = match.str();
   EXPECT_NE(analysis.out.find("Hum: 50 Hz mains at 50.00 Hz; harmonics found: 1 2 3 5"),
             std::string::npos)
       << analysis.out;
@@ -292,7 +332,9 @@ TEST(Analyze, ReadsStandardInputAsItReadsAFile) {
     EXPECT_EQ(piped.out, file.out);
   }
   const RunResult table = RunShell("cat in.wav | bandreject analyze -", folder);
-  EXPECT_NE(table.out.find("bandreject process --notch 440:2 - clean.wav"), std::string::npos)
+  EXPECT_TRUE(std::regex_search(
+      table.out,
+      std::regex("bandreject process --notch (439\\.99|440|440\\.0[0-9]*):2 - clean\\.wav")))
       << table.out;
 }
 
