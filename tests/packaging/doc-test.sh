@@ -21,7 +21,8 @@ case "$1" in
     groff -ww -man -Tutf8 -z "$MAN_PAGE" 2>"$work/groff"
     [ ! -s "$work/groff" ] || { cat "$work/groff"; fail "groff warns about the page"; }
     # Every section heading of the README's manual came through.
-    for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' EXAMPLES; do
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' ENVIRONMENT FILES EXAMPLES \
+      BUGS AUTHORS 'SEE ALSO'; do
       grep -qxF ".SH \"$section\"" "$MAN_PAGE" || grep -qxF ".SH $section" "$MAN_PAGE" ||
         fail "the page has no section $section"
     done
@@ -104,11 +105,30 @@ EOF
       echo "the commands of bandreject --help:    " $help_commands
       status=1
     fi
+    # The options in the table of the manual's subsection "#### NAME": those its rows' first
+    # cells name, and, for a row of SETTING, NOTCHES or PLACE, those of that subsection's table.
+    tabled_options() {
+      local cell
+      while read -r cell; do
+        case "$cell" in
+          SETTING | NOTCHES | PLACE) tabled_options "$cell" ;;
+          *) grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*' <<<"$cell" | sed -E 's/^[^-]*//' ;;
+        esac
+      done < <(awk -v heading="#### $1" '$0 == heading { on = 1; next } on && /^#/ { exit }
+                 on && /^\| / { print }' <<<"$manual" | sed -E 's/^\| *([^|]*[^ |]) *\|.*/\1/')
+    }
     all_options="--help
 --version"
     for command in $help_commands; do
       options=$(_bandreject_help_options "$BANDREJECT" "$command" | sed '/^=$/,$d' | sort)
       [ -n "$options" ] || { echo "bandreject $command --help lists no option"; status=1; }
+      # The command's table in OPTIONS lists each of its options, and no other.
+      tabled=$(tabled_options "$command" | sort -u)
+      if [ "$tabled" != "$(sort -u <<<"$options")" ]; then
+        echo "the options of the manual's table for $command:" $tabled
+        echo "the options of bandreject $command --help:    " $options
+        status=1
+      fi
       all_options+=$'\n'"$options"
       for option in $options; do
         grep -qxF -- "$option" <<<"$mentioned" ||
