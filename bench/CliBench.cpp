@@ -1,7 +1,8 @@
 // bandreject process on long stereo 48 kHz files, run as a user runs it: the real-time factor
 // (seconds of audio filtered per second) and the program's peak resident memory, per length.
 // The peak must not grow with the file: the host streams through one fixed buffer. Also a bank of
-// ten notches against one, and bandreject analyze against decoding its file alone.
+// ten notches against one, the same bank in fractions of a hertz, a line whistle's depth, and
+// bandreject analyze against decoding its file alone.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sndfile.h>
@@ -210,11 +211,14 @@ double FilterOnlySeconds(benchmark::State& state, int minutes) {
   return seconds;
 }
 
+// notches notches 100 Hz apart from 1000 Hz, 20 Hz wide; with fraction, each centre half a
+// hertz higher, which no settings record holds.
 std::vector<std::string> ProcessArgs(int notches, const std::string& input,
-                                     const std::string& output) {
+                                     const std::string& output, bool fraction = false) {
   std::vector<std::string> args = {"process", "-q", "--float"};
   for (int i = 0; i < notches; ++i) {
-    args.insert(args.end(), {"--notch", std::to_string(1000 + 100 * i) + ":20"});
+    args.insert(args.end(),
+                {"--notch", std::to_string(1000 + 100 * i) + (fraction ? ".5" : "") + ":20"});
   }
   args.insert(args.end(), {input, output});
   return args;
@@ -253,6 +257,109 @@ BENCHMARK(BM_NotchBank)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The same bank with every centre half a hertz off the whole hertz, so that each notch runs
+// through the program's own copy of the filter instead of the loaded library's exports, against
+// the whole-hertz bank: the same filter code over the same samples (fraction_to_whole, best runs
+// of each).
+void BM_FractionalBank(benchmark::State& state) {
+  constexpr int kMinutes = 10;
+  const auto notches = static_cast<int>(state.range(0));
+  const std::string input = InputFile(kMinutes, SF_FORMAT_FLOAT);
+  const std::string output = ScratchFolder() + "/bank.wav";
+  double whole = 1e300, fraction = 1e300;
+  long peakKib = 0;
+  for (auto _ : state) {
+    // Each into a fresh file, the fractions first: a replaced output costs the second run more.
+    std::filesystem::remove(output);
+    const double seconds = RunProgram(ProcessArgs(notches, input, output, true), peakKib);
+    state.SetIterationTime(seconds);
+    fraction = std::min(fraction, seconds);
+    std::filesystem::remove(output);
+    whole = std::min(whole, RunProgram(ProcessArgs(notches, input, output), peakKib));
+  }
+  state.counters["whole_best_ms"] = whole * 1000.0;
+  state.counters["fraction_best_ms"] = fraction * 1000.0;
+  state.counters["fraction_to_whole"] = fraction / whole;
+  state.counters["peak_MiB"] = static_cast<double>(peakKib) / 1024.0;
+  std::filesystem::remove(output);
+}
+
+BENCHMARK(BM_FractionalBank)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+constexpr double kWhistleHz = 15734.26;
+
+// Amplitude of the component at hz in the left channel of path from second from on, by
+// Goertzel's method.
+double ToneAmplitude(const std::string& path, double hz, int from) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) std::abort();
+  const double w = 2.0 * 3.141592653589793 * hz / info.samplerate;
+  double s1 = 0.0, s2 = 0.0;
+  int64_t n = 0, counted = 0;
+  std::vector<float> block(16384 * static_cast<std::size_t>(info.channels));
+  for (sf_count_t got; (got = sf_readf_float(file, block.data(), 16384)) > 0;) {
+    for (sf_count_t i = 0; i < got; ++i, ++n) {
+      if (n < static_cast<int64_t>(from) * info.samplerate) continue;
+      const double s0 =
+          block[static_cast<std::size_t>(i * info.channels)] + 2.0 * std::cos(w) * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+      ++counted;
+    }
+  }
+  sf_close(file);
+  const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
+  return 2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(counted);
+}
+
+// A line whistle at 15734.26 Hz alone, the interference without the recording (one minute of
+// stereo float at 48 kHz, amplitude 0.1), through one notch: how far down it is from the second
+// second on, once the narrow notch has settled. A notch at the whistle's fraction of a hertz
+// against the whole-hertz ones earlier versions could give, and SoX's own band-reject effect at
+// the same frequency and width (sox_depth_db, where sox is installed).
+void BM_WhistleDepth(benchmark::State& state) {
+  const std::string input = ScratchFolder() + "/whistle.wav";
+  if (!std::filesystem::exists(input)) {
+    WriteStereoFile(
+        input, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, [](int64_t n, float& left, float& right) {
+          left = right = static_cast<float>(0.1 * std::sin(2.0 * 3.141592653589793 * kWhistleHz *
+                                                           static_cast<double>(n) / kSampleRate));
+        });
+  }
+  const std::string output = ScratchFolder() + "/whistle-out.wav";
+  const double before = ToneAmplitude(input, kWhistleHz, 2);
+  const auto depth = [&](const char* notch) {
+    long peakKib = 0;
+    RunProgram({"process", "-q", "--float", "--gain", "1", "--notch", notch, input, output},
+               peakKib);
+    return 20.0 * std::log10(before / ToneAmplitude(output, kWhistleHz, 2));
+  };
+  for (auto _ : state) {
+    state.counters["fraction_2Hz_depth_db"] = depth("15734.26:2");
+    state.counters["whole_2Hz_depth_db"] = depth("15734:2");
+    state.counters["whole_4Hz_depth_db"] = depth("15734:4");
+    long peakKib = 0;
+    if (std::system("sox --version >/dev/null 2>&1") == 0) {
+      RunChild("sox", {input, "-e", "floating-point", output, "bandreject", "15734.26", "2h"},
+               peakKib);
+      state.counters["sox_depth_db"] =
+          20.0 * std::log10(before / ToneAmplitude(output, kWhistleHz, 2));
+    }
+    state.SetIterationTime(1.0);
+  }
+  state.counters["fraction_at_least_40dB"] = state.counters["fraction_2Hz_depth_db"] >= 40.0;
+  std::filesystem::remove(output);
+}
+
+BENCHMARK(BM_WhistleDepth)->UseManualTime()->Iterations(1);
 
 // A stereo 48 kHz FLAC file of noise, a hum and a whistle, minutes long, written once.
 std::string FlacFile(int minutes) {

@@ -19,6 +19,8 @@ class CChannelSet {
   static CChannelSet Of(uint32_t mask) { return CChannelSet(mask); }
 
   bool IsEvery() const { return mask_ == kEvery; }
+  // Every channel this set does not take in.
+  CChannelSet Others() const { return CChannelSet(~mask_); }
   bool Has(int channel) const { return channel >= 0 && channel < 32 && (mask_ >> channel & 1u); }
   // Whether it takes in every channel of a file of channels channels.
   bool Covers(int channels) const {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "effects/EffectChain.h"
+#include "effects/VolumeEffect.h"
 #include "host/CommandError.h"
 #include "host/library/PresetStore.h"
 
@@ -140,18 +141,33 @@ class CNotchBank::COwnStage final : public CStage {
   CPrivateChain chain_;
 };
 
+// The gain for the channels the last notch does not serve, which it gives its own.
+class CNotchBank::CGainStage final : public CStage {
+ public:
+  CGainStage(const CChannelSet& channels, double gain) : CStage(channels) { volume_.gain = gain; }
+
+  void Open(const StreamFormat& format) override { MakeView(format); }
+  void Close() override {}
+
+ private:
+  void RunOver(StreamBuffer* buffer, int32_t /*delivered*/) override {
+    volume_.ProcessBlock(*buffer);
+  }
+
+  CVolumeEffect volume_;
+};
+
 CNotchBank::CNotchBank(const CPluginLibrary& plugin, const PluginSettings& settings,
                        const std::vector<Notch>& notches)
     : notches_(notches) {
   if (notches.empty()) throw CCommandError("no notch to run");
-  const bool lastForEvery = notches.back().channels.IsEvery();
-  if (!lastForEvery && settings.dryOut != 1.0) {
-    gain_ = std::make_unique<CVolumeEffect>();
-    gain_->gain = settings.dryOut;
+  const CChannelSet& last = notches.back().channels;
+  if (!last.IsEvery() && settings.dryOut != 1.0) {
+    gain_ = std::make_unique<CGainStage>(last.Others(), settings.dryOut);
   }
   stages_.reserve(notches.size());
   for (std::size_t i = 0; i < notches.size(); ++i) {
-    const double gain = i + 1 == notches.size() && lastForEvery ? settings.dryOut : 1.0;
+    const double gain = i + 1 == notches.size() ? settings.dryOut : 1.0;
     if (notches[i].WholeHertz()) {
       auto stage = std::make_unique<CLibraryStage>(plugin, settings, notches[i], gain);
       if (i == 0 && notches[i].channels.IsEvery()) puller_ = stage.get();
@@ -171,6 +187,7 @@ void CNotchBank::Open(const StreamFormat& format, StreamCallBack input, void* co
   open_ = true;
   if (puller_ != nullptr) puller_->PullFrom(input, context);
   for (const std::unique_ptr<CStage>& stage : stages_) stage->Open(format);
+  if (gain_ != nullptr) gain_->Open(format);
 }
 
 int32_t CNotchBank::Fill(StreamBuffer* buffer) {
@@ -189,7 +206,7 @@ int32_t CNotchBank::Process(StreamBuffer* buffer) {
 void CNotchBank::PassOn(StreamBuffer* buffer, int32_t delivered, std::size_t first,
                         std::size_t last) {
   for (std::size_t i = first; i < last; ++i) stages_[i]->Run(buffer, delivered);
-  if (last == stages_.size() && gain_ != nullptr) gain_->ProcessBlock(*buffer);
+  if (last == stages_.size() && gain_ != nullptr) gain_->Run(buffer, delivered);
   buffer->processedCount = delivered;
 }
 

@@ -8,10 +8,10 @@
 // The first instance pulls the input through the host's callback when it serves every channel;
 // otherwise the bank calls the callback itself before the first notch. Each later notch takes
 // what the one before left in the buffer. Every notch but the last runs at a gain of exactly 1,
-// which changes no sample, so the gain is applied once, after the last notch (by the bank
-// itself, with the gain effect's own multiplication, when the last notch serves some channels
-// only): each channel comes out bit for bit as single runs of its notches chained through float
-// files would leave it.
+// which changes no sample, so the gain is applied once, with the last notch (and, for the
+// channels the last notch does not serve, after it by the bank itself, with the gain effect's
+// own multiplication): each channel comes out bit for bit as single runs of its notches chained
+// through float files would leave it.
 #pragma once
 
 #include <functional>
@@ -19,7 +19,6 @@
 #include <mutex>
 #include <vector>
 
-#include "effects/VolumeEffect.h"
 #include "host/cli/options/NotchOptions.h"
 #include "host/library/PluginLibrary.h"
 
@@ -65,6 +64,7 @@ class CNotchBank {
   class CStage;
   class CLibraryStage;
   class COwnStage;
+  class CGainStage;
   class CBuffer;
   class CPipeline;
 
@@ -82,8 +82,8 @@ class CNotchBank {
   // The first notch, when it pulls the input (an instance for every channel); else the bank
   // calls the input itself.
   CLibraryStage* puller_ = nullptr;
-  // The gain after the last notch, when that notch serves some channels only.
-  std::unique_ptr<CVolumeEffect> gain_;
+  // The gain of the channels the last notch does not serve, after it.
+  std::unique_ptr<CGainStage> gain_;
   StreamCallBack input_ = nullptr;
   void* context_ = nullptr;
   bool open_ = false;

@@ -3,6 +3,7 @@
 // coefficients of every notch of a bank.
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "host/CommandError.h"
 #include "host/audio/NotchBank.h"
@@ -60,13 +61,21 @@ Option PointsOption() {
           Range{2, kMostPoints}};
 }
 
+Option ChannelOption() {
+  return {{"channel", 0, "N"},
+          "the notches for channel N only, numbered from 1 (default:\n"
+          "every notch, whatever channels it is for)",
+          Range{1, CEffectBWBandReject::kMaxChannels}};
+}
+
 OptionGroup ExactGroup() {
   return {"Exact response:\n",
           {{{"exact", 0, nullptr}, "compute the response from the coefficients"},
            RateOption(),
            {{"for", 0, "FILE"}, "the sample rate of FILE, and its notches (--hum's harmonics)"},
-           PointsOption()},
-          "  --rate, --for and --points make the response exact.\n"};
+           PointsOption(),
+           ChannelOption()},
+          "  --rate, --for, --points and --channel make the response exact.\n"};
 }
 
 OptionGroup OutputGroup() {
@@ -109,7 +118,11 @@ int RunResponse(const CCommandLine& line, const std::atomic<bool>&) {
   const CNotchPlan plan(line);
   plan.WidenByQ(overrides);
   const bool exact = line.Has("exact") || plan.AddsNotches() || line.Has("rate") ||
-                     line.Has("for") || line.Has("points");
+                     line.Has("for") || line.Has("points") || line.Has("channel");
+  std::optional<int> channel;
+  if (const auto text = line.Value("channel")) {
+    channel = static_cast<int>(WholeNumberOf(ChannelOption(), *text)) - 1;
+  }
   int points = kDefaultPoints;
   if (const auto text = line.Value("points")) {
     points = static_cast<int>(WholeNumberOf(PointsOption(), *text));
@@ -121,17 +134,19 @@ int RunResponse(const CCommandLine& line, const std::atomic<bool>&) {
   std::vector<ResponseLevel> levels;
   if (exact) {
     // The loaded library filters but tells no coefficients: the exact levels come from this
-    // program's own copy of the filter's rules (effects/, linked in). Every notch of the bank,
-    // each at a gain of 1 but the last, which has the settings' gain.
+    // program's own copy of the filter's rules (effects/, linked in). Every notch of the bank
+    // (of the channel's, with --channel), each at a gain of 1, then the settings' gain (a chain
+    // with no band).
     const CNotchBankMaker bank(*plugin, *settings.get(),
                                plan.KeepsSettingsNotch(overrides, places[0]),
                                LaterPresetNotches(*plugin, places), plan);
-    const std::vector<Notch> notches = bank.NotchesFor(rate);
     std::vector<ChainSettings> chains;
-    for (std::size_t i = 0; i < notches.size(); ++i) {
-      chains.push_back(
-          {i + 1 == notches.size() ? settings->dryOut : 1.0, notches[i].center, notches[i].width});
+    for (const Notch& notch : bank.NotchesFor(rate)) {
+      if (!channel || notch.channels.Has(*channel)) {
+        chains.push_back({1.0, notch.center, notch.width});
+      }
     }
+    chains.push_back({settings->dryOut, 0.0, 0.0});
     for (const ExactLevel& level :
          ExactLevels(chains, rate, ResponseFrequencies(chains, rate, points))) {
       levels.push_back({level.frequency, level.levelDb});

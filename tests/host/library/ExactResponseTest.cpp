@@ -133,6 +133,36 @@ TEST(ExactResponse, PointsAreWhatTheStreamPathDoesToSettledSines) {
   }
 }
 
+// A bank with notches for some channels: --channel N draws the notches that serve channel N,
+// exactly as a bank of those notches alone; without it, every notch.
+TEST(ExactResponse, ChannelDrawsTheNotchesForThatChannel) {
+  CScratchFolder folder;
+  const auto csv = [&](std::vector<std::string> options) {
+    std::vector<std::string> args = {"response", "--csv", "--points", "50", "--gain", "0.5"};
+    args.insert(args.end(), options.begin(), options.end());
+    const RunResult run = RunBandreject(args, folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+  };
+  const std::vector<std::string> bank = {"--notch", "15734.26:2", "--notch",     "1000:10@2",
+                                         "--hum",   "50.2@1",     "--harmonics", "2"};
+  const struct {
+    std::vector<std::string> channel;
+    std::vector<std::string> alone;
+  } cases[] = {
+      {{"--channel", "1"}, {"--notch", "15734.26:2", "--hum", "50.2", "--harmonics", "2"}},
+      {{"--channel", "2"}, {"--notch", "15734.26:2", "--notch", "1000:10"}},
+      {{"--channel", "3"}, {"--notch", "15734.26:2"}},
+      {{}, {"--notch", "15734.26:2", "--notch", "1000:10", "--hum", "50.2", "--harmonics", "2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel.empty() ? "every notch" : c.channel[1]);
+    std::vector<std::string> options = bank;
+    options.insert(options.end(), c.channel.begin(), c.channel.end());
+    EXPECT_EQ(csv(options), csv(c.alone));
+  }
+}
+
 TEST(ExactResponse, PngIsTheChartsPaintingOfTheExactPoints) {
   CScratchFolder folder;
   const RunResult exact = RunBandreject(
