@@ -116,6 +116,15 @@ TEST(NotchBank, OnePassEqualsSingleRunsOneAfterAnother) {
        48000,
        Joined({{700, 100}, {2000, 2000.0 / 7.0}}, Hum(60, 2, 2)),
        kDefaultGain},
+      // A width under 1 Hz is 1 Hz; one of 5000 Hz, the widest, is taken as it is.
+      {{"--center", "100", "--q", "300", "--notch", "200"},
+       44100,
+       {{100, 1}, {200, 1}},
+       kDefaultGain},
+      {{"--center", "10000", "--q", "2", "--notch", "10000"},
+       44100,
+       {{10000, 5000}, {10000, 5000}},
+       kDefaultGain},
       // Fractions of a hertz, before and after whole ones; a hum off its nominal with widths
       // growing with the harmonic.
       {{"--notch", "15734.26:2", "--notch", "1000:20", "--hum", "50.4", "--harmonics", "3",
@@ -179,6 +188,8 @@ TEST(NotchBank, OnePassEqualsSingleRunsOneAfterAnother) {
       args.insert(args.end(), {folder.Path("in.wav"), folder.Path("out.wav")});
       const RunResult run = RunBandreject(args, folder);
       ASSERT_EQ(run.status, 0) << run.err;
+      // Every notch here is one the filter reaches (no harmonic above the bypass is added).
+      EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
       const SoundData output = ReadSound(folder.Path("out.wav"));
       ASSERT_EQ(output.Frames(), input.Frames());
       EXPECT_TRUE(output.channels ==
