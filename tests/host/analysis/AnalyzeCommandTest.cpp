@@ -168,6 +168,62 @@ TEST(Analyze, FindsNoFalseToneInNoiseOrInTheVoice) {
   EXPECT_EQ(pure.tones[0].harmonic, 0);
 }
 
+// A stretch averages fewer frames than the whole file, so a tone that just clears the threshold
+// over the file scatters below it in some stretches: each stretch asks a little less of it.
+TEST(Analyze, AToneJustOverTheThresholdIsFoundThroughTheWholeFile) {
+  CScratchFolder folder;
+  const auto count = static_cast<std::size_t>(10.0 * kRate);
+  std::vector<float> signal = Noise(count, 11, 0.01);
+  // The noise's bins lie about 88 dB below full scale: this 1 kHz tone stands 12.5 dB over them.
+  for (std::size_t n = 0; n < count; ++n) {
+    signal[n] += static_cast<float>(1.5e-4 * std::sin(2.0 * kPi * 1000.0 * n / kRate));
+  }
+  const cli::Findings found = Analyse(WriteMono(folder, "faint.wav", signal));
+  ASSERT_EQ(found.tones.size(), 1u);
+  EXPECT_NEAR(found.tones[0].frequency, 1000.0, 0.2);
+  EXPECT_NEAR(found.tones[0].levelDb - found.tones[0].floorDb, 12.5, 0.5);
+  EXPECT_EQ(found.tones[0].presence, 1.0);
+}
+
+// Which tones make a hum: a harmonic near k times the fundamental (each k times as far from it
+// as the fundamental may be, and further by its own drift), no more than four in a row missing.
+TEST(Analyze, AHumTakesHarmonicsAcrossAGapOfFourAndWithinTheirDrift) {
+  struct Found {
+    double frequency, driftHz;
+  };
+  const struct {
+    std::vector<Found> tones;
+    std::vector<int> harmonics;  // of each tone, 0 for none; all 0: no hum
+  } cases[] = {
+      {{{50.0, 0.0}, {300.0, 0.0}}, {1, 6}},
+      {{{50.0, 0.0}, {350.0, 0.0}}, {0, 0}},
+      // A third harmonic that sweeps from 150.1 to 151.1 Hz; steady at its mean, it lies too
+      // far from 150 Hz.
+      {{{50.0, 0.0}, {100.0, 0.0}, {150.6, 1.0}, {200.0, 0.0}}, {1, 2, 3, 4}},
+      {{{50.0, 0.0}, {100.0, 0.0}, {150.6, 0.0}, {200.0, 0.0}}, {1, 2, 0, 4}},
+  };
+  for (const auto& c : cases) {
+    cli::Findings channel;
+    std::string list;
+    for (const Found& tone : c.tones) {
+      channel.tones.push_back({tone.frequency, -30.0, -90.0, tone.driftHz, 1.0, 0});
+      list += std::to_string(tone.frequency) + " ";
+    }
+    SCOPED_TRACE(list);
+    const cli::Findings found = cli::MergeFindings({channel});
+    ASSERT_EQ(found.tones.size(), c.tones.size());
+    bool hum = false;
+    for (std::size_t i = 0; i < found.tones.size(); ++i) {
+      EXPECT_EQ(found.tones[i].harmonic, c.harmonics[i]) << c.tones[i].frequency;
+      hum = hum || c.harmonics[i] != 0;
+    }
+    ASSERT_EQ(found.hum.has_value(), hum);
+    if (hum) {
+      EXPECT_EQ(found.hum->mainsHz, 50);
+    }
+  }
+}
+
 TEST(Analyze, SuggestsOptionsThatRemoveWhatItFoundAndShowsItAfter) {
   CScratchFolder folder;
   const std::string input = WriteMono(folder, "take.wav", PlantedSignal());
