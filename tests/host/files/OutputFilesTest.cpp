@@ -271,6 +271,16 @@ TEST(DamagedInput, ACutWavIsWrittenWithAWarning) {
     EXPECT_EQ(streamedRun.err, "");
     EXPECT_EQ(ReadSound(folder.Path("out.wav")).Frames(), 50000);
   }
+  // A lossy file's length is the decoder's estimate: one that falls short of it is no warning
+  // of this program's (the decoder may say what it found itself).
+  WriteSound(folder.Path("whole.mp3"),
+             {SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, MakeSignal(2, 50000, 4)});
+  const std::string mp3 = ReadText(folder.Path("whole.mp3"));
+  WriteText(folder.Path("cut.mp3"), mp3.substr(0, mp3.size() / 2));
+  const RunResult lossy =
+      RunBandreject({"process", folder.Path("cut.mp3"), folder.Path("out.wav")}, folder);
+  EXPECT_EQ(lossy.status, 0) << lossy.err;
+  EXPECT_EQ(lossy.err.find("bandreject: warning"), std::string::npos) << lossy.err;
 }
 
 TEST(Metadata, StringsAndTheBroadcastExtensionGoAlong) {
