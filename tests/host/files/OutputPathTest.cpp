@@ -67,22 +67,26 @@ TEST_F(OutputPath, ASymbolicLinkIsWrittenThroughAndStays) {
 }
 
 TEST_F(OutputPath, AnExistingOutputKeepsItsModeAndOwner) {
-  WriteText(folder.Path("out.wav"), "an earlier result");
-  chmod(folder.Path("out.wav").c_str(), 0640);
+  // This user's own file and, as root, another user's, under a umask that narrows the mode a
+  // new file is made with.
   const bool root = geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(chown(folder.Path("out.wav").c_str(), 65534, 65534), 0);
+  for (const bool givenAway : {false, true}) {
+    if (givenAway && !root) continue;  // only root may give a file away
+    SCOPED_TRACE(givenAway ? "another user's" : "this user's");
+    WriteText(folder.Path("out.wav"), "an earlier result");
+    chmod(folder.Path("out.wav").c_str(), 0640);
+    if (givenAway) {
+      ASSERT_EQ(chown(folder.Path("out.wav").c_str(), 65534, 65534), 0);
+    }
+    const RunResult run = RunShell("umask 077; \"$BANDREJECT\" process in.wav out.wav", folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat status {};
+    ASSERT_EQ(stat(folder.Path("out.wav").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(status.st_uid, givenAway ? 65534u : geteuid());
+    EXPECT_EQ(status.st_gid, givenAway ? 65534u : getegid());
+    EXPECT_EQ(ReadSound(folder.Path("out.wav")).Frames(), 3000);
   }
-  const RunResult run = Process("out.wav");
-  ASSERT_EQ(run.status, 0) << run.err;
-  struct stat status {};
-  ASSERT_EQ(stat(folder.Path("out.wav").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
-  if (root) {  // only root may give a file away
-    EXPECT_EQ(status.st_uid, 65534u);
-    EXPECT_EQ(status.st_gid, 65534u);
-  }
-  EXPECT_EQ(ReadSound(folder.Path("out.wav")).Frames(), 3000);
 }
 
 TEST_F(OutputPath, ADeviceOrANamedPipeIsWrittenWhereItIs) {
