@@ -501,6 +501,11 @@ TEST_F(Presets, ASaveThatStoresNothingSaysWhy) {
        {"--preset", "@notch.xml", "--element", "Notch"},
        full,
        "cannot write @notch.xml: File too large"},
+      // The file its lock made goes again.
+      {"a full disk, a new XML file",
+       {"--preset", "@new.xml", "--element", "Notch"},
+       full,
+       "cannot write @new.xml: File too large"},
       {"a full disk, registry",
        {"--registry-key", "HKCU\\Software\\Notch"},
        full,
