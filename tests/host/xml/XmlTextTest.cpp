@@ -218,6 +218,11 @@ TEST(XmlValuesText, ASaveChangesOnlyTheBytesOfTheValues) {
        "<Session>\r\n\t<Effects>\r\n\t\t<Notch>\r\n\t\t\t<DryOut Value=\"32767\"/>\r\n"
        "\t\t\t<Volume2 Value=\"32767\"/>\r\n\t\t\t<CutOffFreq Value=\"70\"/>\r\n"
        "\t\t\t<BandWidth Value=\"8\"/>\r\n\t\t</Notch>\r\n\t</Effects>\r\n</Session>"},
+      {"a value stored as it was keeps its spelling",
+       "<R><DryOut Value=\"&#51;2767\"/><CutOffFreq Value=\"60\"/></R>",
+       {},
+       "<R><DryOut Value=\"&#51;2767\"/><CutOffFreq Value=\"70\"/><Volume2 Value=\"32767\"/>"
+       "<BandWidth Value=\"8\"/></R>"},
       {"a document on one line stays on one line",
        "<R><Notch /></R>",
        {u"Notch"},
@@ -257,6 +262,7 @@ TEST(XmlValuesText, WhatTheDocumentCannotHoldIsRefusedBeforeAnythingIsWritten) {
        "cannot be written in the document's encoding"},
       {"not a name", "<R/>", {u"1st"}, "is not an XML element name"},
       {"UTF-16", std::string("\xFF\xFE<\0R\0/\0>\0", 10), {u"N"}, "UTF-16"},
+      {"UTF-16, big-endian", std::string("\xFE\xFF\0<\0R\0/\0>", 10), {u"N"}, "UTF-16"},
   };
   for (const auto& c : cases) {
     hostxml::CXmlValuesText document;
