@@ -21,9 +21,9 @@ void PaintButton(cairo_t* cr, const Window& button) {
 }
 
 // The push button's own default procedure: the pointer presses it.
-LRESULT ButtonMessage(Window& window, UINT message, LPARAM lParam) {
+LRESULT ButtonMessage(Window& button, UINT message, LPARAM lParam) {
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_MOUSEMOVE) {
-    ButtonPointer(window, message, static_cast<int16_t>(LOWORD(lParam)),
+    ButtonPointer(button, message, static_cast<int16_t>(LOWORD(lParam)),
                   static_cast<int16_t>(HIWORD(lParam)));
   }
   return 0;

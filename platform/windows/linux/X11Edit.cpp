@@ -115,26 +115,26 @@ void PaintEdit(Display& display, cairo_t* cr, Window& edit) {
 }
 
 // The edit's own default procedure: its selection, and the pointer.
-LRESULT EditMessage(Window& window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT EditMessage(Window& edit, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case EM_GETSEL: {
-      const std::size_t start = window.SelectionStart();
-      const std::size_t end = window.SelectionEnd();
+      const std::size_t start = edit.SelectionStart();
+      const std::size_t end = edit.SelectionEnd();
       if (wParam != 0) *reinterpret_cast<uint32_t*>(wParam) = static_cast<uint32_t>(start);
       if (lParam != 0) *reinterpret_cast<uint32_t*>(lParam) = static_cast<uint32_t>(end);
       return static_cast<LRESULT>((end << 16) | start);
     }
     case EM_SETSEL: {
-      const std::size_t length = window.text.size();
+      const std::size_t length = edit.text.size();
       const auto start = static_cast<intptr_t>(wParam);
       if (start < 0) {
-        window.anchor = window.caret;
+        edit.anchor = edit.caret;
       } else {
         const intptr_t end = lParam < 0 ? static_cast<intptr_t>(length) : lParam;
-        window.anchor = std::min<std::size_t>(static_cast<std::size_t>(start), length);
-        window.caret = std::min<std::size_t>(static_cast<std::size_t>(end), length);
+        edit.anchor = std::min<std::size_t>(static_cast<std::size_t>(start), length);
+        edit.caret = std::min<std::size_t>(static_cast<std::size_t>(end), length);
       }
-      window.invalid = true;
+      edit.invalid = true;
       return 0;
     }
     case WM_LBUTTONDOWN:
@@ -142,7 +142,7 @@ LRESULT EditMessage(Window& window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_LBUTTONUP:
     case WM_MBUTTONUP:
       if (Display* display = OpenDisplay())
-        EditPointer(*display, window, message, static_cast<int16_t>(LOWORD(lParam)),
+        EditPointer(*display, edit, message, static_cast<int16_t>(LOWORD(lParam)),
                     static_cast<int16_t>(HIWORD(lParam)), static_cast<uint16_t>(wParam));
       return 0;
   }

@@ -83,34 +83,34 @@ void PaintTrackbar(cairo_t* cr, const Window& trackbar) {
 }
 
 // The trackbar's own default procedure: its range and position, and the pointer.
-LRESULT TrackbarMessage(Window& window, UINT message, LPARAM lParam) {
+LRESULT TrackbarMessage(Window& trackbar, UINT message, LPARAM lParam) {
   const int value = static_cast<int>(lParam);
   switch (message) {
     case TBM_GETPOS:
-      return window.position;
+      return trackbar.position;
     case TBM_GETRANGEMIN:
-      return window.rangeMin;
+      return trackbar.rangeMin;
     case TBM_GETRANGEMAX:
-      return window.rangeMax;
+      return trackbar.rangeMax;
     case TBM_SETPOS:
-      window.position =
-          std::clamp(value, window.rangeMin, std::max(window.rangeMin, window.rangeMax));
-      window.invalid = true;
+      trackbar.position =
+          std::clamp(value, trackbar.rangeMin, std::max(trackbar.rangeMin, trackbar.rangeMax));
+      trackbar.invalid = true;
       return 0;
     case TBM_SETRANGEMIN:
-      window.rangeMin = value;
-      window.position = std::max(window.position, value);
-      window.invalid = true;
+      trackbar.rangeMin = value;
+      trackbar.position = std::max(trackbar.position, value);
+      trackbar.invalid = true;
       return 0;
     case TBM_SETRANGEMAX:
-      window.rangeMax = value;
-      window.position = std::min(window.position, value);
-      window.invalid = true;
+      trackbar.rangeMax = value;
+      trackbar.position = std::min(trackbar.position, value);
+      trackbar.invalid = true;
       return 0;
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
-      TrackbarPointer(window, message, static_cast<int16_t>(LOWORD(lParam)),
+      TrackbarPointer(trackbar, message, static_cast<int16_t>(LOWORD(lParam)),
                       static_cast<int16_t>(HIWORD(lParam)));
       return 0;
   }
