@@ -61,8 +61,9 @@ int OpenLocked(const std::string& path, bool& created) {
         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
       return fd;
     }
+    // Not the file path names now, even when this call made it: another writer has put its
+    // new file there, which is not ours to remove.
     const int error = errno;
-    if (created) unlink(path.c_str());
     close(fd);
     if (locked != 0) {
       errno = error;
