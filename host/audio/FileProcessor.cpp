@@ -62,6 +62,8 @@ class CInputStream {
   const std::string& Error() const { return error_; }
   // Samples read so far that are NaN or infinite.
   int64_t NonFiniteSamples() const { return nonFinite_.load(std::memory_order_relaxed); }
+  // The largest magnitude of a sample read so far, NaNs aside.
+  float Peak() const { return peak_.load(std::memory_order_relaxed); }
 
  private:
   // The reading thread.
@@ -92,8 +94,13 @@ class CInputStream {
     const std::size_t count =
         static_cast<std::size_t>(block.frames) * static_cast<std::size_t>(reader_.Channels());
     int64_t found = 0;
-    for (std::size_t i = 0; i < count; ++i) found += std::isfinite(samples[i]) ? 0 : 1;
+    float peak = peak_.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < count; ++i) {
+      found += std::isfinite(samples[i]) ? 0 : 1;
+      peak = std::max(peak, std::fabs(samples[i]));  // a NaN leaves it as it was
+    }
     if (found > 0) nonFinite_.fetch_add(found, std::memory_order_relaxed);
+    peak_.store(peak, std::memory_order_relaxed);
   }
 
   int32_t Fill(StreamBuffer& block) {
@@ -140,6 +147,7 @@ class CInputStream {
   bool ended_ = false;
   std::string error_;
   std::atomic<int64_t> nonFinite_{0};
+  std::atomic<float> peak_{0.0f};  // written by the reading thread only
   std::thread thread_;
 };
 
@@ -210,10 +218,14 @@ class COutputStream {
       for (int c = 0; c < channels_; ++c) {
         const float* in = channels[c] + done;
         float* out = block->Samples() + c;
-        for (int i = 0; i < block->frames; ++i) out[i * channels_] = in[i];
+        for (int i = 0; i < block->frames; ++i) {
+          out[i * channels_] = in[i];
+          peak_ = std::max(peak_, std::fabs(in[i]));  // a NaN leaves it as it was
+        }
       }
       queue_.Push();
       done += block->frames;
+      frames_ += block->frames;
       if (!thread_.joinable()) WriteFront();
     }
   }
@@ -224,6 +236,10 @@ class COutputStream {
     if (thread_.joinable()) thread_.join();
     if (!error_.empty()) throw CCommandError(error_);
   }
+
+  // The frames queued so far, and the largest magnitude of their samples, NaNs aside.
+  int64_t Frames() const { return frames_; }
+  float Peak() const { return peak_; }
 
  private:
   // Throws CCommandError when the file cannot take the block.
@@ -252,6 +268,8 @@ class COutputStream {
   const int channels_;
   CProgressSlot& slot_;
   CBlockQueue queue_;
+  int64_t frames_ = 0;
+  float peak_ = 0.0f;
   std::string error_;  // the writing thread's until it has closed the queue or been joined
   std::thread thread_;
 };
@@ -310,8 +328,8 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, CProgress& progress,
-                 const std::atomic<bool>& stop) {
+FileOutcome ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io,
+                        CProgress& progress, const std::atomic<bool>& stop) {
   CSoundReader reader(task.input);
   const int channels = reader.Channels();
   if (channels > kMaxChannels) {
@@ -368,6 +386,13 @@ void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, 
     progress.Message(warning + std::to_string(clipped) + " samples clipped to full scale in " +
                      outputName + "; lower the gain (--gain-db) or write --float");
   }
+  return {written.Frames(),
+          reader.SampleRate(),
+          channels,
+          banks.NotchesFor(reader.SampleRate()),
+          input.Peak(),
+          written.Peak(),
+          writer.ClippedSamples()};
 }
 
 }  // namespace cli

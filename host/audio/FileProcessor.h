@@ -5,7 +5,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "effects/BandRejectEffect.h"
 #include "host/audio/NotchBank.h"
@@ -40,11 +42,22 @@ enum class FileIo {
   Inline,
 };
 
+// What was done to a file that was written.
+struct FileOutcome {
+  int64_t frames = 0;
+  int sampleRate = 0;
+  int channels = 0;
+  std::vector<Notch> notches;  // the bank it went through, in order
+  float peakBefore = 0;        // the largest magnitude of a sample read, full scale 1
+  float peakAfter = 0;         // of a sample filtered, before any clipping to full scale
+  int64_t clipped = 0;         // samples clipped to full scale in the output
+};
+
 // Filters task.input into task.output through the bank banks makes for its sample rate, reading,
 // converting and writing the file once however many notches it has. A file output appears only
 // when complete. Warnings (clipped samples, a damaged input) go through progress. Stops early,
 // with an error, once stop is set. Throws CCommandError with a one-line message on any failure.
-void ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io, CProgress& progress,
-                 const std::atomic<bool>& stop);
+FileOutcome ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io,
+                        CProgress& progress, const std::atomic<bool>& stop);
 
 }  // namespace cli

@@ -131,11 +131,11 @@ std::vector<std::string> CProgress::Lines(const std::vector<Bar>& bars, int colu
   if (columns < kNarrowColumns) {
     const Bar& bar = bars.back();
     if (bar.known) {
-      std::snprintf(tail, sizeof tail, " %d%% %.1fx %s left",
-                    static_cast<int>(bar.fraction * 100.0), bar.rate,
+      std::snprintf(tail, sizeof tail, " %d%% %.1f%s %s left",
+                    static_cast<int>(bar.fraction * 100.0), bar.rate, bar.unit,
                     Duration(bar.secondsLeft).c_str());
     } else {
-      std::snprintf(tail, sizeof tail, " %.1fx", bar.rate);
+      std::snprintf(tail, sizeof tail, " %.1f%s", bar.rate, bar.unit);
     }
     const int labelWidth = std::min<int>(20, width - static_cast<int>(std::strlen(tail)));
     lines.push_back(Fit(Label(bar.label, labelWidth) + tail, width));
@@ -143,16 +143,18 @@ std::vector<std::string> CProgress::Lines(const std::vector<Bar>& bars, int colu
   }
   for (const Bar& bar : bars) {
     if (bar.known) {
-      std::snprintf(tail, sizeof tail, " %3d%% %8.1fx %8s left",
-                    static_cast<int>(bar.fraction * 100.0), bar.rate,
+      std::snprintf(tail, sizeof tail, " %3d%% %8.1f%s %8s left",
+                    static_cast<int>(bar.fraction * 100.0), bar.rate, bar.unit,
                     Duration(bar.secondsLeft).c_str());
     } else {
-      std::snprintf(tail, sizeof tail, "      %8.1fx", bar.rate);
+      std::snprintf(tail, sizeof tail, "      %8.1f%s", bar.rate, bar.unit);
     }
-    const int labelWidth = std::min(28, columns / 3);
+    // The label gives way to a long tail (a rate in files per second) on a narrow terminal.
+    const int tailWidth = static_cast<int>(std::strlen(tail));
+    const int labelWidth = std::max(0, std::min({28, columns / 3, width - 4 - tailWidth}));
     std::string name = Label(bar.label, labelWidth);
     name.resize(static_cast<std::size_t>(labelWidth), ' ');
-    const int barWidth = std::max(1, width - labelWidth - 3 - static_cast<int>(std::strlen(tail)));
+    const int barWidth = std::max(1, width - labelWidth - 3 - tailWidth);
     const int filled = bar.known ? static_cast<int>(bar.fraction * barWidth) : 0;
     std::string drawn(static_cast<std::size_t>(barWidth), ' ');
     for (int i = 0; i < filled && i < barWidth; ++i) drawn[static_cast<std::size_t>(i)] = '#';
@@ -188,10 +190,15 @@ void CProgress::DrawLocked() {
     Bar bar;
     bar.label =
         "all: " + std::to_string(finished_) + " of " + std::to_string(fileCount_) + " files";
-    bar.rate = elapsed > 0 ? doneSeconds_ / elapsed : 0.0;
-    bar.known = totalSeconds_ > 0;
-    bar.fraction = bar.known ? std::min(1.0, doneSeconds_ / totalSeconds_) : 0.0;
-    bar.secondsLeft = bar.rate > 0 ? std::max(0.0, totalSeconds_ - doneSeconds_) / bar.rate : -1;
+    // In seconds of audio when their total is known, else in files.
+    const bool inSeconds = totalSeconds_ > 0;
+    const double done = inSeconds ? doneSeconds_ : static_cast<double>(finished_);
+    const double total = inSeconds ? totalSeconds_ : static_cast<double>(fileCount_);
+    bar.rate = elapsed > 0 ? done / elapsed : 0.0;
+    bar.known = true;
+    bar.fraction = std::min(1.0, done / total);
+    bar.secondsLeft = bar.rate > 0 ? std::max(0.0, total - done) / bar.rate : -1;
+    bar.unit = inSeconds ? "x" : " files/s";
     bars.push_back(bar);
   }
   std::string text;

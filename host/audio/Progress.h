@@ -1,5 +1,6 @@
 // The progress display on standard error: one bar per file being processed and, for several
-// files, one for all of them, each with its rate (seconds of audio per second) and time left.
+// files, one for all of them, each with its rate (seconds of audio per second) and time left;
+// the one for all files counts files instead when the length of their audio is not known.
 // Drawn only when standard error is a terminal, to its width as it is at each redraw, so a
 // resized terminal (SIGWINCH) is followed. All members may be called from any thread.
 #pragma once
@@ -16,7 +17,8 @@ namespace cli {
 
 class CProgress {
  public:
-  // totalSeconds: the audio of all files together, for the overall bar (0 when unknown).
+  // totalSeconds: the audio of all files together, for the overall bar (0 when unknown: the bar
+  // then counts files, its rate in files per second).
   CProgress(bool enabled, std::size_t fileCount, double totalSeconds);
   ~CProgress();
   CProgress(const CProgress&) = delete;
@@ -36,9 +38,10 @@ class CProgress {
   struct Bar {
     std::string label;
     double fraction = 0;  // done, 0 to 1
-    double rate = 0;      // seconds of audio per second
+    double rate = 0;      // seconds of audio per second, or what unit says
     double secondsLeft = -1;
-    bool known = false;  // whether the length, and so fraction and time left, are known
+    bool known = false;      // whether the length, and so fraction and time left, are known
+    const char* unit = "x";  // after the rate
   };
   // The bars as lines for a terminal columns wide: one line per bar, or, below
   // kNarrowColumns, one short line for the last bar (the overall one). No line reaches the

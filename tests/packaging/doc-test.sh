@@ -30,7 +30,7 @@ case "$1" in
   completion)
     cd "$work"
     mkdir sub
-    touch a.ini b.xml c.wav d.png e.so f.txt
+    touch a.ini b.xml c.wav d.png e.so f.txt g.csv h.jsonl
     # complete WORD...: what the completion offers for the last WORD, one per line, sorted.
     cat >"$work/complete.sh" <<'EOF'
 source /usr/share/bash-completion/bash_completion
@@ -68,6 +68,10 @@ process |c.wav sub
 process --center |
 process -j |
 process --out-dir |sub
+process --relative-to |sub
+process --files-from |a.ini b.xml c.wav complete.sh d.png e.so f.txt g.csv h.jsonl sub
+process --report |g.csv h.jsonl sub
+process --sk|--skip-existing
 process --type f|flac
 process -t |aiff au caf flac mp3 ogg opus raw w64 wav
 response --png |d.png sub
@@ -93,9 +97,10 @@ EOF
       awk '/^Commands:/ { on = 1; next } on && /^  [a-z]/ { print $1 } on && /^$/ { exit }' | sort)
     [ -n "$help_commands" ] || fail "no commands in the help"
     manual=$(sed -n '/^## The `bandreject` command/,/^## /p' "$README")
-    # Every option the manual names anywhere, and the page made from it, without its escapes.
-    mentioned=$(grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*' <<<"$manual" | sed -E 's/^[^-]*//' |
-      sort -u)
+    # Every option the manual names anywhere (-0 too), and the page made from it, without its
+    # escapes.
+    mentioned=$(grep -oE '(^|[^A-Za-z0-9-])(--?[A-Za-z][A-Za-z0-9-]*|-0)' <<<"$manual" |
+      sed -E 's/^[^-]*//' | sort -u)
     page=$(sed -e 's/\\f[BIRP]//g' -e 's/\\-/-/g' -e 's/\\&//g' "$MAN_PAGE")
     status=0
     synopsis_commands=$(sed -n '/^### SYNOPSIS/,/^### /p' <<<"$manual" |
@@ -112,7 +117,7 @@ EOF
       while read -r cell; do
         case "$cell" in
           SETTING | NOTCHES | PLACE) tabled_options "$cell" ;;
-          *) grep -oE '(^|[^A-Za-z0-9-])--?[A-Za-z][A-Za-z0-9-]*' <<<"$cell" | sed -E 's/^[^-]*//' ;;
+          *) grep -oE '(^|[^A-Za-z0-9-])(--?[A-Za-z][A-Za-z0-9-]*|-0)' <<<"$cell" | sed -E 's/^[^-]*//' ;;
         esac
       done < <(awk -v heading="#### $1" '$0 == heading { on = 1; next } on && /^#/ { exit }
                  on && /^\| / { print }' <<<"$manual" | sed -E 's/^\| *([^|]*[^ |]) *\|.*/\1/')

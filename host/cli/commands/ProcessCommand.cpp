@@ -1,14 +1,15 @@
 // bandreject process: filters audio files, one or many.
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-#include <map>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "host/CommandError.h"
+#include "host/audio/BatchReport.h"
 #include "host/audio/FileProcessor.h"
 #include "host/audio/ThreadPool.h"
+#include "host/cli/commands/BatchPlan.h"
 #include "host/cli/commands/Commands.h"
 #include "host/cli/options/FilterOptions.h"
 #include "host/cli/options/NotchOptions.h"
@@ -21,6 +22,7 @@ namespace {
 const char kAbout[] =
     "Usage: bandreject process [OPTION]... INPUT OUTPUT\n"
     "  or:  bandreject process [OPTION]... --out-dir DIR INPUT...\n"
+    "  or:  bandreject process [OPTION]... --out-dir DIR --files-from LIST [INPUT]...\n"
     "Filter audio files through the band-reject plug-in: remove a band of frequencies\n"
     "around a centre frequency, then apply the output gain.\n"
     "\n"
@@ -38,6 +40,8 @@ const char kClosing[] =
     "Examples:\n"
     "  bandreject process --center 1000 --bandwidth 200 take1.wav take1-clean.wav\n"
     "  bandreject process --center 50 --bandwidth 10 --out-dir clean/ -j 4 *.flac\n"
+    "  find archive -name '*.wav' > list; bandreject process --hum 50 --files-from list \\\n"
+    "      --relative-to archive --out-dir clean --skip-existing --report clean/report.csv\n"
     "  bandreject process --hum 50 --harmonics 7 --notch 1000:20 take1.wav take1-clean.wav\n"
     "  bandreject process --preset notches.ini --section Hum --gain 0.9 in.wav out.wav\n";
 
@@ -102,79 +106,10 @@ WriteOptions ReadWriteOptions(const CCommandLine& line, const SampleFormatReques
   return options;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {
-  }, second{};
-  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-// Creates folder and the folders above it that are missing, as mkdir -p does.
-void MakeFolders(const std::string& folder) {
-  for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-    const std::string part = folder.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-      throw CCommandError("cannot create " + part + ": " + std::strerror(errno));
-    }
-    if (slash == std::string::npos) break;
-  }
-  struct stat status {};
-  if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-    throw CCommandError(folder + ": not a directory");
-  }
-}
-
-// The name an INPUT gets in --out-dir: its own, or with its extension replaced by type.
-std::string OutputName(const std::string& input, const std::string& type) {
-  const std::string name = FileNameOf(input);
-  if (type.empty()) return name;
-  const std::size_t dot = name.rfind('.');
-  return (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + "." + type;
-}
-
-std::vector<FileTask> PlanTasks(const CCommandLine& line, const FileTask& common) {
-  const auto& operands = line.Operands();
-  const std::string typeOption = line.Value("type").value_or("");
-  std::vector<FileTask> tasks;
-  if (const auto dir = line.Value("out-dir")) {
-    if (operands.empty()) throw CUsageError("no INPUT given");
-    if (dir->empty()) throw CUsageError("--out-dir needs a folder name");
-    for (const auto& input : operands) {
-      if (IsStandardStream(input)) throw CUsageError("standard input (-) cannot go with --out-dir");
-    }
-    const std::string folder = dir->back() == '/' ? *dir : *dir + "/";
-    std::map<std::string, std::string> inputOf;
-    for (const auto& input : operands) {
-      const std::string output = folder + OutputName(input, typeOption);
-      const auto [entry, added] = inputOf.emplace(output, input);
-      if (!added) {
-        throw CUsageError(entry->second + " and " + input + " would both be written to " + output);
-      }
-      FileTask task = common;
-      task.input = input;
-      task.output = output;
-      task.type = OutputType(output, typeOption);
-      tasks.push_back(task);
-    }
-    MakeFolders(*dir);
-  } else {
-    if (operands.size() != 2) {
-      throw CUsageError(operands.size() < 2 ? "missing OUTPUT (or INPUT)"
-                                            : "too many files; use --out-dir DIR for several");
-    }
-    FileTask task = common;
-    task.input = operands[0];
-    task.output = operands[1];
-    task.type = OutputType(task.output, typeOption);
-    tasks.push_back(task);
-  }
-  for (const auto& task : tasks) {
-    if (IsStandardStream(task.input) || IsStandardStream(task.output)) continue;
-    if (task.input == task.output || SameFile(task.input, task.output)) {
-      throw CUsageError(task.input + ": the output would overwrite the input");
-    }
-  }
-  return tasks;
+// The failure of a run whose files may all have been written: told, and the exit status.
+int Failure(const std::string& message) {
+  std::fprintf(stderr, "bandreject: %s\n", message.c_str());
+  return kExitFailure;
 }
 
 double TotalSeconds(const std::vector<FileTask>& tasks) {
@@ -191,6 +126,48 @@ double TotalSeconds(const std::vector<FileTask>& tasks) {
   return seconds;
 }
 
+// Reports each input's outcome to the report, when one is asked for. Safe to call from several
+// threads at once; a failure to write the report is told once and fails the run.
+class CReportWriter {
+ public:
+  explicit CReportWriter(const std::optional<std::string>& path) {
+    if (path) report_.emplace(*path);
+  }
+
+  void Skipped(const FileTask& task) {
+    Append({task.input, task.output, ReportRow::Status::Skipped, "the output exists", {}, 0.0});
+  }
+  void Written(const FileTask& task, const FileOutcome& outcome, double seconds) {
+    Append({task.input, task.output, ReportRow::Status::Written, "", outcome, seconds});
+  }
+  void Failed(const FileTask& task, const std::string& reason, double seconds) {
+    Append({task.input, task.output, ReportRow::Status::Failed, reason, {}, seconds});
+  }
+  // Whether every row asked for was written; the first error, when not.
+  const std::string& Error() const { return error_; }
+
+ private:
+  void Append(const ReportRow& row) {
+    if (!report_) return;
+    try {
+      report_->Append(row);
+    } catch (const std::exception& error) {
+      std::call_once(failed_, [&] { error_ = error.what(); });
+    }
+  }
+
+  std::optional<CBatchReport> report_;
+  std::once_flag failed_;
+  std::string error_;  // set once, read after every row
+};
+
+// The folder an output of --out-dir is written in.
+std::string FolderOf(const std::string& output) { return output.substr(0, output.rfind('/')); }
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
   const std::vector<PresetPlace> places = ReadPresetPlaces(line);
   SettingsOverrides overrides = ReadSettingsOverrides(line);
@@ -203,7 +180,11 @@ int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
   if (const auto text = line.Value("jobs")) {
     jobs = static_cast<unsigned>(WholeNumberOf(JobsOption(), *text));
   }
-  const std::vector<FileTask> tasks = PlanTasks(line, common);
+  const BatchPlan batch = PlanBatch(line, common);
+  const std::vector<FileTask>& tasks = batch.tasks;
+  CReportWriter report(line.Value("report"));
+  for (const FileTask& task : batch.skipped) report.Skipped(task);
+  if (tasks.empty()) return report.Error().empty() ? 0 : Failure(report.Error());
 
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
   const CSettingsRecord settings = LoadSettings(*plugin, places[0], overrides);
@@ -211,12 +192,22 @@ int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
                               plan.KeepsSettingsNotch(overrides, places[0]),
                               LaterPresetNotches(*plugin, places), plan);
 
+  // A long list is counted in files rather than read through first for its length.
   const bool showProgress = !line.Has("quiet") && CProgress::TerminalAvailable();
-  CProgress progress(showProgress, tasks.size(),
-                     showProgress && tasks.size() > 1 ? TotalSeconds(tasks) : 0.0);
+  const bool countSeconds = showProgress && tasks.size() > 1 && !line.Has("files-from");
+  CProgress progress(showProgress, tasks.size(), countSeconds ? TotalSeconds(tasks) : 0.0);
+  const bool keepTree = line.Has("relative-to");
   if (tasks.size() == 1) {
-    ProcessFile(banks, tasks[0], FileIo::Overlapped, progress, stop);
-    return 0;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      if (keepTree) MakeFolders(FolderOf(tasks[0].output));
+      report.Written(tasks[0], ProcessFile(banks, tasks[0], FileIo::Overlapped, progress, stop),
+                     SecondsSince(start));
+    } catch (const std::exception& error) {
+      if (!stop.load()) report.Failed(tasks[0], error.what(), SecondsSince(start));
+      throw;
+    }
+    return report.Error().empty() ? 0 : Failure(report.Error());
   }
 
   // Records, and so chains, of their own for every file.
@@ -224,13 +215,20 @@ int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
   const FileIo io =
       std::min<std::size_t>(jobs, tasks.size()) > 1 ? FileIo::Inline : FileIo::Overlapped;
   RunOnThreads(tasks.size(), jobs, [&](std::size_t i) {
+    if (stop.load()) return;  // no file is started once the user has asked to stop
+    const FileTask& task = tasks[i];
+    const auto start = std::chrono::steady_clock::now();
     try {
-      ProcessFile(banks, tasks[i], io, progress, stop);
+      if (keepTree) MakeFolders(FolderOf(task.output));
+      report.Written(task, ProcessFile(banks, task, io, progress, stop), SecondsSince(start));
     } catch (const std::exception& error) {
       ++failures;
-      if (!stop.load()) progress.Message(std::string("bandreject: ") + error.what());
+      if (stop.load()) return;
+      progress.Message(std::string("bandreject: ") + error.what());
+      report.Failed(task, error.what(), SecondsSince(start));
     }
   });
+  if (!report.Error().empty()) return Failure(report.Error());
   return failures.load() == 0 ? 0 : kExitFailure;
 }
 
@@ -244,6 +242,7 @@ Command ProcessCommand() {
            NotchOptionGroup(),
            PresetPlaceGroup(),
            OutputGroup(),
+           BatchOptionGroup(),
            {"", {PluginOption(), HelpOption()}}},
           kClosing,
           RunProcess};

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "host/audio/Progress.h"
@@ -117,16 +118,22 @@ TEST(Progress, LinesFitEveryWidthAndNarrowTerminalsGetOneShortLine) {
                            65, true};
   cli::CProgress::Bar all{"all: 3 of 10 files", 0.3, 40.0, 4000, true};
   cli::CProgress::Bar stream{"standard input", 0, 3.0, -1, false};
-  for (int columns : {300, 100, 80, 61, 60, 59, 40, 30, 20, 10, 3, 1}) {
-    SCOPED_TRACE(columns);
-    const auto lines = cli::CProgress::Lines({file, stream, all}, columns);
-    ASSERT_EQ(lines.size(), columns < cli::CProgress::kNarrowColumns ? 1u : 3u);
-    for (const auto& line : lines) EXPECT_LT(static_cast<int>(line.size()), columns) << line;
-    if (columns >= 40) {
-      EXPECT_NE(lines.back().find("30%"), std::string::npos) << lines.back();  // the overall bar
-      EXPECT_NE(lines.back().find("left"), std::string::npos) << lines.back();
+  // A list's overall bar counts files.
+  cli::CProgress::Bar listed{"all: 3000 of 10000 files", 0.3, 812.5, 8, true, " files/s"};
+  for (const auto& overall : {all, listed}) {
+    for (int columns : {300, 100, 80, 61, 60, 59, 40, 30, 20, 10, 3, 1}) {
+      SCOPED_TRACE(columns);
+      const auto lines = cli::CProgress::Lines({file, stream, overall}, columns);
+      ASSERT_EQ(lines.size(), columns < cli::CProgress::kNarrowColumns ? 1u : 3u);
+      for (const auto& line : lines) EXPECT_LT(static_cast<int>(line.size()), columns) << line;
+      if (columns >= 40) {
+        EXPECT_NE(lines.back().find("30%"), std::string::npos) << lines.back();  // the overall bar
+        EXPECT_NE(lines.back().find("left"), std::string::npos) << lines.back();
+      }
     }
   }
+  EXPECT_EQ(cli::CProgress::Lines({listed}, 50),
+            std::vector<std::string>{"...00 of 10000 files 30% 812.5 files/s 0:08 left"});
   EXPECT_EQ(cli::CProgress::Lines({file}, 40),
             std::vector<std::string>{"...eld-recorder.wav 42% 12.5x 1:05 left"});
   // Cut from the front at any width, a name of accents and ideographs keeps whole characters.
@@ -138,6 +145,29 @@ TEST(Progress, LinesFitEveryWidthAndNarrowTerminalsGetOneShortLine) {
       EXPECT_TRUE(IsUtf8(line)) << columns << ": " << line;
     }
   }
+}
+
+TEST(Progress, AListsBatchIsCountedInFiles) {
+  CScratchFolder folder;
+  std::string list;
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+    WriteSound(folder.Path(name),
+               {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, MakeSignal(2, 200000, 1)});
+    list += folder.Path(name) + "\n";
+  }
+  WriteText(folder.Path("list"), list);
+  int status = -1;
+  const std::string shown = RunOnTerminal(
+      {"process", "-j", "1", "--out-dir", folder.Path("out"), "--files-from", folder.Path("list")},
+      status);
+  EXPECT_EQ(status, 0) << shown;
+  const auto lines = DrawnLines(shown);
+  const auto overall = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.find(" of 3 files") != std::string::npos;
+  });
+  ASSERT_NE(overall, lines.end()) << shown;
+  EXPECT_NE(overall->find(" files/s "), std::string::npos) << *overall;
+  EXPECT_NE(overall->find(" left"), std::string::npos) << *overall;
 }
 
 TEST(Progress, ANarrowTerminalGetsOneLineThatNeverWraps) {
