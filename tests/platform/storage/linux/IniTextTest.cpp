@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdint>
@@ -182,6 +183,34 @@ TEST(ProfileFileLinux, AWriteThatFailsOnAFullDiskLeavesTheFolderAsItWas) {
     });
     EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("")))
         << *std::filesystem::directory_iterator(scratch.Path(""));
+  }
+}
+
+// A rewrite replaces the file by a temporary one, which mkstemp makes 0600: the INI file and the
+// hive keep the modes they had.
+TEST(ProfileFileLinux, ARewrittenFileKeepsItsMode) {
+  CScratch scratch;
+  const TestWideString file = scratch.File("modes.ini");
+  const auto mode = [&](const char* name) {
+    struct stat status {};
+    EXPECT_EQ(stat(scratch.Path(name).c_str(), &status), 0) << name;
+    return status.st_mode & 07777;
+  };
+  for (const mode_t wanted : {0644u, 0660u}) {
+    SCOPED_TRACE(wanted);
+    scratch.Write("modes.ini", "[S]\nk=1\n");
+    chmod(scratch.Path("modes.ini").c_str(), wanted);
+    ASSERT_TRUE(platform::WriteProfileText(u"S", u"k", u"2", file.c_str()));
+    EXPECT_EQ(mode("modes.ini"), wanted);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(platform::CreateRegistryKey(scratch.Root(), scratch.Key(), &key),
+              platform::kRegistrySuccess);
+    chmod(scratch.Path("registry").c_str(), wanted);
+    const uint32_t value = wanted;
+    EXPECT_EQ(platform::SetRegistryValue(key, u"v", 0, &value, 4), platform::kRegistrySuccess);
+    platform::CloseRegistryKey(key);
+    EXPECT_EQ(mode("registry"), wanted);
   }
 }
 
