@@ -208,6 +208,13 @@ TEST_F(SettingsWindowInput, EditingKeysMoveTheCaretAndDeleteAroundIt) {
   user_input::Type("9");
   EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"294");
   EXPECT_EQ(settings_->cutOffFreq, 294);
+  // Right at the end stays there: 0 typed after it ends the text, and Backspace takes it again.
+  user_input::Key(user_input::kRight);
+  user_input::Key(user_input::kRight);
+  user_input::Type("0");
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"2940");
+  user_input::Key(user_input::kBackSpace);
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"294");
   Notifications();
   // Copy it, and paste it over the bandwidth edit's text.
   user_input::Key('a', false, true);
@@ -289,6 +296,15 @@ TEST_F(SettingsWindowInput, DraggingTheThumbFollowsInTheTextAndWritesOnRelease) 
   const std::string level = std::to_string(100 - position) + "%";
   EXPECT_EQ(TextOf(IDC_VALUE_TEXT).substr(0, level.size()),
             std::u16string(level.begin(), level.end()));
+  // Past either end of the travel the thumb stops at that end of the range, and comes back.
+  user_input::MoveTo(slider, kThumbX, kTravelBottom + 30);
+  EXPECT_EQ(Position(IDC_DRY_SLIDER), 100);
+  EXPECT_EQ(TextOf(IDC_VALUE_TEXT).substr(0, 3), u"0%\n");
+  user_input::MoveTo(slider, kThumbX, -10);
+  EXPECT_EQ(Position(IDC_DRY_SLIDER), 0);
+  EXPECT_EQ(TextOf(IDC_VALUE_TEXT).substr(0, 5), u"100%\n");
+  user_input::MoveTo(slider, kThumbX, kTravelTop + 48);
+  EXPECT_EQ(Position(IDC_DRY_SLIDER), position);
   EXPECT_EQ(settings_->dryOut, kDefaultGain);
   // Release: TB_THUMBPOSITION, then TB_ENDTRACK, each writes the record and notifies.
   user_input::Button(1, false);
