@@ -100,6 +100,12 @@ TEST(ExactResponse, PointsAreWhatTheStreamPathDoesToSettledSines) {
        {{1000, 10}},
        32767.5 / 32767.0,
        {995.0, 1005.0, 1002.0, 900.0}},
+      // Up to half the rate, where that is below 20 kHz.
+      {{"--center", "1000", "--bandwidth", "100", "--rate", "8000"},
+       8000,
+       {{1000, 100}},
+       32767.5 / 32767.0,
+       {1050.0, 3000.0}},
       {{"--hum", "50", "--harmonics", "3", "--notch", "1000:10", "--gain-db", "-3"},
        48000,
        {{1000, 10}, {50, 4}, {100, 4}, {150, 4}},
@@ -115,6 +121,8 @@ TEST(ExactResponse, PointsAreWhatTheStreamPathDoesToSettledSines) {
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<Point> points = ParseCsv(run.out);
     ASSERT_GE(points.size(), 1000u);
+    EXPECT_NEAR(points.front().hz, 20.0, 1e-9);
+    EXPECT_NEAR(points.back().hz, std::min(20000.0, c.rate / 2.0), 1e-9);
     std::vector<Point> checked;
     for (const Notch& notch : c.notches) {
       const Point center = Nearest(points, notch.center);
