@@ -186,24 +186,37 @@ TEST(ProcessStream, ACallbackThatThrowsEndsTheCallWithNothingDelivered) {
   GTEST_SKIP() << "an exception cannot cross from the test program into the DLL";
 #endif
   SettingsPtr settings = MakeSettings(1.0, 1000, 400);
-  bool throwing = true;
+  // What the callback throws: nothing, a standard exception, or something else.
+  enum class Throws { kNothing, kStandard, kOther };
+  Throws throws = Throws::kNothing;
   Api().SetStreamCallBack(
       [](void* context, StreamBuffer* buffer) -> int32_t {
-        if (*static_cast<bool*>(context)) throw std::runtime_error("host failure");
+        switch (*static_cast<Throws*>(context)) {
+          case Throws::kStandard:
+            throw std::runtime_error("host failure");
+          case Throws::kOther:
+            throw 7;
+          case Throws::kNothing:
+            break;
+        }
         return buffer->sampleCount;
       },
-      &throwing, settings.get());
+      &throws, settings.get());
   const StreamFormat format = MakeFormat(1, 44100);
   ASSERT_EQ(Api().OpenStream(settings.get(), &format), 0);
-  for (int32_t count : {100, 40000}) {
-    std::vector<std::vector<float>> channels{Noise(static_cast<std::size_t>(count), 16)};
-    BufferOver buffer(channels);
-    buffer.record.processedCount = 12345;
-    EXPECT_EQ(Api().ProcessStream(&buffer.record, settings.get()), 0) << count;
-    EXPECT_EQ(buffer.record.processedCount, 12345) << count;
+  for (const Throws kind : {Throws::kStandard, Throws::kOther}) {
+    throws = kind;
+    for (int32_t count : {100, 40000}) {
+      SCOPED_TRACE(testing::Message() << (kind == Throws::kOther ? "an int, " : "") << count);
+      std::vector<std::vector<float>> channels{Noise(static_cast<std::size_t>(count), 16)};
+      BufferOver buffer(channels);
+      buffer.record.processedCount = 12345;
+      EXPECT_EQ(Api().ProcessStream(&buffer.record, settings.get()), 0);
+      EXPECT_EQ(buffer.record.processedCount, 12345);
+    }
   }
   // The stream goes on.
-  throwing = false;
+  throws = Throws::kNothing;
   std::vector<std::vector<float>> channels{Noise(100, 17)};
   BufferOver buffer(channels);
   EXPECT_EQ(Api().ProcessStream(&buffer.record, settings.get()), 100);
