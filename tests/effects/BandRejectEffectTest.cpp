@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "effects/BandRejectEffect.h"
+#include "effects/VolumeEffect.h"
 #include "tests/effects/FilterResponse.h"
 #include "tests/effects/Signals.h"
 
@@ -162,6 +163,25 @@ TEST(BandRejectEffect, HistoryCarriesAcrossBuffersAndSetFormatRestartsIt) {
     pieces.insert(pieces.end(), piece[0].begin(), piece[0].end());
   }
   EXPECT_TRUE(SameBits(pieces, whole[0]));
+
+  // The middle piece one sample at a time, as the response measurement runs the first channel,
+  // settled where the loop settles; its history taken back for the rest.
+  filter.SetFormat(&format);
+  CVolumeEffect unity;
+  unity.gain = 1.0;
+  std::vector<std::vector<float>> head{{input[0]}}, tail{{input.begin() + 4097, input.end()}};
+  BufferOver headBuffer(head), tailBuffer(tail);
+  filter.Process(headBuffer.record);
+  std::vector<float> stepped = head[0];
+  BandRejectChannel channel = filter.FirstChannelThenGain(unity);
+  for (std::size_t n = 1; n < 4097; ++n) {
+    stepped.push_back(channel.Process<false>(input[n]));
+    if (n % kHistoryFlushInterval == 0 || n + 1 == 4097) channel.Settle();
+  }
+  filter.Resume(channel);
+  filter.Process(tailBuffer.record);
+  stepped.insert(stepped.end(), tail[0].begin(), tail[0].end());
+  EXPECT_TRUE(SameBits(stepped, whole[0]));
 
   filter.SetFormat(&format);
   std::vector<std::vector<float>> again{input};
