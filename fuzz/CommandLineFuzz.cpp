@@ -2,8 +2,10 @@
 //
 // The arguments go through the options of "bandreject process", "response" and "preset" (the
 // settings and preset place options and theirs), and the settings and the preset's place are
-// read from them as the commands do. Checked: only usage errors are thrown, and settings and
-// places that are accepted are in range and whole.
+// read from them as the commands do, and the bank of notches the notch options make at two
+// sample rates. Checked: only usage errors are thrown, settings and places that are accepted
+// are in range and whole, and every notch of a bank is in range, finite, and for channels the
+// filter has.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "host/cli/commands/Commands.h"
 #include "host/cli/options/CommandLine.h"
 #include "host/cli/options/FilterOptions.h"
+#include "host/cli/options/NotchOptions.h"
 #include "host/cli/options/PresetPlace.h"
 
 using fuzz::Check;
@@ -83,6 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         break;
     }
     preset.Describe();
+    cli::CNotchPlan plan(line);
+    cli::SettingsOverrides widened = overrides;
+    plan.WidenByQ(widened);
+    for (const int rate : {8000, 48000}) {
+      for (const cli::Notch& notch : plan.Notches(rate, 400)) {
+        Check(notch.center >= cli::kMinCenter && notch.center <= cli::kMaxCenter,
+              "a notch's centre out of range");
+        Check(notch.width >= cli::kMinBandwidth && notch.width <= cli::kMaxBandwidth,
+              "a notch's width out of range");
+        Check(notch.channels.Highest() < 10, "a notch for a channel the filter does not have");
+      }
+    }
   } catch (const cli::CUsageError&) {
     // What the commands report as a mistake on the command line.
   }
