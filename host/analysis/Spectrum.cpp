@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -32,6 +33,34 @@ constexpr std::size_t kReadBlocks = 16;
 constexpr unsigned kMostWorkers = 3;
 // Files of at least this many frames (of the transform's length) are read in two halves at once.
 constexpr int64_t kLeastFramesToSplit = 16;
+// The short frames are this many times shorter than the long ones.
+constexpr int kQuietFrameDivisor = 16;
+// A bin's level step is read from its power's bits: the exponent and the two highest bits of
+// the mantissa make quarters of an octave; this one, 2^-63, is the lowest step.
+constexpr uint32_t kLowestLevelCode = (127u - 63u) << 2;
+
+uint32_t FloatBits(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+float FloatOfBits(uint32_t bits) {
+  float value = 0.0f;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::size_t LevelStep(float power) {
+  const uint32_t code = FloatBits(power) >> 21;
+  if (power <= 0.0f || code < kLowestLevelCode) return 0;
+  return std::min<std::size_t>(code - kLowestLevelCode, kQuietLevels - 1);
+}
+
+// The lowest power of a level step.
+double StepPower(std::size_t step) {
+  return FloatOfBits(static_cast<uint32_t>(step + kLowestLevelCode) << 21);
+}
 
 // Every two neighbouring stretches become one: sums of power, or averages weighed by their
 // frames (with weighed set).
@@ -65,6 +94,24 @@ double Hann(std::size_t i, std::size_t length) {
 }
 
 }  // namespace
+
+std::vector<float> QuietSpectrum(const Spectrum& spectrum, double share) {
+  std::vector<float> quiet;
+  if (spectrum.quietFrames == 0) return quiet;
+  const double wanted = share * static_cast<double>(spectrum.quietFrames);
+  quiet.resize(spectrum.QuietBins());
+  for (std::size_t k = 0; k < quiet.size(); ++k) {
+    const uint32_t* counts = spectrum.levelCounts.data() + k * kQuietLevels;
+    double below = 0.0;
+    std::size_t step = 0;
+    while (step + 1 < kQuietLevels && below + counts[step] < wanted) below += counts[step++];
+    // Within the step, as far up as the share reaches into its frames, on a scale of dB.
+    const double part = counts[step] > 0 ? (wanted - below) / counts[step] : 0.0;
+    const double low = StepPower(step), high = StepPower(step + 1);
+    quiet[k] = static_cast<float>(low * std::pow(high / low, std::clamp(part, 0.0, 1.0)));
+  }
+  return quiet;
+}
 
 int FrameLengthFor(int sampleRate) {
   int length = 2;
@@ -197,14 +244,32 @@ class CWelchSpectrum::CTransforms {
 
 CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, unsigned workers)
     : frame_(static_cast<std::size_t>(frameLength)),
-      transforms_(std::make_unique<CTransforms>(frameLength, workers)) {
+      quietFrame_(static_cast<std::size_t>(std::max(2, frameLength / kQuietFrameDivisor))),
+      transforms_(std::make_unique<CTransforms>(frameLength, workers)),
+      quietTransforms_(std::make_unique<CTransforms>(static_cast<int>(quietFrame_.size()), 1)) {
   result_.sampleRate = sampleRate;
   result_.frameLength = frameLength;
+  result_.quietFrameLength = static_cast<int>(quietFrame_.size());
+  result_.levelCounts.assign(result_.QuietBins() * kQuietLevels, 0);
 }
 
 CWelchSpectrum::~CWelchSpectrum() = default;
 
 void CWelchSpectrum::Add(const float* samples, std::size_t count, std::size_t stride, float scale) {
+  const std::size_t quietHop = quietFrame_.size() / 2;
+  for (std::size_t left = count, i = 0; left > 0;) {
+    const std::size_t n = std::min(left, quietFrame_.size() - quietFill_);
+    float* into = quietFrame_.data() + quietFill_;
+    for (std::size_t j = 0; j < n; ++j, ++i) into[j] = samples[i * stride] * scale;
+    left -= n;
+    quietFill_ += n;
+    if (quietFill_ == quietFrame_.size()) {
+      SubmitQuiet();
+      std::copy(quietFrame_.begin() + static_cast<std::ptrdiff_t>(quietHop), quietFrame_.end(),
+                quietFrame_.begin());
+      quietFill_ = quietHop;
+    }
+  }
   const std::size_t hop = frame_.size() / 2;
   while (count > 0) {
     const std::size_t n = std::min(count, frame_.size() - fill_);
@@ -226,6 +291,19 @@ void CWelchSpectrum::Submit() {
       transforms_->NextFrame([this](const std::vector<float>& power) { Accumulate(power); });
   samples = frame_;
   transforms_->Submit();
+}
+
+void CWelchSpectrum::SubmitQuiet() {
+  std::vector<float>& samples =
+      quietTransforms_->NextFrame([this](const std::vector<float>& power) { CountLevels(power); });
+  samples = quietFrame_;
+  quietTransforms_->Submit();
+}
+
+void CWelchSpectrum::CountLevels(const std::vector<float>& power) {
+  ++result_.quietFrames;
+  uint32_t* counts = result_.levelCounts.data();
+  for (std::size_t k = 0; k < power.size(); ++k) ++counts[k * kQuietLevels + LevelStep(power[k])];
 }
 
 void CWelchSpectrum::Accumulate(const std::vector<float>& power) {
@@ -268,6 +346,7 @@ void CWelchSpectrum::WindowShortSignal() {
 Spectrum CWelchSpectrum::Finish() {
   const auto done = [this](const std::vector<float>& power) { Accumulate(power); };
   transforms_->Drain(done);
+  quietTransforms_->Drain([this](const std::vector<float>& power) { CountLevels(power); });
   if (result_.frames == 0) {
     WindowShortSignal();
     Submit();
@@ -292,15 +371,15 @@ namespace {
 
 // The spectra of frames [first, last) of the file (last -1: to its end), read by a reader of
 // its own.
-std::vector<Spectrum> AnalysePart(const std::string& path, bool perChannel, int64_t first,
-                                  int64_t last, unsigned workers) {
+std::vector<Spectrum> AnalysePart(const std::string& path, int64_t first, int64_t last,
+                                  unsigned workers) {
   CSoundReader reader(path);
   if (first > 0 && !reader.Seek(first)) throw CCommandError("cannot seek in " + path);
   int64_t left = last < 0 ? -1 : last - first;
   const int channels = reader.Channels();
   const int frameLength = FrameLengthFor(reader.SampleRate());
   std::vector<std::unique_ptr<CWelchSpectrum>> spectra;
-  for (int c = 0; c < (perChannel ? channels : 1); ++c) {
+  for (int c = 0; c < (channels > 1 ? channels + 1 : 1); ++c) {
     spectra.push_back(std::make_unique<CWelchSpectrum>(reader.SampleRate(), frameLength, workers));
   }
 
@@ -327,11 +406,7 @@ std::vector<Spectrum> AnalysePart(const std::string& path, bool perChannel, int6
   const auto stride = static_cast<std::size_t>(channels);
   while (const CAudioBlock* block = queue.Front()) {
     const auto frames = static_cast<std::size_t>(block->frames);
-    if (perChannel) {
-      for (int c = 0; c < channels; ++c) {
-        spectra[static_cast<std::size_t>(c)]->Add(block->Samples() + c, frames, stride, 1.0f);
-      }
-    } else if (channels == 1) {
+    if (channels == 1) {
       spectra[0]->Add(block->Samples(), frames, 1, 1.0f);
     } else {
       const float* samples = block->Samples();
@@ -341,6 +416,9 @@ std::vector<Spectrum> AnalysePart(const std::string& path, bool perChannel, int6
         mono[i] = sum;
       }
       spectra[0]->Add(mono.data(), frames, 1, 1.0f / static_cast<float>(channels));
+      for (int c = 0; c < channels; ++c) {
+        spectra[static_cast<std::size_t>(c) + 1]->Add(block->Samples() + c, frames, stride, 1.0f);
+      }
     }
     queue.Pop();
   }
@@ -359,6 +437,10 @@ Spectrum Joined(Spectrum first, Spectrum second) {
     first.average[k] = static_cast<float>((first.average[k] * a + second.average[k] * b) / (a + b));
   }
   first.frames += second.frames;
+  for (std::size_t i = 0; i < first.levelCounts.size(); ++i) {
+    first.levelCounts[i] += second.levelCounts[i];
+  }
+  first.quietFrames += second.quietFrames;
   for (std::size_t s = 0; s < second.stretches.size(); ++s) {
     first.stretches.push_back(std::move(second.stretches[s]));
     first.stretchFrames.push_back(second.stretchFrames[s]);
@@ -369,11 +451,11 @@ Spectrum Joined(Spectrum first, Spectrum second) {
 
 }  // namespace
 
-std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel, int halves) {
+std::vector<Spectrum> AnalyseFile(const std::string& path, int halves) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   // Standard input can be read once only: by one reader, without a look ahead.
   if (IsStandardStream(path)) {
-    return AnalysePart(path, perChannel, 0, -1, std::min(cores, kMostWorkers));
+    return AnalysePart(path, 0, -1, std::min(cores, kMostWorkers));
   }
   int64_t frames = 0;
   int frameLength = 0;
@@ -385,7 +467,7 @@ std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel, int 
   const bool split =
       halves == 2 || (halves == 0 && frames >= kLeastFramesToSplit * frameLength && cores >= 4);
   if (!split || frames < 2 * frameLength) {
-    return AnalysePart(path, perChannel, 0, -1, std::min(cores, kMostWorkers));
+    return AnalysePart(path, 0, -1, std::min(cores, kMostWorkers));
   }
   // Two halves, each decoded and transformed by threads of its own: decoding, the slowest
   // part, goes twice as fast. The first half reads one hop past the middle, so that its last
@@ -397,14 +479,14 @@ std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel, int 
   std::exception_ptr failure;
   std::thread other([&] {
     try {
-      second = AnalysePart(path, perChannel, middle, -1, workers);
+      second = AnalysePart(path, middle, -1, workers);
     } catch (...) {
       failure = std::current_exception();
     }
   });
   std::vector<Spectrum> first;
   try {
-    first = AnalysePart(path, perChannel, 0, middle + hop, workers);
+    first = AnalysePart(path, 0, middle + hop, workers);
   } catch (...) {
     other.join();
     throw;

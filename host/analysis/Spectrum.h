@@ -22,22 +22,41 @@ struct Spectrum {
   // frames each averages.
   std::vector<std::vector<float>> stretches;
   std::vector<int64_t> stretchFrames;
+  // Beside the long frames, short ones (a sixteenth of their length, a few tenths of a second)
+  // that fit between words or notes: how many of them held each level in each of their bins,
+  // kQuietLevels steps per bin, so that the quiet moments of the file can be read from it.
+  int quietFrameLength = 0;
+  int64_t quietFrames = 0;
+  std::vector<uint32_t> levelCounts;
 
   double BinHz() const { return static_cast<double>(sampleRate) / frameLength; }
   std::size_t Bins() const { return average.size(); }
+  double QuietBinHz() const { return static_cast<double>(sampleRate) / quietFrameLength; }
+  std::size_t QuietBins() const { return static_cast<std::size_t>(quietFrameLength / 2 + 1); }
 };
 
 constexpr std::size_t kMaxStretches = 32;
+// The steps of a short frame's bin level: a quarter of an octave of power (0.75 dB) each, from
+// about -190 dB to +24 dB of full scale.
+constexpr int kQuietLevels = 288;
+// The share of the short frames whose level a quiet spectrum reads: the file's quietest
+// moments, the pauses of a voice or between notes.
+constexpr double kQuietShare = 0.1;
+
+// The power that the given share of the short frames stays at or below, bin by bin: of plain
+// noise, about a tenth of its mean; of a steady tone, the tone's own. Empty when the file is
+// shorter than one short frame.
+std::vector<float> QuietSpectrum(const Spectrum& spectrum, double share = kQuietShare);
 
 // The frame length for a sample rate: the shortest power of two whose bins are at most 0.5 Hz
 // apart, up to 2^21 (768 kHz); above that the bins are wider.
 int FrameLengthFor(int sampleRate);
 
-// The file's spectrum: of the mono sum of its channels (each weighted 1 / channels), or one
-// per channel. A long file that can seek is read in two halves at once where the processors
-// allow (halves 0), or always (2), or never (1); the frames are the same. Throws
-// CCommandError when the file cannot be read.
-std::vector<Spectrum> AnalyseFile(const std::string& path, bool perChannel, int halves = 0);
+// The file's spectra: first of the mono sum of its channels (each weighted 1 / channels), then,
+// for a file of several channels, one per channel. A long file that can seek is read in two
+// halves at once where the processors allow (halves 0), or always (2), or never (1); the
+// frames are the same. Throws CCommandError when the file cannot be read.
+std::vector<Spectrum> AnalyseFile(const std::string& path, int halves = 0);
 
 // Accumulates the spectrum of one signal, fed in pieces. The frames are transformed on a few
 // threads of their own and added up in order.
@@ -61,12 +80,17 @@ class CWelchSpectrum {
   // Lays a signal shorter than one frame into the frame, windowed by a window of its length.
   void WindowShortSignal();
   void Accumulate(const std::vector<float>& power);
+  void SubmitQuiet();
+  void CountLevels(const std::vector<float>& power);
 
   Spectrum result_;
   std::vector<float> frame_;  // the current frame's samples, filled up to fill_
   std::size_t fill_ = 0;
+  std::vector<float> quietFrame_;  // the same for the short frames
+  std::size_t quietFill_ = 0;
   int64_t framesPerStretch_ = 1;
   std::unique_ptr<CTransforms> transforms_;
+  std::unique_ptr<CTransforms> quietTransforms_;
 };
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effects/BandRejectEffect.h"
+#include "host/analysis/SpectrumPeaks.h"
 #include "settings/Parameters.h"
 
 namespace cli {
@@ -13,6 +14,10 @@ namespace {
 // The noise floor at a bin: the median power of the bins within this many hertz of it, which
 // a tone or two among them does not move.
 constexpr double kFloorHalfWidthHz = 10.0;
+// The same in the quiet spectrum, whose bins are some 16 times wider.
+constexpr double kQuietFloorHalfWidthHz = 40.0;
+// In the quiet spectrum, bins this near a line belong to its lobe, not to its floor.
+constexpr double kQuietLobeBins = 3.0;
 // A peak is the highest bin this near on either side (past the window's side lobes).
 constexpr int kPeakHalfWidthBins = 8;
 // Nothing below this is looked at: below it lies the signal's offset and the subsonic.
@@ -34,18 +39,42 @@ constexpr double kOverlapCorrelation = 1.0 / 9.0;
 // this much higher than the bins' own spread says, less the more frames are averaged (measured:
 // up to 16.8 dB over one frame in 150 files of 0.5 to 3.5 s, where the spread says 14.1).
 constexpr double kFloorScatterDb = 3.0;
-// Mains frequencies stay within this of their nominal value.
-constexpr double kMainsToleranceHz = 0.5;
-constexpr int kMostHarmonics = kDefaultHumHarmonics;
-// Harmonics of a hum may be missing (a hum of odd harmonics only), but not this many in a row.
-constexpr int kLargestHarmonicGap = 4;
-// Widths: at least this many hertz, and a tone kept this far down wherever it drifts.
-constexpr int32_t kNarrowestWidth = 2;
-constexpr double kWantedDepthDb = 20.0;
-// Above this one hum width would take too much between the harmonics: one notch each instead.
-constexpr int32_t kWidestHumWidth = 20;
-
-double Db(double power) { return 10.0 * std::log10(std::max(power, 1e-30)); }
+// A line stands out in the quiet moments when it stands this far above their floor, or more
+// where the quiet spectrum rests on few short frames.
+constexpr double kQuietThresholdDb = 6.0;
+// A steady line holds in the quiet moments nearly the level it has on average: a note comes and
+// goes, and its quietest moments lie far below its mean.
+constexpr double kSteadyLevelDb = 4.0;
+// A steady line stands out in every stretch, or in all but one of this many or more.
+constexpr std::size_t kStretchesForOneMiss = 8;
+// The line-scan whistles of 625- and 525-line television sets and monitors, and how near a line
+// must lie to be one.
+constexpr double kWhistlesHz[] = {15625.0, 15734.2657};
+constexpr double kWhistleToleranceHz = 3.0;
+// A comb member found as a peak of its own lies this near k x the fundamental, or within its
+// own drift.
+constexpr double kMemberToleranceHz = 0.3;
+// Widths: at least this many hertz; a comb's members together kept this far below the comb, each
+// at least down to the quiet moments' floor (up to the most); every other line this far down
+// (or down to its floor and a little more).
+constexpr double kNarrowestWidth = 1.0;
+constexpr double kCombDepthDb = 21;
+constexpr double kMemberDepthDb = 6;
+// Where the recording is quiet around a member, the share above would give it a wide notch for
+// little: no member is taken further down than this.
+constexpr double kDeepestMemberDb = 40.0;
+constexpr double kLineDepthDb = 45.0;
+constexpr double kLineMarginDb = 10.0;
+// How far a notch's centre may miss its line: the measurement's precision and the rounding to
+// the hundredth of a hertz, and for a comb's member k, k times the fundamental's precision.
+constexpr double kCenterErrorHz = 0.01;
+constexpr double kFundamentalErrorHz = 0.002;
+// A comb's member takes no more than this share of the spacing between harmonics.
+constexpr double kWidestMemberShare = 0.8;
+// A line's drift, the span it wanders over, as of a slow sine: 2 root 2 times its rms.
+constexpr double kDriftPerRms = 2.8284271247461903;
+// Two lines of different channels this near are one.
+constexpr double kSameLineHz = 0.5;
 
 // The chance that a gamma-distributed variable of the given shape (and scale 1) exceeds x: the
 // regularized upper incomplete gamma function, by its series below shape + 1, else its continued
@@ -99,103 +128,191 @@ double NoiseHeightDb(int64_t frames, double chance) {
          kFloorScatterDb / std::sqrt(shape);
 }
 
-// Asked only at the peaks: a median at every bin would cost more than the rest of the search.
-double NoiseFloorDb(const Spectrum& spectrum, std::size_t k, std::vector<float>& window) {
-  const std::size_t bins = spectrum.Bins();
-  const auto half = static_cast<std::size_t>(std::max(2.0, kFloorHalfWidthHz / spectrum.BinHz()));
-  const std::size_t from = k > half ? k - half : 0;
-  const std::size_t to = std::min(bins, k + half + 1);
-  window.assign(spectrum.average.begin() + static_cast<std::ptrdiff_t>(from),
-                spectrum.average.begin() + static_cast<std::ptrdiff_t>(to));
-  const auto middle = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2);
-  std::nth_element(window.begin(), middle, window.end());
-  return Db(*middle);
-}
+double Quantized(double hz) { return std::round(hz * 100.0) / 100.0; }
+double QuantizedUp(double hz) { return std::ceil(hz * 100.0 - 1e-6) / 100.0; }
 
-// The highest bin of bins within [from, to).
-std::size_t Highest(const std::vector<float>& bins, std::size_t from, std::size_t to) {
-  return static_cast<std::size_t>(std::max_element(bins.begin() + static_cast<std::ptrdiff_t>(from),
-                                                   bins.begin() + static_cast<std::ptrdiff_t>(to)) -
-                                  bins.begin());
-}
-
-struct Peak {
-  double bin;      // interpolated
-  double levelDb;  // interpolated
+// How far the quiet spectrum at hz stands above its floor, and its level there.
+struct QuietReading {
+  double heightDb = 0.0;
+  double levelDb = 0.0;
 };
 
-// A parabola through the peak bin and its neighbours, in dB: for the Hann window it finds a
-// sine's frequency to a small part of a bin.
-Peak Interpolate(const std::vector<float>& bins, std::size_t k) {
-  if (k == 0 || k + 1 >= bins.size()) return {static_cast<double>(k), Db(bins[k])};
-  const double a = Db(bins[k - 1]), b = Db(bins[k]), c = Db(bins[k + 1]);
-  const double denominator = a - 2.0 * b + c;
-  const double offset = denominator < 0.0 ? 0.5 * (a - c) / denominator : 0.0;
-  return {static_cast<double>(k) + offset, b - 0.25 * (a - c) * offset};
+QuietReading ReadQuiet(const std::vector<float>& quiet, double quietBinHz, double hz,
+                       std::vector<float>& window) {
+  QuietReading reading;
+  const double center = hz / quietBinHz;
+  const auto low = static_cast<std::size_t>(center);
+  if (quiet.empty() || low + 1 >= quiet.size()) return reading;
+  reading.levelDb = Db(std::max(quiet[low], quiet[low + 1]));
+  const double reach = std::max(kQuietFloorHalfWidthHz / quietBinHz, 6.0);
+  window.clear();
+  for (long i = std::max(1L, static_cast<long>(center - reach));
+       i <= static_cast<long>(center + reach) && i < static_cast<long>(quiet.size()); ++i) {
+    if (std::fabs(static_cast<double>(i) - center) <= kQuietLobeBins) continue;
+    window.push_back(quiet[static_cast<std::size_t>(i)]);
+  }
+  if (window.empty()) return reading;
+  const auto middle = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2);
+  std::nth_element(window.begin(), middle, window.end());
+  reading.heightDb = reading.levelDb - Db(*middle);
+  return reading;
 }
 
-std::optional<Hum> FindHum(std::vector<Tone>& tones) {
-  std::optional<Hum> best;
-  std::size_t bestMembers = 0;
-  for (const int mains : {50, 60}) {
-    std::vector<double> fundamentals;
-    for (const Tone& tone : tones) {
-      const int k = static_cast<int>(std::lround(tone.frequency / mains));
-      if (k < 1 || k > kMostHarmonics) continue;
-      if (std::fabs(tone.frequency / k - mains) <= kMainsToleranceHz) {
-        fundamentals.push_back(tone.frequency / k);
+bool IsWhistle(double hz) {
+  for (const double whistle : kWhistlesHz) {
+    if (std::fabs(hz - whistle) <= kWhistleToleranceHz) return true;
+  }
+  return false;
+}
+
+// The peaks of the mean that stand the threshold above their floor in it and in enough of the
+// stretches.
+std::vector<Tone> FindPeaks(const Spectrum& spectrum, const ToneSearch& search,
+                            double thresholdDb) {
+  std::vector<Tone> tones;
+  const std::vector<float>& average = spectrum.average;
+  std::vector<float> window;
+  const std::size_t bins = spectrum.Bins();
+  const double binHz = spectrum.BinHz();
+  const auto first = static_cast<std::size_t>(std::ceil(kLowestHz / binHz));
+  const auto reach = static_cast<std::size_t>(kPeakHalfWidthBins);
+  if (first >= bins) return tones;
+  const double lowest = Db(average[Highest(average, first, bins)]) - kDynamicRangeDb;
+  for (std::size_t k = std::max(first, reach); k + reach < bins; ++k) {
+    if (Highest(average, k - reach, k + reach + 1) != k) continue;
+    const double levelDb = Db(average[k]);
+    if (levelDb < lowest) continue;
+    const double floorDb =
+        FloorDbAt(average, k, static_cast<std::size_t>(kFloorHalfWidthHz / binHz), window);
+    if (levelDb - floorDb < thresholdDb) continue;
+    std::size_t standing = 0;
+    for (const std::vector<float>& stretch : spectrum.stretches) {
+      const std::size_t top = Highest(stretch, k - reach, k + reach + 1);
+      if (Db(stretch[top]) - floorDb >= thresholdDb - kStretchAllowanceDb) ++standing;
+    }
+    Tone tone;
+    tone.presence = static_cast<double>(standing) / static_cast<double>(spectrum.stretches.size());
+    if (standing == 0 || tone.presence < search.presence) continue;
+    const Spread spread =
+        SpreadAround(average, Interpolate(average, k).bin, std::pow(10.0, floorDb / 10.0));
+    tone.frequency = spread.centerBin * binHz;
+    tone.driftHz = kDriftPerRms * spread.wanderBins * binHz;
+    tone.levelDb = Interpolate(average, k).levelDb;
+    tone.floorDb = floorDb;
+    tones.push_back(tone);
+  }
+  return tones;
+}
+
+// Marks the comb's members among tones, and adds those that are no peak of the mean of their
+// own (a harmonic under a voice, which stands out only between its words).
+void MarkComb(const MainsComb& comb, std::vector<Tone>& tones) {
+  for (const CombMember& member : comb.members) {
+    const double hz = comb.Frequency(member.harmonic);
+    const double drift = kDriftPerRms * comb.SpreadAt(member.harmonic);
+    Tone* found = nullptr;
+    for (Tone& tone : tones) {
+      if (std::fabs(tone.frequency - hz) <=
+              kMemberToleranceHz + 0.01 * member.harmonic + std::max(tone.driftHz, drift) / 2.0 &&
+          (found == nullptr || tone.levelDb > found->levelDb)) {
+        found = &tone;
       }
     }
-    if (fundamentals.size() < 2 || fundamentals.size() <= bestMembers) continue;
-    const auto middle = fundamentals.begin() + static_cast<std::ptrdiff_t>(fundamentals.size() / 2);
-    std::nth_element(fundamentals.begin(), middle, fundamentals.end());
-    bestMembers = fundamentals.size();
-    best = Hum{mains, *middle, 0};
-  }
-  if (!best) return best;
-  std::size_t members = 0;
-  // In increasing frequency: a harmonic far above the last one found is a tone of its own (a
-  // 1 kHz whistle is not the 20th harmonic of a 50 Hz hum that stops at the 3rd).
-  for (Tone& tone : tones) {
-    const int k = static_cast<int>(std::lround(tone.frequency / best->fundamental));
-    if (k < 1 || k > kMostHarmonics || k > best->highestHarmonic + kLargestHarmonicGap + 1) {
-      continue;
+    if (found == nullptr) {
+      tones.push_back(Tone{});
+      found = &tones.back();
+      found->levelDb = member.levelDb;
+      found->floorDb = member.floorDb;
+      found->presence = 1.0;
     }
-    // Each harmonic lies k times as far from its nominal place as the fundamental may.
-    if (std::fabs(tone.frequency - k * best->fundamental) <= 0.2 + 0.01 * k + tone.driftHz) {
-      tone.harmonic = k;
-      best->highestHarmonic = std::max(best->highestHarmonic, k);
-      ++members;
-    }
+    found->frequency = hz;
+    found->driftHz = drift;
+    found->quietDb = member.quietDb;
+    found->kind = ToneKind::Mains;
+    found->harmonic = member.harmonic;
   }
-  if (members >= 2) return best;
-  for (Tone& tone : tones) tone.harmonic = 0;
-  return std::nullopt;
 }
 
-// The width that keeps a tone that strays up to offset hertz from the notch's centre down by
-// the wanted depth, or down to the floor when it stands less high.
-double NeededWidth(double offset, double heightDb) {
-  const double depth = std::min(kWantedDepthDb, std::max(heightDb, 0.0));
-  return 2.0 * offset * std::pow(10.0, depth / 20.0);
+bool StandsInEveryStretch(const Tone& tone, std::size_t stretches) {
+  const double misses = stretches >= kStretchesForOneMiss ? 1.0 : 0.0;
+  return tone.presence * static_cast<double>(stretches) >=
+         static_cast<double>(stretches) - misses - 1e-9;
 }
 
-// The same in whole hertz, at least the narrowest.
-double WidthFor(double offset, double heightDb) {
-  return std::clamp(std::ceil(NeededWidth(offset, heightDb)), static_cast<double>(kNarrowestWidth),
-                    parameters::kWidth.maximum);
-}
-
-// Frequencies as the suggestions print them: a notch's centre to the hundredth of a hertz, a
-// hum's fundamental to the thousandth, since its 40th harmonic is 40 times as far off.
-double ToHundredth(double hz) { return std::round(hz * 100.0) / 100.0; }
-double ToThousandth(double hz) { return std::round(hz * 1000.0) / 1000.0; }
-
-// Whether a notch at center can be given and does anything at sampleRate (the bypass by this
-// program's own copy of the filter's rule; the loaded library does not tell it).
+// Whether a notch at center can be given and does anything at sampleRate.
 bool Reachable(double center, int sampleRate) {
   return center >= parameters::kCenter.minimum && center <= parameters::kCenter.maximum &&
-         !CEffectBWBandReject::BypassesAt(center, sampleRate);
+         !CEffectBWBandReject::BypassesAt(static_cast<int32_t>(std::ceil(center)), sampleRate);
+}
+
+// The width that keeps a line whose frequency spreads by spread (rms) about the notch's centre
+// depthDb down: a notch w wide leaves (2 d / w) squared of a line d from its centre.
+double WidthFor(double spreadHz, double depthDb) {
+  return 2.0 * spreadHz * std::pow(10.0, depthDb / 20.0);
+}
+
+double Power(double db) { return std::pow(10.0, db / 10.0); }
+
+struct Wanted {
+  Notch notch;
+  double levelDb;
+  std::size_t spectrum;
+};
+
+// The comb's members' notches. Together they leave kCombDepthDb below the comb's power; within
+// that, the narrowest widths in all, weighed by the floor (the recording) each takes from,
+// which a Lagrange multiplier gives: each width grows as the cube root of its member's power
+// times its spread squared over its floor.
+void CombNotches(const Findings& findings, int sampleRate, std::size_t spectrum,
+                 std::vector<Wanted>& wanted) {
+  const MainsComb& comb = *findings.comb;
+  struct Member {
+    const Tone* tone;
+    double power, variance, floor, width;
+  };
+  std::vector<Member> members;
+  double total = 0.0;
+  for (const Tone& tone : findings.tones) {
+    if (tone.kind != ToneKind::Mains || !Reachable(tone.frequency, sampleRate)) continue;
+    const double error = kCenterErrorHz + kFundamentalErrorHz * tone.harmonic;
+    const double spread = comb.SpreadAt(tone.harmonic);
+    const double power = Power(tone.levelDb);
+    members.push_back({&tone, power, spread * spread + error * error,
+                       std::max(Power(tone.floorDb), power * 1e-8), 0.0});
+    total += power;
+  }
+  if (members.empty()) return;
+  const double allowed = total * Power(-kCombDepthDb);
+  double sum = 0.0;
+  for (const Member& m : members) {
+    const double c = m.power * m.variance / m.floor;
+    sum += 4.0 * m.power * m.variance / std::cbrt(c * c);
+  }
+  const double scale = std::sqrt(sum / allowed);
+  const double widest = kWidestMemberShare * comb.fundamental;
+  for (Member& m : members) {
+    const double spread = std::sqrt(m.variance);
+    const double own = scale * std::cbrt(m.power * m.variance / m.floor);
+    const double floorWidth = WidthFor(spread, std::min(m.tone->quietDb, kMemberDepthDb));
+    const double deepest = WidthFor(spread, kDeepestMemberDb);
+    m.width = std::clamp(std::max(std::min(own, deepest), floorWidth), kNarrowestWidth, widest);
+    wanted.push_back(
+        {{Quantized(m.tone->frequency), QuantizedUp(m.width)}, m.tone->levelDb, spectrum});
+  }
+}
+
+void LineNotches(const Findings& findings, int sampleRate, std::size_t spectrum,
+                 std::vector<Wanted>& wanted) {
+  for (const Tone& tone : findings.tones) {
+    if (!tone.Interference() || tone.kind == ToneKind::Mains) continue;
+    if (!Reachable(tone.frequency, sampleRate)) continue;
+    const double spread = std::hypot(tone.driftHz / kDriftPerRms, kCenterErrorHz);
+    const double depth =
+        std::min(kLineDepthDb, std::max(tone.levelDb - tone.floorDb, 0.0) + kLineMarginDb);
+    const double width =
+        std::clamp(WidthFor(spread, depth), kNarrowestWidth, parameters::kWidth.maximum);
+    wanted.push_back({{Quantized(tone.frequency), QuantizedUp(width)}, tone.levelDb, spectrum});
+  }
 }
 
 }  // namespace
@@ -206,67 +323,36 @@ double ThresholdFor(const Spectrum& spectrum, const ToneSearch& search) {
   return std::max(search.thresholdDb, NoiseHeightDb(spectrum.frames, chance));
 }
 
+double QuietThresholdFor(const Spectrum& spectrum) {
+  // A tenth-percentile bin of noise over n frames scatters by about 3.2 / sqrt(n) of itself;
+  // half-overlapping frames count as some two thirds of as many independent ones.
+  const double independent = std::max(1.0, static_cast<double>(spectrum.quietFrames) / 1.5);
+  return std::max(kQuietThresholdDb, Db(1.0 + 10.0 / std::sqrt(independent)));
+}
+
 Findings FindTones(const Spectrum& spectrum, const ToneSearch& search) {
   Findings findings;
   const double thresholdDb = ThresholdFor(spectrum, search);
-  const std::vector<float>& average = spectrum.average;
+  const double quietThresholdDb = QuietThresholdFor(spectrum);
+  const std::vector<float> quiet = QuietSpectrum(spectrum);
+  findings.tones = FindPeaks(spectrum, search, thresholdDb);
   std::vector<float> window;
-  const std::size_t bins = spectrum.Bins();
-  const auto first = static_cast<std::size_t>(std::ceil(kLowestHz / spectrum.BinHz()));
-  const auto reach = static_cast<std::size_t>(kPeakHalfWidthBins);
-  if (first >= bins) return findings;
-  const double lowest = Db(average[Highest(average, first, bins)]) - kDynamicRangeDb;
-  for (std::size_t k = std::max(first, reach); k + reach < bins; ++k) {
-    if (Highest(average, k - reach, k + reach + 1) != k) continue;
-    const double levelDb = Db(average[k]);
-    if (levelDb < lowest) continue;
-    const double floorDb = NoiseFloorDb(spectrum, k, window);
-    if (levelDb - floorDb < thresholdDb) continue;
-    Tone tone;
-    std::vector<double> frequencies;
-    for (const std::vector<float>& stretch : spectrum.stretches) {
-      const std::size_t top = Highest(stretch, k - reach, k + reach + 1);
-      if (Db(stretch[top]) - floorDb < thresholdDb - kStretchAllowanceDb) continue;
-      frequencies.push_back(Interpolate(stretch, top).bin * spectrum.BinHz());
+  for (Tone& tone : findings.tones) {
+    const QuietReading reading = ReadQuiet(quiet, spectrum.QuietBinHz(), tone.frequency, window);
+    tone.quietDb = reading.heightDb;
+    if (IsWhistle(tone.frequency)) {
+      tone.kind = ToneKind::Whistle;
+    } else if (StandsInEveryStretch(tone, spectrum.stretches.size()) &&
+               (quiet.empty() || (reading.heightDb >= quietThresholdDb &&
+                                  reading.levelDb >= tone.levelDb - kSteadyLevelDb))) {
+      tone.kind = ToneKind::Steady;
     }
-    tone.presence =
-        static_cast<double>(frequencies.size()) / static_cast<double>(spectrum.stretches.size());
-    if (frequencies.empty() || tone.presence < search.presence) continue;
-    double sum = 0.0;
-    for (double f : frequencies) sum += f;
-    tone.frequency = sum / static_cast<double>(frequencies.size());
-    const auto [low, high] = std::minmax_element(frequencies.begin(), frequencies.end());
-    tone.driftHz = *high - *low;
-    tone.levelDb = Interpolate(average, k).levelDb;
-    tone.floorDb = floorDb;
-    findings.tones.push_back(tone);
   }
-  findings.hum = FindHum(findings.tones);
-  return findings;
-}
-
-Findings MergeFindings(const std::vector<Findings>& channels) {
-  constexpr double kSameToneHz = 0.5;
-  std::vector<Tone> all;
-  for (const Findings& findings : channels) {
-    all.insert(all.end(), findings.tones.begin(), findings.tones.end());
-  }
-  std::sort(all.begin(), all.end(),
+  findings.comb = FindMainsComb(spectrum, quiet, thresholdDb, quietThresholdDb);
+  if (findings.comb) MarkComb(*findings.comb, findings.tones);
+  std::sort(findings.tones.begin(), findings.tones.end(),
             [](const Tone& a, const Tone& b) { return a.frequency < b.frequency; });
-  Findings merged;
-  for (Tone tone : all) {
-    tone.harmonic = 0;
-    if (!merged.tones.empty() && tone.frequency - merged.tones.back().frequency < kSameToneHz) {
-      Tone& kept = merged.tones.back();
-      const double drift = std::max(kept.driftHz, tone.driftHz);
-      if (tone.levelDb > kept.levelDb) kept = tone;
-      kept.driftHz = drift;
-      continue;
-    }
-    merged.tones.push_back(tone);
-  }
-  merged.hum = FindHum(merged.tones);
-  return merged;
+  return findings;
 }
 
 double LevelAt(const Spectrum& spectrum, double frequency, double driftHz) {
@@ -278,45 +364,54 @@ double LevelAt(const Spectrum& spectrum, double frequency, double driftHz) {
   return Db(spectrum.average[Highest(spectrum.average, from, to)]);
 }
 
-Removal RemovalNotches(const Findings& findings, int sampleRate) {
-  Removal removal;
-  std::vector<const Tone*> single;
-  for (const Tone& tone : findings.tones) {
-    if (tone.harmonic == 0) single.push_back(&tone);
+std::vector<Notch> PlanRemoval(const std::vector<Findings>& findings, int sampleRate) {
+  std::vector<Wanted> wanted;
+  for (std::size_t s = 0; s < findings.size(); ++s) {
+    if (findings[s].comb) CombNotches(findings[s], sampleRate, s, wanted);
+    LineNotches(findings[s], sampleRate, s, wanted);
   }
-  if (const auto& hum = findings.hum) {
-    // Notches at k times the measured fundamental, each as wide as its harmonic's wander (k
-    // times the fundamental's) needs: the narrowest width, and as much more per harmonic as
-    // the one that needs most.
-    const double fundamental = ToThousandth(hum->fundamental);
-    HumWidth width{static_cast<double>(kNarrowestWidth)};
-    int highest = 0;
-    std::vector<const Tone*> harmonics;
-    for (const Tone& tone : findings.tones) {
-      const double center = tone.harmonic * fundamental;
-      if (tone.harmonic == 0 || !Reachable(center, sampleRate)) continue;
-      const double offset = std::fabs(tone.frequency - center) + tone.driftHz / 2.0;
-      const double more = NeededWidth(offset, tone.levelDb - tone.floorDb) - width.base;
-      width.perHarmonic = std::max(width.perHarmonic, more / tone.harmonic);
-      highest = std::max(highest, tone.harmonic);
-      harmonics.push_back(&tone);
+  std::sort(wanted.begin(), wanted.end(),
+            [](const Wanted& a, const Wanted& b) { return a.notch.center < b.notch.center; });
+  const std::size_t channels = findings.size() > 1 ? findings.size() - 1 : 0;
+  std::vector<Notch> removal;
+  for (std::size_t i = 0; i < wanted.size();) {
+    // The same line in several spectra: one notch, at its loudest reading's centre, as wide as
+    // the widest needs, for the channels it was found in.
+    std::size_t end = i + 1;
+    while (end < wanted.size() && wanted[end].notch.center - wanted[i].notch.center < kSameLineHz) {
+      ++end;
     }
-    width.perHarmonic = std::ceil(width.perHarmonic * 100.0) / 100.0;
-    if (width.At(highest) <= kWidestHumWidth && highest > 0) {
-      removal.hum = Removal::HumNotches{fundamental, highest, width};
-    } else {
-      single.insert(single.end(), harmonics.begin(), harmonics.end());
+    // The channels' own readings where they have it; the mix's where only the mix does.
+    bool inChannels = false;
+    for (std::size_t j = i; j < end; ++j) inChannels = inChannels || wanted[j].spectrum > 0;
+    const Wanted* loudest = nullptr;
+    double width = 0.0;
+    uint32_t mask = 0;
+    for (std::size_t j = i; j < end; ++j) {
+      if (inChannels && wanted[j].spectrum == 0) continue;
+      if (loudest == nullptr || wanted[j].levelDb > loudest->levelDb) loudest = &wanted[j];
+      width = std::max(width, wanted[j].notch.width);
+      if (wanted[j].spectrum > 0) mask |= 1u << (wanted[j].spectrum - 1);
     }
-  }
-  std::sort(single.begin(), single.end(),
-            [](const Tone* a, const Tone* b) { return a->frequency < b->frequency; });
-  for (const Tone* tone : single) {
-    const double center = ToHundredth(tone->frequency);
-    if (!Reachable(center, sampleRate)) continue;
-    const double offset = std::fabs(tone->frequency - center) + tone->driftHz / 2.0;
-    removal.notches.push_back({center, WidthFor(offset, tone->levelDb - tone->floorDb)});
+    Notch notch = loudest->notch;
+    notch.width = width;
+    if (mask != 0 && !CChannelSet::Of(mask).Covers(static_cast<int>(channels))) {
+      notch.channels = CChannelSet::Of(mask);
+    }
+    removal.push_back(notch);
+    i = end;
   }
   return removal;
+}
+
+RecordingAnalysis AnalyseRecording(const std::string& path, const ToneSearch& search, int halves) {
+  RecordingAnalysis analysis;
+  analysis.spectra = AnalyseFile(path, halves);
+  for (const Spectrum& spectrum : analysis.spectra) {
+    analysis.findings.push_back(FindTones(spectrum, search));
+  }
+  analysis.removal = PlanRemoval(analysis.findings, analysis.spectra[0].sampleRate);
+  return analysis;
 }
 
 }  // namespace cli

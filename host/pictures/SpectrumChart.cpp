@@ -15,6 +15,8 @@ constexpr SurfaceColor kBlack{0, 0, 0};
 constexpr SurfaceColor kWhite{255, 255, 255};
 constexpr SurfaceColor kGrid{205, 205, 205};
 constexpr SurfaceColor kToneMark{200, 0, 0};
+// Lines that are probably part of the recording: not to be removed, so marked apart.
+constexpr SurfaceColor kRecordingMark{120, 120, 120};
 
 // Margins of the plot inside the picture, in pixels.
 constexpr int32_t kLeft = 52;
@@ -185,14 +187,21 @@ void CSpectrumChart::DrawCurve(CDrawingSurface& surface, const Plot& plot,
 }
 
 void CSpectrumChart::DrawTones(CDrawingSurface& surface, const Plot& plot) const {
-  surface.SetPen(SurfacePen{2, kToneMark});
   surface.SetFont(SurfaceFont{"DejaVu Sans", -10, 0, 400, 0, 0});
   int32_t lastLabel = -1000;
   for (const Tone& tone : tones_) {
     if (tone.frequency < plot.lowHz || tone.frequency > plot.highHz) continue;
     const int32_t x = plot.X(tone.frequency);
     const int32_t y = plot.Y(tone.levelDb) - 4;
+    if (!tone.Interference()) {
+      // A bar over a stem: seen, left alone.
+      surface.SetPen(SurfacePen{1, kRecordingMark});
+      Line(surface, {x, y - 12}, {x, y});
+      Line(surface, {x - 4, y - 12}, {x + 4, y - 12});
+      continue;
+    }
     // A small arrow pointing down at the peak.
+    surface.SetPen(SurfacePen{2, kToneMark});
     Line(surface, {x, y - 12}, {x, y});
     Line(surface, {x - 4, y - 5}, {x, y});
     Line(surface, {x + 4, y - 5}, {x, y});
@@ -215,12 +224,20 @@ void CSpectrumChart::DrawLegend(CDrawingSurface& surface, const Plot& plot) cons
     surface.DrawTextAt(PixelPoint{x + 23, 7}, text);
     x += 30 + 7 * static_cast<int32_t>(text.size());
   }
-  if (!tones_.empty()) {
+  const auto interference = [](const Tone& tone) { return tone.Interference(); };
+  if (std::any_of(tones_.begin(), tones_.end(), interference)) {
     surface.SetPen(SurfacePen{2, kToneMark});
     Line(surface, {x + 9, 8}, {x + 9, 20});
     Line(surface, {x + 5, 15}, {x + 9, 20});
     Line(surface, {x + 13, 15}, {x + 9, 20});
-    surface.DrawTextAt(PixelPoint{x + 19, 7}, "tones found");
+    surface.DrawTextAt(PixelPoint{x + 19, 7}, "interference");
+    x += 110;
+  }
+  if (!std::all_of(tones_.begin(), tones_.end(), interference)) {
+    surface.SetPen(SurfacePen{1, kRecordingMark});
+    Line(surface, {x + 9, 8}, {x + 9, 20});
+    Line(surface, {x + 5, 8}, {x + 13, 8});
+    surface.DrawTextAt(PixelPoint{x + 19, 7}, "probably part of the recording");
   }
 }
 

@@ -1,6 +1,7 @@
 // bandreject analyze on material made here: a hum with harmonics at known levels, a whistle, a
-// drifting tone, plain noise and the voice-like example. Every planted tone is found where it
-// was put, nothing else stands out, and the options it suggests remove what it found.
+// drifting tone, plain noise, the voice-like example, notes that come and go. Every planted line
+// is found where it was put, the mains comb is told from the recording's own lines, and the
+// options it suggests remove the interference and nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,10 +68,19 @@ std::string WriteMono(const CScratchFolder& folder, const std::string& name,
 }
 
 cli::Findings Analyse(const std::string& path) {
-  const std::vector<cli::Spectrum> spectra = cli::AnalyseFile(path, false);
+  const std::vector<cli::Spectrum> spectra = cli::AnalyseFile(path);
   EXPECT_EQ(spectra.size(), 1u);
   EXPECT_LE(spectra[0].BinHz(), 0.5);
   return cli::FindTones(spectra[0], cli::ToneSearch{});
+}
+
+// The harmonics of the comb found, in order.
+std::vector<int> CombHarmonics(const cli::Findings& found) {
+  std::vector<int> harmonics;
+  if (found.comb) {
+    for (const cli::CombMember& member : found.comb->members) harmonics.push_back(member.harmonic);
+  }
+  return harmonics;
 }
 
 TEST(Analyze, FindsEveryPlantedToneAndTheHumFamily) {
@@ -85,28 +95,30 @@ TEST(Analyze, FindsEveryPlantedToneAndTheHumFamily) {
     EXPECT_NEAR(tone.driftHz, kPlanted[i].driftHz, 0.5);
     EXPECT_GE(tone.presence, 0.99);
   }
-  ASSERT_TRUE(found.hum.has_value());
-  EXPECT_EQ(found.hum->mainsHz, 50);
-  EXPECT_NEAR(found.hum->fundamental, 50.0, 0.05);
-  EXPECT_EQ(found.hum->highestHarmonic, 5);
+  ASSERT_TRUE(found.comb.has_value());
+  EXPECT_EQ(found.comb->mainsHz, 50);
+  EXPECT_NEAR(found.comb->fundamental, 50.0, 0.005);
+  EXPECT_EQ(CombHarmonics(found), (std::vector<int>{1, 2, 3, 5}));
   const int harmonics[] = {1, 2, 3, 5, 0, 0};  // the whistle is no 20th harmonic
   for (std::size_t i = 0; i < found.tones.size(); ++i) {
     EXPECT_EQ(found.tones[i].harmonic, harmonics[i]) << kPlanted[i].hz;
+    // Steady through the file, every one of them is interference.
+    EXPECT_TRUE(found.tones[i].Interference()) << kPlanted[i].hz;
   }
   // The notches sit at the frequencies measured: the hum's at k times its fundamental, which
-  // does not wander, so one narrow width serves them all. The drifting tone's notch covers its
-  // drift: 20 dB down 1 Hz from the centre needs 2 x 1 x 10 = 20 Hz.
-  const cli::Removal removal = cli::RemovalNotches(found, kRate);
-  ASSERT_TRUE(removal.hum.has_value());
-  EXPECT_NEAR(removal.hum->fundamental, 50.0, 0.005);
-  EXPECT_EQ(removal.hum->harmonics, 5);
-  EXPECT_EQ(removal.hum->width.base, 2.0);
-  EXPECT_EQ(removal.hum->width.perHarmonic, 0.0);
-  ASSERT_EQ(removal.notches.size(), 2u);
-  EXPECT_NEAR(removal.notches[0].center, 1000.0, 0.02);
-  EXPECT_EQ(removal.notches[0].width, 2.0);
-  EXPECT_NEAR(removal.notches[1].center, 3210.4, 0.1);
-  EXPECT_NEAR(removal.notches[1].width, 20.0, 5.0);
+  // does not wander, so narrow ones serve. The drifting tone's notch covers its drift: 45 dB
+  // down over a slow sine of 2 Hz peak to peak (0.71 Hz rms) is 2 x 0.71 x 178 = 252 Hz.
+  const std::vector<cli::Notch> removal = cli::PlanRemoval({found}, kRate);
+  ASSERT_EQ(removal.size(), std::size(kPlanted));
+  for (std::size_t i = 0; i < removal.size(); ++i) {
+    SCOPED_TRACE(kPlanted[i].hz);
+    EXPECT_NEAR(removal[i].center, kPlanted[i].hz, kPlanted[i].driftHz > 0 ? 0.1 : 0.011);
+    EXPECT_TRUE(removal[i].channels.IsEvery());
+    if (kPlanted[i].driftHz == 0.0) {
+      EXPECT_LE(removal[i].width, 4.0);
+    }
+  }
+  EXPECT_NEAR(removal.back().width, 252.0, 60.0);
 }
 
 // A hum off its nominal that wanders: the notches follow its measured fundamental, k x 50.3 Hz
@@ -126,19 +138,15 @@ TEST(Analyze, AWanderingHumGetsWidthsThatGrowWithTheHarmonic) {
     }
   }
   const cli::Findings found = Analyse(WriteMono(folder, "hum.wav", signal));
-  ASSERT_TRUE(found.hum.has_value());
-  const cli::Removal removal = cli::RemovalNotches(found, kRate);
-  ASSERT_TRUE(removal.hum.has_value());
-  EXPECT_NEAR(removal.hum->fundamental, kHum, 0.02);
-  EXPECT_EQ(removal.hum->harmonics, 6);
-  EXPECT_GT(removal.hum->width.perHarmonic, 0.0);
-  for (const cli::Tone& tone : found.tones) {
-    SCOPED_TRACE(tone.frequency);
-    ASSERT_GT(tone.harmonic, 0);
-    // 20 dB down half the harmonic's wander away: 2 x (k x 0.1 / 2) x 10 Hz, within the
-    // measurement's scatter.
-    EXPECT_GE(removal.hum->width.At(tone.harmonic), 0.8 * tone.harmonic * kWander * 10.0);
-    EXPECT_LE(removal.hum->width.At(tone.harmonic), 20.0);
+  ASSERT_TRUE(found.comb.has_value());
+  EXPECT_NEAR(found.comb->fundamental, kHum, 0.01);
+  // One slow sine of 0.1 Hz peak to peak: 0.035 Hz rms.
+  EXPECT_NEAR(found.comb->wanderHz, 0.035, 0.012);
+  EXPECT_EQ(CombHarmonics(found), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  const std::vector<cli::Notch> removal = cli::PlanRemoval({found}, kRate);
+  ASSERT_EQ(removal.size(), 6u);
+  for (std::size_t i = 0; i < removal.size(); ++i) {
+    EXPECT_NEAR(removal[i].center, (i + 1) * kHum, 0.02 * (i + 1));
   }
 }
 
@@ -151,7 +159,8 @@ TEST(Analyze, FindsNoFalseToneInNoiseOrInTheVoice) {
       Analyse(WriteMono(folder, "example.wav", cli::MakeExampleSignal(kSeconds)));
   ASSERT_EQ(example.tones.size(), 1u);
   EXPECT_NEAR(example.tones[0].frequency, cli::kExampleWhistleHz, 0.2);
-  EXPECT_FALSE(example.hum.has_value());
+  EXPECT_EQ(example.tones[0].kind, cli::ToneKind::Steady);
+  EXPECT_FALSE(example.comb.has_value());
 
   // Pure sines over digital silence: the transform's own rounding, far below them, is no tone;
   // and 60 Hz with 600 Hz is no hum (nine harmonics missing between them).
@@ -164,7 +173,7 @@ TEST(Analyze, FindsNoFalseToneInNoiseOrInTheVoice) {
   ASSERT_EQ(pure.tones.size(), 2u);
   EXPECT_NEAR(pure.tones[0].frequency, 60.0, 0.2);
   EXPECT_NEAR(pure.tones[1].frequency, 600.0, 0.2);
-  EXPECT_FALSE(pure.hum.has_value());
+  EXPECT_FALSE(pure.comb.has_value());
   EXPECT_EQ(pure.tones[0].harmonic, 0);
 }
 
@@ -185,42 +194,32 @@ TEST(Analyze, AToneJustOverTheThresholdIsFoundThroughTheWholeFile) {
   EXPECT_EQ(found.tones[0].presence, 1.0);
 }
 
-// Which tones make a hum: a harmonic near k times the fundamental (each k times as far from it
-// as the fundamental may be, and further by its own drift), no more than four in a row missing.
-TEST(Analyze, AHumTakesHarmonicsAcrossAGapOfFourAndWithinTheirDrift) {
-  struct Found {
-    double frequency, driftHz;
-  };
+// Which lines make a comb: harmonics of 50 or 60 Hz, no more than four in a row missing, the
+// lowest one of the first three; and a comb needs two of them.
+TEST(Analyze, ACombTakesHarmonicsAcrossAGapOfFour) {
   const struct {
-    std::vector<Found> tones;
-    std::vector<int> harmonics;  // of each tone, 0 for none; all 0: no hum
+    std::vector<double> lines;
+    std::vector<int> harmonics;  // of the comb found; none: no comb
   } cases[] = {
-      {{{50.0, 0.0}, {300.0, 0.0}}, {1, 6}},
-      {{{50.0, 0.0}, {350.0, 0.0}}, {0, 0}},
-      // A third harmonic that sweeps from 150.1 to 151.1 Hz; steady at its mean, it lies too
-      // far from 150 Hz.
-      {{{50.0, 0.0}, {100.0, 0.0}, {150.6, 1.0}, {200.0, 0.0}}, {1, 2, 3, 4}},
-      {{{50.0, 0.0}, {100.0, 0.0}, {150.6, 0.0}, {200.0, 0.0}}, {1, 2, 0, 4}},
+      {{50.0, 300.0}, {1, 6}},
+      {{50.0, 350.0}, {}},
+      {{150.0, 200.0, 250.0}, {3, 4, 5}},
+      {{200.0, 250.0, 300.0}, {}},
+      {{60.0, 180.0, 300.0, 420.0}, {1, 3, 5, 7}},
+      {{1000.0}, {}},
   };
+  const auto count = static_cast<std::size_t>(10.0 * kRate);
   for (const auto& c : cases) {
-    cli::Findings channel;
-    std::string list;
-    for (const Found& tone : c.tones) {
-      channel.tones.push_back({tone.frequency, -30.0, -90.0, tone.driftHz, 1.0, 0});
-      list += std::to_string(tone.frequency) + " ";
+    SCOPED_TRACE(testing::Message() << c.lines.front() << " Hz and on, " << c.lines.size());
+    CScratchFolder folder;
+    std::vector<float> signal = Noise(count, 3, 0.01);
+    for (const double hz : c.lines) {
+      for (std::size_t n = 0; n < count; ++n) {
+        signal[n] += static_cast<float>(0.01 * std::sin(2.0 * kPi * hz * n / kRate));
+      }
     }
-    SCOPED_TRACE(list);
-    const cli::Findings found = cli::MergeFindings({channel});
-    ASSERT_EQ(found.tones.size(), c.tones.size());
-    bool hum = false;
-    for (std::size_t i = 0; i < found.tones.size(); ++i) {
-      EXPECT_EQ(found.tones[i].harmonic, c.harmonics[i]) << c.tones[i].frequency;
-      hum = hum || c.harmonics[i] != 0;
-    }
-    ASSERT_EQ(found.hum.has_value(), hum);
-    if (hum) {
-      EXPECT_EQ(found.hum->mainsHz, 50);
-    }
+    const cli::Findings found = Analyse(WriteMono(folder, "lines.wav", signal));
+    EXPECT_EQ(CombHarmonics(found), c.harmonics);
   }
 }
 
@@ -232,13 +231,14 @@ TEST(Analyze, SuggestsOptionsThatRemoveWhatItFoundAndShowsItAfter) {
   std::smatch match;
   ASSERT_TRUE(std::regex_search(
       analysis.out, match,
-      std::regex("bandreject process --hum (49\\.99[0-9]*|50|50\\.00[0-9]*) --harmonics 5 "
-                 "--hum-width 2 --notch (999\\.9[0-9]*|1000|1000\\.0[0-9]*):2 "
-                 "--notch 3210\\.[0-9]+:[0-9]+ " +
+      std::regex("bandreject process --notch 50:[0-9.]+ --notch 100:[0-9.]+ --notch 150:[0-9.]+ "
+                 "--notch 250:[0-9.]+ --notch (999\\.99|1000):[0-9.]+ --notch "
+                 "32(09|10)\\.[0-9]+:[0-9.]+ " +
                  input + " " + folder.Path("take-clean.wav"))))
       << analysis.out;
   const std::string suggestion = match.str();
-  EXPECT_NE(analysis.out.find("Hum: 50 Hz mains at 50.00 Hz; harmonics found: 1 2 3 5"),
+  EXPECT_NE(analysis.out.find("Hum: 50 Hz mains at 50.000 Hz, wandering 0.000 Hz (rms); "
+                              "harmonics: 1 2 3 5"),
             std::string::npos)
       << analysis.out;
 
@@ -256,18 +256,20 @@ TEST(Analyze, SuggestsOptionsThatRemoveWhatItFoundAndShowsItAfter) {
   std::istringstream lines(after.out);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "channel,frequency_hz,level_db,floor_db,drift_hz,presence,hum_harmonic,after_db");
+  EXPECT_EQ(line,
+            "channel,frequency_hz,level_db,floor_db,quiet_db,drift_hz,presence,kind,hum_harmonic,"
+            "after_db");
   int rows = 0;
   for (; std::getline(lines, line); ++rows) {
     std::vector<std::string> fields;
     std::istringstream row(line);
     for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
-    ASSERT_EQ(fields.size(), 8u) << line;
+    ASSERT_EQ(fields.size(), 10u) << line;
     EXPECT_EQ(fields[0], "mix");
     // Each tone is at least 20 dB down, or down to near the noise floor. (What is left of the
     // steady ones is the notches' settling at the start of the file.)
     const double level = std::stod(fields[2]), floor = std::stod(fields[3]);
-    EXPECT_LT(std::stod(fields[7]), std::max(level - 20.0, floor + 6.0)) << line;
+    EXPECT_LT(std::stod(fields[9]), std::max(level - 20.0, floor + 6.0)) << line;
   }
   EXPECT_EQ(rows, static_cast<int>(std::size(kPlanted)));
 
@@ -288,8 +290,8 @@ TEST(Analyze, SuggestsOptionsThatRemoveWhatItFoundAndShowsItAfter) {
 TEST(Analyze, ReadingInTwoHalvesGivesTheSameSpectrum) {
   CScratchFolder folder;
   const std::string path = WriteMono(folder, "planted.wav", PlantedSignal());
-  const std::vector<cli::Spectrum> one = cli::AnalyseFile(path, false, 1);
-  const std::vector<cli::Spectrum> two = cli::AnalyseFile(path, false, 2);
+  const std::vector<cli::Spectrum> one = cli::AnalyseFile(path, 1);
+  const std::vector<cli::Spectrum> two = cli::AnalyseFile(path, 2);
   ASSERT_EQ(one.size(), 1u);
   ASSERT_EQ(two.size(), 1u);
   EXPECT_EQ(two[0].frames, one[0].frames);
@@ -366,6 +368,8 @@ TEST(Analyze, PerChannelFindsATonePresentInOneChannelOnly) {
   std::string header, row, extra;
   std::getline(lines, header);
   ASSERT_TRUE(std::getline(lines, row)) << run.out;
+  EXPECT_EQ(row.substr(0, 8), "mix,700.") << row;
+  ASSERT_TRUE(std::getline(lines, row)) << run.out;
   EXPECT_EQ(row.substr(0, 8), "2,700.30") << row;
   EXPECT_FALSE(std::getline(lines, extra)) << extra;
 }
@@ -390,7 +394,7 @@ TEST(Analyze, ReadsStandardInputAsItReadsAFile) {
   const RunResult table = RunShell("cat in.wav | bandreject analyze -", folder);
   EXPECT_TRUE(std::regex_search(
       table.out,
-      std::regex("bandreject process --notch (439\\.99|440|440\\.0[0-9]*):2 - clean\\.wav")))
+      std::regex("bandreject process --notch (439\\.99|440|440\\.01):[0-9.]+ - clean\\.wav")))
       << table.out;
 }
 
