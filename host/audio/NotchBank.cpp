@@ -369,7 +369,10 @@ std::vector<Notch> CNotchBankMaker::NotchesFor(int sampleRate) const {
 }
 
 std::unique_ptr<CNotchBank> CNotchBankMaker::Make(int sampleRate) const {
-  const std::vector<Notch> notches = NotchesFor(sampleRate);
+  return Make(NotchesFor(sampleRate));
+}
+
+std::unique_ptr<CNotchBank> CNotchBankMaker::Make(const std::vector<Notch>& notches) const {
   std::lock_guard<std::mutex> lock(templateLock_);
   return std::make_unique<CNotchBank>(plugin_, settings_, notches);
 }

@@ -99,7 +99,11 @@ class CNotchBankMaker {
                   std::vector<Notch> presetNotches, const CNotchPlan& plan);
 
   std::vector<Notch> NotchesFor(int sampleRate) const;
+  // The bank of NotchesFor(sampleRate).
   std::unique_ptr<CNotchBank> Make(int sampleRate) const;
+  // A bank of the notches given, with the settings' gain: for notches a file's analysis found
+  // rather than those of the options.
+  std::unique_ptr<CNotchBank> Make(const std::vector<Notch>& notches) const;
 
  private:
   const CPluginLibrary& plugin_;
