@@ -39,8 +39,9 @@ std::size_t QueueBlocks(FileIo io) { return io == FileIo::Overlapped ? kQueueBlo
 // The context of the stream callback. The input is read in blocks into a queue, ahead on a
 // thread of its own when the file I/O is overlapped, else when the callback needs them; the
 // callback spreads the next frames from there over the channel arrays of each block the library
-// hands over. The callback runs on the thread that called ProcessStream, inside the call; it
-// must not throw through the library, so failures are kept for the host to report afterwards.
+// hands over (or the bank itself, when its first notch does not pull the input). The callback
+// runs on the thread that called ProcessStream, inside the call; it must not throw through the
+// library, so failures are kept for the host to report afterwards.
 class CInputStream {
  public:
   CInputStream(CSoundReader& reader, const std::atomic<bool>& stop, FileIo io)

@@ -130,7 +130,11 @@ TEST_F(Lv2Ui, WhatTheUserChangesGoesToThePorts) {
   EXPECT_EQ(writes_.back().value, 3000.0f);
   writes_.clear();
 
-  // The Dry Out thumb dragged down 60 pixels of its 121: one write when it is released.
+  // The Dry Out thumb dragged down 60 pixels of its 121: one write when it is released. The
+  // host's bandwidth in a fraction of a hertz, which the window shows as whole hertz, is not
+  // written back as that whole number.
+  Send(ports::kBandWidth, 123.4f);
+  Idle();
   HWND slider = Item(IDC_DRY_SLIDER);
   user_input::Drag(slider, 14, 13, 14, 73);
   Idle();
