@@ -1,0 +1,811 @@
+#include "effects/hum/HumCanceller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 2.0 * kPi;
+// Members are handled in groups of this many, which the compiler keeps in vector registers.
+constexpr std::size_t kGroup = 8;
+// The phasors run in single precision from one exact value to the next this many samples on.
+constexpr int64_t kResync = 1024;
+// A member counts when the power of its estimate, averaged over its neighbourhood of windows,
+// is this many times what noise as loud as its floor would give (13 dB: noise passes it in about
+// one test in 500 million); a window holds the hum with two such members, or the fundamental
+// alone standing kClearly times higher.
+constexpr double kSignificance = 20.0;
+constexpr double kClearly = 4.0;
+// A member this far below the strongest in its window (80 dB) is not taken.
+constexpr double kLeastShare = 1e-8;
+// Neighbourhoods of windows reach this far either side, weighted triangularly; two neighbouring
+// estimates of noise correlate by this much (Hann windows overlapping by half).
+constexpr int kReach = 2;
+constexpr double kNeighbourCorrelation = 1.0 / 3.0;
+// A member counts when it holds over this many windows either side, and its average stands this
+// many times above the windows' scatter about it.
+constexpr int kTestReach = 4;
+constexpr std::pair<int, int> kTestReaches[] = {
+    {kTestReach, kTestReach}, {0, kTestReach}, {kTestReach, 0}};
+constexpr double kCoherence = 8.0;
+// A floor is taken as what reaches a member's estimates unless the windows' scatter about their
+// average, times this, is lower.
+constexpr double kScatterTrust = 1.0;
+// A member is estimated window by window where the windows' estimates agree to kOwnFromDb +
+// kOwnSpanDb (its power against their scatter), from the short neighbourhood below kOwnFromDb,
+// from the long one where they do not agree at all, and from blends between.
+constexpr double kOwnFromDb = 10.0;
+constexpr double kOwnSpanDb = 10.0;
+// The turns of neighbouring intervals this far either side are averaged, and the track is
+// corrected this many times.
+constexpr int kTurnReach = 1;
+constexpr int kRefinements = 2;
+// Where the hum starts or stops is searched this many windows either side of where the windows
+// say, in segments of 1 / kSegmentsPerSecond, each also the length of the gate's ramp.
+constexpr int kEdgeWindows = kTestReach + 1;
+constexpr int kSegmentsPerSecond = 800;
+// The gate opens this many segments after where the hum was found to start, and has closed this
+// many before where it was found to stop.
+constexpr int kEdgeMargin = 3;
+// The windows that describe the hum near an end of its run are the strongest of this many at
+// that end.
+constexpr int kHeldWindows = 3;
+// Windows of a channel's hum apart by fewer than this many without it are one stretch.
+constexpr int kGapWindows = 2;
+
+double Wrapped(double angle) { return angle - kTwoPi * std::round(angle / kTwoPi); }
+
+double RaisedCosine(double t) { return 0.5 - 0.5 * std::cos(kPi * t); }
+
+}  // namespace
+
+CHumCanceller::CHumCanceller(int sampleRate, double mains, int harmonics)
+    : sampleRate_(sampleRate),
+      mains_(mains),
+      track_(sampleRate, mains, harmonics),
+      hop_(std::max<int64_t>(1, std::lround(sampleRate * kWindowSeconds / 2.0))),
+      rampLength_(std::max(1, sampleRate / kSegmentsPerSecond)) {
+  rising_.resize(static_cast<std::size_t>(hop_));
+  for (int64_t u = 0; u < hop_; ++u) {
+    rising_[static_cast<std::size_t>(u)] =
+        static_cast<float>(RaisedCosine(static_cast<double>(u) / static_cast<double>(hop_)));
+  }
+}
+
+HumCancelResult CHumCanceller::Cancel(const std::vector<float*>& channels, int64_t frames) {
+  channels_ = channels;
+  frames_ = frames;
+  HumCancelResult result;
+  result.seconds.assign(channels.size(), 0.0);
+  result.levelDb.assign(channels.size(), -std::numeric_limits<double>::infinity());
+  if (frames <= 0 || channels.empty()) return result;
+  const std::vector<const float*> input(channels.begin(), channels.end());
+  trust_ = std::make_unique<CSampleWeights>(input, frames, sampleRate_);
+  track_.Measure(input, frames, *trust_);
+  members_ = track_.Members();
+  if (members_.empty()) return result;
+  padded_ = (members_.size() + kGroup - 1) / kGroup * kGroup;
+  intervals_ = (frames + hop_ - 1) / hop_;
+  omega_.resize(static_cast<std::size_t>(intervals_));
+  for (int64_t i = 0; i < intervals_; ++i) {
+    omega_[static_cast<std::size_t>(i)] =
+        kTwoPi * track_.FundamentalAt((static_cast<double>(i) + 0.5) * hop_) / sampleRate_;
+  }
+  SetPhases();
+  gateScratch_.assign(channels.size(), std::vector<float>(static_cast<std::size_t>(hop_)));
+  trustScratch_.assign(channels.size(), std::vector<float>(static_cast<std::size_t>(hop_)));
+  EstimateAll();
+  for (int r = 0; r < kRefinements; ++r) {
+    RefineTrack();
+    EstimateAll();
+  }
+  TestSignificance();
+  fullWeight_ = weight_;
+  spans_.assign(channels.size(), {});
+  for (int c = 0; c < static_cast<int>(channels.size()); ++c) {
+    FindSpans(c);
+    ReestimateEdges(c);
+  }
+  Subtract(result);
+  return result;
+}
+
+void CHumCanceller::SetPhases() {
+  // The fundamental runs straight from one interval's centre to the next; each block of the
+  // phasors takes it at its own centre, so the phase follows the track to well within a degree.
+  const int64_t blocks = (frames_ + kResync - 1) / kResync;
+  blockOmega_.resize(static_cast<std::size_t>(blocks));
+  blockPhase_.resize(static_cast<std::size_t>(blocks));
+  double phase = 0.0;
+  for (int64_t b = 0; b < blocks; ++b) {
+    const double position = ((static_cast<double>(b) + 0.5) * kResync) / hop_ - 0.5;
+    const double clamped = std::clamp(position, 0.0, static_cast<double>(intervals_ - 1));
+    const auto i = static_cast<std::size_t>(clamped);
+    const double t = clamped - static_cast<double>(i);
+    const double omega =
+        i + 1 < omega_.size() ? omega_[i] * (1.0 - t) + omega_[i + 1] * t : omega_[i];
+    blockOmega_[static_cast<std::size_t>(b)] = omega;
+    blockPhase_[static_cast<std::size_t>(b)] = phase;
+    phase = std::fmod(phase + omega * kResync, kTwoPi);
+  }
+}
+
+void CHumCanceller::FillPhasors(int64_t n, float* re, float* im) const {
+  const auto block = static_cast<std::size_t>(n / kResync);
+  const double phase =
+      blockPhase_[block] +
+      blockOmega_[block] * static_cast<double>(n - static_cast<int64_t>(block) * kResync);
+  for (std::size_t m = 0; m < padded_; ++m) {
+    if (m < members_.size()) {
+      const double angle = std::fmod(members_[m] * phase, kTwoPi);
+      re[m] = static_cast<float>(std::cos(angle));
+      im[m] = static_cast<float>(std::sin(angle));
+    } else {
+      re[m] = 0.0f;
+      im[m] = 0.0f;
+    }
+  }
+}
+
+void CHumCanceller::Rotation(int64_t n, float* re, float* im) const {
+  const double omega = blockOmega_[static_cast<std::size_t>(n / kResync)];
+  for (std::size_t m = 0; m < padded_; ++m) {
+    const double step = m < members_.size() ? members_[m] * omega : 0.0;
+    re[m] = static_cast<float>(std::cos(step));
+    im[m] = static_cast<float>(std::sin(step));
+  }
+}
+
+void CHumCanceller::Sums::Clear(std::size_t channels, std::size_t members) {
+  re.assign(channels * members, 0.0);
+  im.assign(channels * members, 0.0);
+  flatRe.assign(channels * members, 0.0);
+  flatIm.assign(channels * members, 0.0);
+  weight.assign(channels, 0.0);
+  power.assign(channels, 0.0);
+  plain.assign(channels, 0.0);
+}
+
+void CHumCanceller::Accumulate(int64_t interval, bool gated, Sums& thisWindow, Sums& nextWindow) {
+  const int64_t start = interval * hop_;
+  const int64_t end = std::min(start + hop_, frames_);
+  const std::size_t channels = channels_.size();
+  for (std::size_t c = 0; c < channels; ++c) {
+    trust_->Fill(static_cast<int>(c), start, end - start, trustScratch_[c].data());
+    if (gated) FillGate(static_cast<int>(c), start, end - start, gateScratch_[c].data());
+  }
+  const std::size_t width = channels * padded_;
+  for (std::vector<float>* v : {&phasorRe_, &phasorIm_, &stepRe_, &stepIm_}) v->resize(padded_);
+  for (std::vector<float>* v : {&partThisRe_, &partThisIm_, &partNextRe_, &partNextIm_,
+                                &flatThisRe_, &flatThisIm_, &flatNextRe_, &flatNextIm_}) {
+    v->assign(width, 0.0f);
+  }
+  float* const zr = phasorRe_.data();
+  float* const zi = phasorIm_.data();
+  const float* const rr = stepRe_.data();
+  const float* const ri = stepIm_.data();
+  for (int64_t block = start, blockEnd = start; block < end; block = blockEnd) {
+    blockEnd = std::min((block / kResync + 1) * kResync, end);
+    FillPhasors(block, zr, zi);
+    Rotation(block, stepRe_.data(), stepIm_.data());
+    for (int64_t n = block; n < blockEnd; ++n) {
+      const auto u = static_cast<std::size_t>(n - start);
+      const float rising = rising_[u];
+      for (std::size_t c = 0; c < channels; ++c) {
+        const float gate = gated ? gateScratch_[c][u] : 1.0f;
+        const float trust = trustScratch_[c][u];
+        const float flat = channels_[c][n] * gate;
+        const float x = flat * trust;
+        const float a = x * rising;
+        const float b = x - a;
+        const float fa = flat * rising;
+        const float fb = flat - fa;
+        const double wNext = static_cast<double>(rising) * gate;
+        const double wThis = static_cast<double>(gate) - wNext;
+        thisWindow.weight[c] += wThis * trust;
+        thisWindow.power[c] += wThis * wThis;
+        thisWindow.plain[c] += wThis;
+        nextWindow.weight[c] += wNext * trust;
+        nextWindow.power[c] += wNext * wNext;
+        nextWindow.plain[c] += wNext;
+        float* const tr = partThisRe_.data() + c * padded_;
+        float* const ti = partThisIm_.data() + c * padded_;
+        float* const nr = partNextRe_.data() + c * padded_;
+        float* const ni = partNextIm_.data() + c * padded_;
+        float* const ftr = flatThisRe_.data() + c * padded_;
+        float* const fti = flatThisIm_.data() + c * padded_;
+        float* const fnr = flatNextRe_.data() + c * padded_;
+        float* const fni = flatNextIm_.data() + c * padded_;
+        for (std::size_t m = 0; m < padded_; ++m) {
+          tr[m] += b * zr[m];
+          ti[m] -= b * zi[m];
+          nr[m] += a * zr[m];
+          ni[m] -= a * zi[m];
+          ftr[m] += fb * zr[m];
+          fti[m] -= fb * zi[m];
+          fnr[m] += fa * zr[m];
+          fni[m] -= fa * zi[m];
+        }
+      }
+      for (std::size_t m = 0; m < padded_; ++m) {
+        const float re = zr[m] * rr[m] - zi[m] * ri[m];
+        const float im = zr[m] * ri[m] + zi[m] * rr[m];
+        zr[m] = re;
+        zi[m] = im;
+      }
+    }
+    // Single-precision sums stay short; the windows' totals are kept in double.
+    for (std::size_t i = 0; i < width; ++i) {
+      thisWindow.re[i] += partThisRe_[i];
+      thisWindow.im[i] += partThisIm_[i];
+      nextWindow.re[i] += partNextRe_[i];
+      nextWindow.im[i] += partNextIm_[i];
+      thisWindow.flatRe[i] += flatThisRe_[i];
+      thisWindow.flatIm[i] += flatThisIm_[i];
+      nextWindow.flatRe[i] += flatNextRe_[i];
+      nextWindow.flatIm[i] += flatNextIm_[i];
+      partThisRe_[i] = partThisIm_[i] = partNextRe_[i] = partNextIm_[i] = 0.0f;
+      flatThisRe_[i] = flatThisIm_[i] = flatNextRe_[i] = flatNextIm_[i] = 0.0f;
+    }
+  }
+}
+
+void CHumCanceller::Keep(const Sums& sums, int channel, int64_t window) {
+  const std::size_t slot = Slot(window, channel);
+  weight_[slot] = sums.weight[static_cast<std::size_t>(channel)];
+  power_[slot] = sums.power[static_cast<std::size_t>(channel)];
+  plain_[slot] = sums.plain[static_cast<std::size_t>(channel)];
+  const double scale = weight_[slot] > 0.0 ? 2.0 / weight_[slot] : 0.0;
+  const double flatScale = plain_[slot] > 0.0 ? 2.0 / plain_[slot] : 0.0;
+  float* re = Estimate(estRe_, window, channel);
+  float* im = Estimate(estIm_, window, channel);
+  float* flatRe = Estimate(flatRe_, window, channel);
+  float* flatIm = Estimate(flatIm_, window, channel);
+  const std::size_t offset = static_cast<std::size_t>(channel) * padded_;
+  for (std::size_t m = 0; m < padded_; ++m) {
+    re[m] = static_cast<float>(sums.re[offset + m] * scale);
+    im[m] = static_cast<float>(sums.im[offset + m] * scale);
+    flatRe[m] = static_cast<float>(sums.flatRe[offset + m] * flatScale);
+    flatIm[m] = static_cast<float>(sums.flatIm[offset + m] * flatScale);
+  }
+}
+
+void CHumCanceller::EstimateAll() {
+  const std::size_t channels = channels_.size();
+  const auto windows = static_cast<std::size_t>(intervals_ + 1);
+  for (std::vector<float>* v : {&estRe_, &estIm_, &flatRe_, &flatIm_}) {
+    v->assign(windows * channels * padded_, 0.0f);
+  }
+  weight_.assign(windows * channels, 0.0);
+  power_.assign(windows * channels, 0.0);
+  plain_.assign(windows * channels, 0.0);
+  Sums current;
+  Sums next;
+  current.Clear(channels, padded_);
+  for (int64_t i = 0; i < intervals_; ++i) {
+    next.Clear(channels, padded_);
+    Accumulate(i, false, current, next);
+    for (std::size_t c = 0; c < channels; ++c) Keep(current, static_cast<int>(c), i);
+    std::swap(current, next);
+  }
+  for (std::size_t c = 0; c < channels; ++c) Keep(current, static_cast<int>(c), intervals_);
+}
+
+double CHumCanceller::NoiseOf(int channel, int member, int64_t window, bool flat) const {
+  const std::size_t slot = Slot(window, channel);
+  if (weight_[slot] <= 0.0) return std::numeric_limits<double>::infinity();
+  const double floor = track_.FloorAt(channel, members_[static_cast<std::size_t>(member)],
+                                      static_cast<double>(window * hop_), flat);
+  // The floor is of the weighted signal, brought back to the signal's own scale: the weights'
+  // scale cancels in the estimate.
+  return 4.0 * floor * power_[slot] / (plain_[slot] * plain_[slot]);
+}
+
+void CHumCanceller::RefineTrack() {
+  // A fundamental off by d Hz turns harmonic k's estimate by 2 pi k d per second: the turn from
+  // one window to the next, fitted over all members (the higher ones, which turn faster, unwrapped
+  // from the estimate of the lower ones), corrects the track.
+  const std::size_t channels = channels_.size();
+  std::vector<double> turn(static_cast<std::size_t>(intervals_), 0.0);
+  std::vector<double> certainty(static_cast<std::size_t>(intervals_), 0.0);
+  for (int64_t i = 0; i < intervals_; ++i) {
+    double num = 0.0;
+    double den = 0.0;
+    for (std::size_t m = 0; m < members_.size(); ++m) {
+      double pr = 0.0;
+      double pi = 0.0;
+      for (std::size_t c = 0; c < channels; ++c) {
+        const int ch = static_cast<int>(c);
+        const int mm = static_cast<int>(m);
+        // From whichever estimates, weighted or not, hold the member better in both windows.
+        double best = 0.0;
+        double bestRe = 0.0;
+        double bestIm = 0.0;
+        for (const bool flat : {false, true}) {
+          const float* r0 = Estimate(flat ? flatRe_ : estRe_, i, ch);
+          const float* i0 = Estimate(flat ? flatIm_ : estIm_, i, ch);
+          const float* r1 = Estimate(flat ? flatRe_ : estRe_, i + 1, ch);
+          const float* i1 = Estimate(flat ? flatIm_ : estIm_, i + 1, ch);
+          const double p0 = static_cast<double>(r0[m]) * r0[m] + static_cast<double>(i0[m]) * i0[m];
+          const double p1 = static_cast<double>(r1[m]) * r1[m] + static_cast<double>(i1[m]) * i1[m];
+          const double held =
+              std::min(p0 / NoiseOf(ch, mm, i, flat), p1 / NoiseOf(ch, mm, i + 1, flat));
+          if (held > kSignificance && held > best) {
+            best = held;
+            bestRe = static_cast<double>(r1[m]) * r0[m] + static_cast<double>(i1[m]) * i0[m];
+            bestIm = static_cast<double>(i1[m]) * r0[m] - static_cast<double>(r1[m]) * i0[m];
+          }
+        }
+        pr += bestRe;
+        pi += bestIm;
+      }
+      const double size = std::hypot(pr, pi);
+      if (size <= 0.0) continue;
+      const int k = members_[m];
+      const double predicted = den > 0.0 ? k * num / den : 0.0;
+      const double angle = predicted + Wrapped(std::atan2(pi, pr) - predicted);
+      num += size * k * angle;
+      den += size * k * k;
+    }
+    if (den > 0.0) {
+      turn[static_cast<std::size_t>(i)] = num / den;
+      certainty[static_cast<std::size_t>(i)] = den;
+    }
+  }
+  // Intervals without a turn of their own, as where the hum starts or stops, take the nearest
+  // correction found.
+  std::vector<double> correction(static_cast<std::size_t>(intervals_), 0.0);
+  std::vector<bool> found(static_cast<std::size_t>(intervals_), false);
+  for (int64_t i = 0; i < intervals_; ++i) {
+    double sum = 0.0;
+    double weights = 0.0;
+    for (int64_t j = std::max<int64_t>(0, i - kTurnReach);
+         j <= std::min(intervals_ - 1, i + kTurnReach); ++j) {
+      const double weight =
+          certainty[static_cast<std::size_t>(j)] * (1 + kTurnReach - std::abs(i - j));
+      sum += turn[static_cast<std::size_t>(j)] * weight;
+      weights += weight;
+    }
+    if (weights > 0.0) {
+      correction[static_cast<std::size_t>(i)] = sum / weights / hop_;
+      found[static_cast<std::size_t>(i)] = true;
+    }
+  }
+  for (int64_t i = 0; i < intervals_; ++i) {
+    int64_t nearest = -1;
+    for (int64_t d = 0; d < intervals_ && nearest < 0; ++d) {
+      if (i - d >= 0 && found[static_cast<std::size_t>(i - d)]) nearest = i - d;
+      if (i + d < intervals_ && found[static_cast<std::size_t>(i + d)]) nearest = i + d;
+    }
+    if (nearest >= 0)
+      omega_[static_cast<std::size_t>(i)] += correction[static_cast<std::size_t>(nearest)];
+  }
+  SetPhases();
+}
+
+CHumCanceller::Neighbourhood CHumCanceller::Average(int channel, int64_t window, int before,
+                                                    int after, std::size_t member,
+                                                    bool flat) const {
+  const std::vector<float>& values = flat ? flatRe_ : estRe_;
+  const std::vector<float>& valuesIm = flat ? flatIm_ : estIm_;
+  const int reach = std::max(before, after);
+  // Triangular weights; for noise, the variance of the average, as a share of one window's,
+  // with neighbouring windows correlated as half-overlapping Hann windows are.
+  Neighbourhood n;
+  double total = 0.0;
+  double squares = 0.0;
+  double spread = 0.0;
+  double previous = 0.0;
+  for (int d = -before; d <= after; ++d) {
+    const int64_t w = window + d;
+    const bool there = w >= 0 && w <= intervals_ && weight_[Slot(w, channel)] > 0.0;
+    const double v = there ? 1.0 + reach - std::abs(d) : 0.0;
+    total += v;
+    squares += v * v;
+    spread += v * v + 2.0 * kNeighbourCorrelation * v * previous;
+    previous = v;
+    if (there) {
+      n.re += v * Estimate(values, w, channel)[member];
+      n.im += v * Estimate(valuesIm, w, channel)[member];
+    }
+  }
+  if (total <= 0.0) return n;
+  n.re /= total;
+  n.im /= total;
+  n.noiseShare = spread / (total * total);
+  // The estimates' own scatter about their average: what the windows disagree by.
+  double scatter = 0.0;
+  for (int d = -before; d <= after; ++d) {
+    const int64_t w = window + d;
+    if (w < 0 || w > intervals_ || weight_[Slot(w, channel)] <= 0.0) continue;
+    const double v = 1.0 + reach - std::abs(d);
+    scatter += v * (std::pow(Estimate(values, w, channel)[member] - n.re, 2.0) +
+                    std::pow(Estimate(valuesIm, w, channel)[member] - n.im, 2.0));
+  }
+  const double unbiased = 1.0 - squares / (total * total);
+  n.scatter = unbiased > 0.0 ? scatter / total / unbiased : std::numeric_limits<double>::infinity();
+  return n;
+}
+
+void CHumCanceller::TestSignificance() {
+  const std::size_t channels = channels_.size();
+  counts_.assign(static_cast<std::size_t>(intervals_ + 1) * channels * padded_, 0);
+  flat_.assign(counts_.size(), 0);
+  std::vector<float> blendRe(estRe_.size()), blendIm(estIm_.size());
+  for (int64_t w = 0; w <= intervals_; ++w) {
+    for (std::size_t c = 0; c < channels; ++c) {
+      const int ch = static_cast<int>(c);
+      if (weight_[Slot(w, ch)] <= 0.0) continue;
+      unsigned char* counts = counts_.data() + Slot(w, ch) * padded_;
+      int coherentMembers = 0;
+      bool clear = false;
+      for (std::size_t m = 0; m < members_.size(); ++m) {
+        // The samples weighted, which lets the pauses between words speak, or not, which keeps
+        // a note beside the member from leaking in with its swells: whichever the windows agree
+        // on better.
+        const auto agreement = [&](bool flat) {
+          const Neighbourhood n = Average(ch, w, kTestReach, kTestReach, m, flat);
+          const double noise = NoiseOf(ch, static_cast<int>(m), w, flat);
+          return (n.re * n.re + n.im * n.im) / (std::max(n.scatter, noise) + 1e-30);
+        };
+        const double weighted = agreement(false);
+        const double plain = agreement(true);
+        const bool flat = plain > weighted;
+        // The floor overstates what reaches an estimate where it is a note's skirt beside the
+        // member; windows that agree closely show less.
+        const Neighbourhood far = Average(ch, w, kTestReach, kTestReach, m, flat);
+        const double noise =
+            std::min(NoiseOf(ch, static_cast<int>(m), w, flat), kScatterTrust * far.scatter);
+        // The hum is there when its members hold coherently over a long neighbourhood, above
+        // both the floor and the windows' own disagreement: what a voice or a note passing by
+        // does not do. The neighbourhood reaches either side, or only after or before the
+        // window, where the hum starts or stops.
+        for (const auto& [before, after] : kTestReaches) {
+          const Neighbourhood test = Average(ch, w, before, after, m, flat);
+          const double power = test.re * test.re + test.im * test.im;
+          const double floorRatio = power / (test.noiseShare * noise);
+          if (floorRatio > kSignificance && power > kCoherence * test.noiseShare * test.scatter) {
+            ++coherentMembers;
+            // A lone line is hum only at the fundamental; elsewhere it is more likely a note.
+            clear = clear || (members_[m] == 1 && floorRatio > kClearly * kSignificance);
+            break;
+          }
+        }
+        // Where it is, each member that stands above its floor over the short neighbourhood
+        // counts. A member that the windows agree on is taken window by window, following its
+        // swells; one they scatter about, as beside a note, from the short neighbourhood or,
+        // scattered further, from the long one, which average what passes by away.
+        const Neighbourhood near = Average(ch, w, kReach, kReach, m, flat);
+        const double nearPower = near.re * near.re + near.im * near.im;
+        counts[m] = nearPower > kSignificance * near.noiseShare * noise ? 1 : 0;
+        const double agreementDb = 10.0 * std::log10(std::max(weighted, plain) + 1e-30);
+        const double own = std::clamp((agreementDb - kOwnFromDb) / kOwnSpanDb, 0.0, 1.0);
+        const double shortOne = std::clamp(agreementDb / kOwnFromDb, 0.0, 1.0);
+        const double baseRe = far.re + shortOne * (near.re - far.re);
+        const double baseIm = far.im + shortOne * (near.im - far.im);
+        const std::size_t i = Slot(w, ch) * padded_ + m;
+        flat_[i] = flat ? 1 : 0;
+        const float ownRe = flat ? flatRe_[i] : estRe_[i];
+        const float ownIm = flat ? flatIm_[i] : estIm_[i];
+        blendRe[i] = static_cast<float>(baseRe + own * (ownRe - baseRe));
+        blendIm[i] = static_cast<float>(baseIm + own * (ownIm - baseIm));
+      }
+      if (coherentMembers < 2 && !clear) std::fill(counts, counts + padded_, 0);
+      // Over a floor of rounding alone, as of a hum made digitally, the strongest members' own
+      // leakage would stand out as members: what lies this far below them is not taken.
+      double strongest = 0.0;
+      for (std::size_t m = 0; m < members_.size(); ++m) {
+        const std::size_t i = Slot(w, ch) * padded_ + m;
+        if (counts[m])
+          strongest =
+              std::max<double>(strongest, blendRe[i] * blendRe[i] + blendIm[i] * blendIm[i]);
+      }
+      for (std::size_t m = 0; m < members_.size(); ++m) {
+        const std::size_t i = Slot(w, ch) * padded_ + m;
+        if (blendRe[i] * blendRe[i] + blendIm[i] * blendIm[i] < kLeastShare * strongest)
+          counts[m] = 0;
+      }
+    }
+  }
+  estRe_.swap(blendRe);
+  estIm_.swap(blendIm);
+}
+
+std::vector<double> CHumCanceller::Gains(int channel, const Span& span, int64_t start,
+                                         int64_t end) {
+  std::vector<float> zr(padded_), zi(padded_), rr(padded_), ri(padded_);
+  std::vector<double> gains(static_cast<std::size_t>((end - start + rampLength_ - 1) / rampLength_),
+                            0.0);
+  const float* x = channels_[static_cast<std::size_t>(channel)];
+  std::vector<float> trust(static_cast<std::size_t>(std::max<int64_t>(end - start, 0)));
+  if (end > start) trust_->Fill(channel, start, end - start, trust.data());
+  // The hum as the windows describe it, held at the estimates of the windows wholly within it
+  // beyond them.
+  const auto held = [&](int64_t w) { return std::clamp(w, span.heldRise, span.heldFall); };
+  for (int64_t n = start; n < end; ++n) {
+    if (n == start || n % kResync == 0) {
+      FillPhasors(n, zr.data(), zi.data());
+      Rotation(n, rr.data(), ri.data());
+    }
+    const int64_t interval = std::min(n / hop_, intervals_ - 1);
+    const int64_t w0 = held(interval);
+    const int64_t w1 = held(interval + 1);
+    const double t = static_cast<double>(n - interval * hop_) / static_cast<double>(hop_);
+    const unsigned char* counts = counts_.data() + Slot(w0, channel) * padded_;
+    const float* r0 = Estimate(estRe_, w0, channel);
+    const float* i0 = Estimate(estIm_, w0, channel);
+    const float* r1 = Estimate(estRe_, w1, channel);
+    const float* i1 = Estimate(estIm_, w1, channel);
+    // Each member weighed by the inverse of what reaches its estimates besides the hum, so
+    // that those standing clear of a voice decide where the hum is.
+    double gain = 0.0;
+    for (std::size_t m = 0; m < members_.size(); ++m) {
+      if (counts[m]) {
+        const double re = r0[m] + t * (r1[m] - r0[m]);
+        const double im = i0[m] + t * (i1[m] - i0[m]);
+        const double h = re * zr[m] - im * zi[m];
+        const double noise = NoiseOf(channel, static_cast<int>(m), w0,
+                                     flat_[Slot(w0, channel) * padded_ + m] != 0);
+        // (x - h)^2 = x^2 - (2 x h - h^2): what subtracting h takes away.
+        gain += (2.0 * x[n] - h) * h / noise;
+      }
+      const float nr = zr[m] * rr[m] - zi[m] * ri[m];
+      zi[m] = zr[m] * ri[m] + zi[m] * rr[m];
+      zr[m] = nr;
+    }
+    // Weighed as the estimates weigh the samples, so that a loud voice's chance likeness to the
+    // hum counts little.
+    gains[static_cast<std::size_t>((n - start) / rampLength_)] +=
+        trust[static_cast<std::size_t>(n - start)] * gain;
+  }
+  return gains;
+}
+
+std::size_t CHumCanceller::Boundary(const std::vector<double>& gains, bool rising) {
+  // The running sum of the gains from the zone's start is lowest where the hum starts and
+  // highest where it stops.
+  double running = 0.0;
+  double extreme = 0.0;
+  std::size_t at = 0;
+  for (std::size_t j = 0; j < gains.size(); ++j) {
+    running += gains[j];
+    if (rising ? running < extreme : running >= extreme) {
+      extreme = running;
+      at = j + 1;
+    }
+  }
+  return at;
+}
+
+void CHumCanceller::FindSpans(int channel) {
+  const auto present = [&](int64_t w) {
+    const unsigned char* counts = counts_.data() + Slot(w, channel) * padded_;
+    return std::any_of(counts, counts + padded_, [](unsigned char c) { return c != 0; });
+  };
+  const auto strength = [&](int64_t w) {
+    const unsigned char* counts = counts_.data() + Slot(w, channel) * padded_;
+    double sum = 0.0;
+    for (std::size_t m = 0; m < members_.size(); ++m) {
+      if (!counts[m]) continue;
+      const double re = Estimate(estRe_, w, channel)[m];
+      const double im = Estimate(estIm_, w, channel)[m];
+      sum += (re * re + im * im) /
+             NoiseOf(channel, static_cast<int>(m), w, flat_[Slot(w, channel) * padded_ + m] != 0);
+    }
+    return sum;
+  };
+  const auto strongest = [&](int64_t first, int64_t last) {
+    int64_t best = first;
+    for (int64_t w = first; w <= last; ++w) best = strength(w) > strength(best) ? w : best;
+    return best;
+  };
+  const int64_t segment = rampLength_;
+  int64_t previousFall = 0;
+  for (int64_t w = 0; w <= intervals_;) {
+    if (!present(w)) {
+      ++w;
+      continue;
+    }
+    const int64_t first = w;
+    int64_t last = w;
+    for (int64_t next = w + 1; next <= intervals_ && next <= last + kGapWindows; ++next) {
+      if (present(next)) last = next;
+    }
+    w = last + 1;
+    Span span;
+    // The windows at a run's ends may hold the hum in part; those a little within describe it.
+    span.heldRise = strongest(first, std::min(first + kHeldWindows, last));
+    span.heldFall = std::max(span.heldRise, strongest(std::max(last - kHeldWindows, first), last));
+    // Where the hum starts: the segment from which on subtracting it lowers the energy most.
+    const int64_t riseStart = std::max(previousFall, (first - kEdgeWindows) * hop_);
+    const int64_t riseEnd = std::max(riseStart, std::min(span.heldRise * hop_, frames_));
+    const std::vector<double> riseGains = Gains(channel, span, riseStart, riseEnd);
+    const std::size_t rise = Boundary(riseGains, true);
+    // The gate opens a little late rather than early: hum left for a few milliseconds beside its
+    // own onset is not heard, one subtracted where there is none would be.
+    span.rise = riseStart == 0 && rise == 0
+                    ? -segment
+                    : riseStart + static_cast<int64_t>(rise + kEdgeMargin) * segment;
+    const int64_t fallStart = std::max(span.heldFall * hop_, span.rise);
+    const int64_t fallEnd = std::min((last + kEdgeWindows) * hop_, frames_);
+    const std::vector<double> fallGains =
+        Gains(channel, span, fallStart, std::max(fallStart, fallEnd));
+    const std::size_t fall = Boundary(fallGains, false);
+    span.fall = fallEnd == frames_ && fall == fallGains.size()
+                    ? frames_ + segment
+                    : fallStart + (static_cast<int64_t>(fall) - kEdgeMargin) * segment;
+    span.fall = std::min(span.fall, frames_ + segment);
+    if (span.fall - span.rise > 2 * segment) {
+      spans_[static_cast<std::size_t>(channel)].push_back(span);
+      previousFall = span.fall;
+    }
+  }
+}
+
+void CHumCanceller::Reestimate(int channel, int64_t window) {
+  Sums before;
+  Sums sums;
+  Sums after;
+  const std::size_t channels = channels_.size();
+  before.Clear(channels, padded_);
+  sums.Clear(channels, padded_);
+  after.Clear(channels, padded_);
+  if (window > 0) Accumulate(window - 1, true, before, sums);
+  if (window < intervals_) Accumulate(window, true, sums, after);
+  Keep(sums, channel, window);
+}
+
+void CHumCanceller::ReestimateEdges(int channel) {
+  const auto copy = [&](int64_t from, int64_t to) {
+    std::copy_n(Estimate(estRe_, from, channel), padded_, Estimate(estRe_, to, channel));
+    std::copy_n(Estimate(estIm_, from, channel), padded_, Estimate(estIm_, to, channel));
+    std::copy_n(counts_.data() + Slot(from, channel) * padded_, padded_,
+                counts_.data() + Slot(to, channel) * padded_);
+    std::copy_n(flat_.data() + Slot(from, channel) * padded_, padded_,
+                flat_.data() + Slot(to, channel) * padded_);
+  };
+  const auto settle = [&](int64_t window, int64_t inside, int64_t held) {
+    // A window that holds little of the hum estimates it poorly: its neighbour inside speaks
+    // for it.
+    Reestimate(channel, window);
+    if (weight_[Slot(window, channel)] < 0.5 * fullWeight_[Slot(window, channel)]) {
+      copy(inside, window);
+    } else {
+      const std::size_t from = Slot(held, channel) * padded_;
+      const std::size_t to = Slot(window, channel) * padded_;
+      std::copy_n(counts_.data() + from, padded_, counts_.data() + to);
+      // As the held window chose between weighted and plain estimates.
+      for (std::size_t m = 0; m < padded_; ++m) {
+        flat_[to + m] = flat_[from + m];
+        if (flat_[to + m]) {
+          estRe_[to + m] = flatRe_[to + m];
+          estIm_[to + m] = flatIm_[to + m];
+        }
+      }
+    }
+  };
+  for (const Span& span : spans_[static_cast<std::size_t>(channel)]) {
+    const int64_t riseWindow = std::max<int64_t>(span.rise, 0) / hop_;
+    for (int64_t w = std::min(riseWindow + 1, span.heldRise - 1);
+         w >= std::max<int64_t>(0, riseWindow - 1); --w) {
+      settle(w, w + 1, span.heldRise);
+    }
+    const int64_t fallWindow = std::min(span.fall, frames_) / hop_;
+    for (int64_t w = std::max(fallWindow - 1, span.heldFall + 1);
+         w <= std::min(intervals_, fallWindow + 1); ++w) {
+      settle(w, w - 1, span.heldFall);
+    }
+  }
+}
+
+void CHumCanceller::FillGate(int channel, int64_t first, int64_t count, float* gate) const {
+  std::fill(gate, gate + count, 0.0f);
+  const double ramp = rampLength_;
+  for (const Span& span : spans_[static_cast<std::size_t>(channel)]) {
+    const int64_t from = std::max(first, span.rise);
+    const int64_t to = std::min(first + count, span.fall);
+    for (int64_t n = from; n < to; ++n) {
+      const double up = static_cast<double>(n - span.rise) / ramp;
+      const double down = static_cast<double>(span.fall - n) / ramp;
+      gate[n - first] = static_cast<float>(RaisedCosine(std::min({up, down, 1.0})));
+    }
+  }
+}
+
+void CHumCanceller::Subtract(HumCancelResult& result) {
+  const std::size_t channels = channels_.size();
+  std::vector<float> zr(padded_), zi(padded_), rr(padded_), ri(padded_);
+  std::vector<float> startRe(channels * padded_), startIm(channels * padded_);
+  std::vector<float> slopeRe(channels * padded_), slopeIm(channels * padded_);
+  std::vector<double> energy(channels, 0.0);
+  std::vector<bool> active(channels);
+  std::vector<bool> taken(members_.size(), false);
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = 0.0;
+  for (int64_t i = 0; i < intervals_; ++i) {
+    const int64_t start = i * hop_;
+    const int64_t end = std::min(start + hop_, frames_);
+    bool any = false;
+    for (std::size_t c = 0; c < channels; ++c) {
+      const int ch = static_cast<int>(c);
+      active[c] = false;
+      for (const Span& span : spans_[c])
+        active[c] = active[c] || (span.rise < end && span.fall > start);
+      if (!active[c]) continue;
+      FillGate(ch, start, end - start, gateScratch_[c].data());
+      const unsigned char* counts0 = counts_.data() + Slot(i, ch) * padded_;
+      const unsigned char* counts1 = counts_.data() + Slot(i + 1, ch) * padded_;
+      for (std::size_t m = 0; m < padded_; ++m) {
+        const float r0 = counts0[m] ? Estimate(estRe_, i, ch)[m] : 0.0f;
+        const float i0 = counts0[m] ? Estimate(estIm_, i, ch)[m] : 0.0f;
+        const float r1 = counts1[m] ? Estimate(estRe_, i + 1, ch)[m] : 0.0f;
+        const float i1 = counts1[m] ? Estimate(estIm_, i + 1, ch)[m] : 0.0f;
+        startRe[c * padded_ + m] = r0;
+        startIm[c * padded_ + m] = i0;
+        slopeRe[c * padded_ + m] = r1 - r0;
+        slopeIm[c * padded_ + m] = i1 - i0;
+        if (m < members_.size() && (counts0[m] || counts1[m])) taken[m] = true;
+      }
+      any = true;
+    }
+    if (!any) continue;
+    const double hz = omega_[static_cast<std::size_t>(i)] * sampleRate_ / kTwoPi;
+    lowest = std::min(lowest, hz);
+    highest = std::max(highest, hz);
+    const float toShare = 1.0f / static_cast<float>(hop_);
+    for (int64_t block = start, blockEnd = start; block < end; block = blockEnd) {
+      blockEnd = std::min((block / kResync + 1) * kResync, end);
+      FillPhasors(block, zr.data(), zi.data());
+      Rotation(block, rr.data(), ri.data());
+      for (int64_t n = block; n < blockEnd; ++n) {
+        const auto u = static_cast<std::size_t>(n - start);
+        const float t = static_cast<float>(u) * toShare;
+        for (std::size_t c = 0; c < channels; ++c) {
+          if (!active[c]) continue;
+          const float* sr = startRe.data() + c * padded_;
+          const float* si = startIm.data() + c * padded_;
+          const float* dr = slopeRe.data() + c * padded_;
+          const float* di = slopeIm.data() + c * padded_;
+          float part[kGroup] = {};
+          for (std::size_t g = 0; g < padded_; g += kGroup) {
+            for (std::size_t j = 0; j < kGroup; ++j) {
+              const std::size_t m = g + j;
+              part[j] += (sr[m] + t * dr[m]) * zr[m] - (si[m] + t * di[m]) * zi[m];
+            }
+          }
+          float h = 0.0f;
+          for (const float p : part) h += p;
+          h *= gateScratch_[c][u];
+          channels_[c][n] -= h;
+          energy[c] += static_cast<double>(h) * h;
+        }
+        for (std::size_t m = 0; m < padded_; ++m) {
+          const float re = zr[m] * rr[m] - zi[m] * ri[m];
+          zi[m] = zr[m] * ri[m] + zi[m] * rr[m];
+          zr[m] = re;
+        }
+      }
+    }
+  }
+  if (highest > 0.0) {
+    result.lowestHz = lowest;
+    result.highestHz = highest;
+  }
+  for (std::size_t m = 0; m < members_.size(); ++m) {
+    if (taken[m]) result.members.push_back(members_[m]);
+  }
+  for (std::size_t c = 0; c < channels; ++c) {
+    int64_t samples = 0;
+    for (const Span& span : spans_[c]) {
+      samples += std::min(span.fall, frames_) - std::max<int64_t>(span.rise, 0);
+    }
+    result.seconds[c] = static_cast<double>(samples) / sampleRate_;
+    if (samples > 0 && energy[c] > 0.0) {
+      // A full-scale sine's mean square is 1/2.
+      result.levelDb[c] = 10.0 * std::log10(2.0 * energy[c] / static_cast<double>(samples));
+    }
+  }
+}

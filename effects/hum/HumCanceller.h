@@ -1,0 +1,161 @@
+// Mains hum subtracted rather than notched. The fundamental is tracked through the recording
+// (CMainsTrack, then refined from how each harmonic's phase turns from window to window); each
+// harmonic's amplitude and phase are estimated per channel over Hann windows of kWindowSeconds,
+// half overlapping, against a phase reference that follows the track, twice: with every sample
+// weighted by the inverse of the recording's power about it (CSampleWeights: the pauses between
+// words speak) and unweighted (a note beside a harmonic does not leak in with its swells),
+// whichever the windows agree on better. The hum they describe is resynthesised, its estimates
+// interpolated from one window centre to the next so that no step is heard, and subtracted.
+//
+// Only what stands out is taken: a channel holds the hum in a window when its members hold
+// coherently over a neighbourhood of windows, above their floor and above the windows' own
+// scatter; there each member above its floor counts. Where the hum starts and stops is found to
+// a few milliseconds by testing where subtracting it lowers the weighted energy, and outside
+// that span nothing is changed: a recording without hum comes out as it went in. Everything
+// else of the signal, a voice's or a bass's own energy at the hum's frequencies included, stays.
+//
+// Works on whole recordings in memory, on the calling thread; not for a real-time thread (it
+// allocates).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "effects/hum/MainsTrack.h"
+#include "effects/hum/SampleWeights.h"
+
+struct HumCancelResult {
+  // The hum's fundamental, lowest and highest, where it was subtracted; 0 when it was nowhere.
+  double lowestHz = 0.0;
+  double highestHz = 0.0;
+  // The harmonics subtracted somewhere, in increasing order.
+  std::vector<int> members;
+  // Per channel: how long the hum was subtracted (seconds), and the level of what was
+  // subtracted there (dB of full scale, as the RMS of a full-scale sine is 0 dB; -infinity
+  // when nothing was).
+  std::vector<double> seconds;
+  std::vector<double> levelDb;
+};
+
+class CHumCanceller {
+ public:
+  static constexpr double kWindowSeconds = 1.0;
+
+  // harmonics: members 1 to harmonics of a fundamental within CMainsTrack::kToleranceHz of
+  // mains (Hz), as far as sampleRate / 2.2.
+  CHumCanceller(int sampleRate, double mains, int harmonics);
+
+  // Subtracts the hum from channels, each frames samples long, in place.
+  HumCancelResult Cancel(const std::vector<float*>& channels, int64_t frames);
+
+ private:
+  // A channel's hum, rising over rampLength_ samples from rise and falling over rampLength_
+  // samples to fall, and the windows within it that describe it best near each end.
+  struct Span {
+    int64_t rise = 0;
+    int64_t fall = 0;
+    int64_t heldRise = 0;
+    int64_t heldFall = 0;
+  };
+  // Sums of one window, per channel: the windowed, weighted signal against each member's
+  // phasor ([channel][member]), the window's weighted sum, and its sum of squares unweighted,
+  // all gated.
+  struct Sums {
+    std::vector<double> re;
+    std::vector<double> im;
+    std::vector<double> flatRe;  // of the signal unweighted
+    std::vector<double> flatIm;
+    std::vector<double> weight;
+    std::vector<double> power;
+    std::vector<double> plain;  // the window's sum unweighted
+    void Clear(std::size_t channels, std::size_t members);
+  };
+
+  // A member's estimate averaged over a channel's windows from before one to after it, the variance
+  // of that average for noise as a share of one window's, and the windows' scatter about it.
+  struct Neighbourhood {
+    double re = 0.0;
+    double im = 0.0;
+    double noiseShare = 1.0;
+    double scatter = 0.0;
+  };
+  Neighbourhood Average(int channel, int64_t window, int before, int after, std::size_t member,
+                        bool flat) const;
+  void SetPhases();
+  // Each member's phasor at sample n, and its turn per sample about n.
+  void FillPhasors(int64_t n, float* re, float* im) const;
+  void Rotation(int64_t n, float* re, float* im) const;
+  // Adds interval's samples to the sums of the windows on both sides of it (this and next),
+  // each channel's samples multiplied by their weights, and by its gate when gated.
+  void Accumulate(int64_t interval, bool gated, Sums& thisWindow, Sums& nextWindow);
+  // Turns window's sums of channel into its estimates.
+  void Keep(const Sums& sums, int channel, int64_t window);
+  void EstimateAll();
+  // Per segment from start to end, how much subtracting the hum of span would lower channel's
+  // weighted energy (negative where it would raise it).
+  std::vector<double> Gains(int channel, const Span& span, int64_t start, int64_t end);
+  // Where in gains the hum starts (rising) or stops, in segments from the first.
+  static std::size_t Boundary(const std::vector<double>& gains, bool rising);
+  // Window m of channel estimated again over the gated samples alone.
+  void Reestimate(int channel, int64_t window);
+  void RefineTrack();
+  // Whether window m of channel holds the hum, and which members count there.
+  void TestSignificance();
+  void FindSpans(int channel);
+  void ReestimateEdges(int channel);
+  void Subtract(HumCancelResult& result);
+  void FillGate(int channel, int64_t first, int64_t count, float* gate) const;
+  // The variance of a member's estimate in a window for noise as loud as its floor, of the
+  // weighted estimates or of the flat ones.
+  double NoiseOf(int channel, int member, int64_t window, bool flat) const;
+
+  const float* Estimate(const std::vector<float>& values, int64_t window, int channel) const {
+    return values.data() + (static_cast<std::size_t>(window) * channels_.size() +
+                            static_cast<std::size_t>(channel)) *
+                               padded_;
+  }
+  float* Estimate(std::vector<float>& values, int64_t window, int channel) {
+    return values.data() + (static_cast<std::size_t>(window) * channels_.size() +
+                            static_cast<std::size_t>(channel)) *
+                               padded_;
+  }
+  std::size_t Slot(int64_t window, int channel) const {
+    return static_cast<std::size_t>(window) * channels_.size() + static_cast<std::size_t>(channel);
+  }
+
+  int sampleRate_;
+  double mains_;
+  CMainsTrack track_;
+  int64_t hop_;  // window centres apart, half a window
+  int rampLength_;
+  std::vector<float> rising_;  // the second window's share of each sample of an interval
+  // Of the recording being cancelled.
+  std::vector<float*> channels_;
+  std::unique_ptr<CSampleWeights> trust_;
+  int64_t frames_ = 0;
+  int64_t intervals_ = 0;
+  std::vector<int> members_;
+  std::size_t padded_ = 0;     // members_ rounded up to whole groups of kGroup
+  std::vector<double> omega_;  // per interval: the fundamental at its centre, radians per sample
+  // Per block of the phasors: the fundamental, and its phase at the block's first sample.
+  std::vector<double> blockOmega_;
+  std::vector<double> blockPhase_;
+  std::vector<float> estRe_;  // [window][channel][member]
+  std::vector<float> estIm_;
+  std::vector<float> flatRe_;  // [window][channel][member], of the signal unweighted
+  std::vector<float> flatIm_;
+  std::vector<unsigned char> flat_;  // [window][channel][member]: the flat estimates chosen
+  std::vector<double> weight_;       // [window][channel]
+  std::vector<double> fullWeight_;   // weight_ before any window was estimated gated
+  std::vector<double> power_;
+  std::vector<double> plain_;
+  std::vector<unsigned char> counts_;  // [window][channel][member]: the member counts there
+  std::vector<std::vector<Span>> spans_;
+  std::vector<std::vector<float>> gateScratch_;
+  std::vector<std::vector<float>> trustScratch_;
+  // The phasors and their steps, and the sums of a sub-block, for Accumulate.
+  std::vector<float> phasorRe_, phasorIm_, stepRe_, stepIm_;
+  std::vector<float> partThisRe_, partThisIm_, partNextRe_, partNextIm_;
+  std::vector<float> flatThisRe_, flatThisIm_, flatNextRe_, flatNextIm_;
+};

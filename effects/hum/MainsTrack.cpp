@@ -1,0 +1,311 @@
+#include "effects/hum/MainsTrack.h"
+
+#include <kiss_fftr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+// Frames whose bins lie this close or closer: fine enough to tell a harmonic from a note a hertz
+// or two away, short enough to follow the mains' wander.
+constexpr double kWidestBinHz = 1.5;
+// The fundamentals tried in a frame, this far apart across the tolerance.
+constexpr double kCandidateStepHz = 0.005;
+// A member weighs at most this much (natural log of power, 30 dB), so that no single line
+// decides, and a candidate that puts it further than this below its peak scores it so far.
+constexpr double kLargestExcess = 6.9;
+// A harmonic stands clear of its floor by this much (natural log of power, 10 dB), in at least
+// kClearFrames frames, to be worth estimating.
+constexpr double kClearExcess = 2.3;
+constexpr int kClearFrames = 2;
+// The floor is the lower quartile of the bins within this of a harmonic, outside its own line:
+// the level between the lines of music or a voice beside it.
+constexpr double kFloorSpanHz = 10.0;
+constexpr double kLineHalfBins = 3.0;
+// Each frame is read from the mean power of the frames this far either side of it.
+constexpr int64_t kAveragedReach = 2;
+// The frames' readings are smoothed over this many seconds either side, and a reading this far
+// from its neighbours' weighted median is left out.
+constexpr double kSmoothingSeconds = 1.5;
+constexpr double kOutlierHz = 0.1;
+
+double Hann(int i, int length) { return 0.5 - 0.5 * std::cos(2.0 * kPi * i / length); }
+
+int FrameLengthFor(int sampleRate) {
+  int length = 256;
+  while (sampleRate / static_cast<double>(length) > kWidestBinHz) length *= 2;
+  return length;
+}
+
+// The log power at a fractional bin, from the parabola through the three nearest bins.
+double LogPowerAt(const std::vector<float>& logPower, double bin) {
+  const auto last = static_cast<double>(logPower.size()) - 2.0;
+  const double clamped = std::clamp(bin, 1.0, last);
+  const auto i = static_cast<std::size_t>(std::lround(clamped));
+  const double d = clamped - static_cast<double>(i);
+  const double below = logPower[i - 1];
+  const double at = logPower[i];
+  const double above = logPower[i + 1];
+  return at + 0.5 * d * (above - below) + 0.5 * d * d * (above - 2.0 * at + below);
+}
+
+double WeightedMedian(std::vector<std::pair<double, double>> valueWeights) {
+  std::sort(valueWeights.begin(), valueWeights.end());
+  double total = 0.0;
+  for (const auto& vw : valueWeights) total += vw.second;
+  double running = 0.0;
+  for (const auto& vw : valueWeights) {
+    running += vw.second;
+    if (running >= total / 2.0) return vw.first;
+  }
+  return valueWeights.empty() ? 0.0 : valueWeights.back().first;
+}
+
+}  // namespace
+
+CMainsTrack::CMainsTrack(int sampleRate, double mains, int harmonics)
+    : sampleRate_(sampleRate), mains_(mains), frameLength_(FrameLengthFor(sampleRate)) {
+  hop_ = frameLength_ / 2;
+  binHz_ = static_cast<double>(sampleRate) / frameLength_;
+  const double highest = std::min(sampleRate / 2.2, sampleRate / 2.0 - kFloorSpanHz - 2.0 * binHz_);
+  harmonics_ = std::max(0, std::min(harmonics, static_cast<int>(highest / (mains + kToleranceHz))));
+  window_.resize(static_cast<std::size_t>(frameLength_));
+  for (int i = 0; i < frameLength_; ++i) {
+    window_[static_cast<std::size_t>(i)] = static_cast<float>(Hann(i, frameLength_));
+    windowPower_ += Hann(i, frameLength_) * Hann(i, frameLength_);
+  }
+}
+
+void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t frames,
+                          const CSampleWeights& weights) {
+  channels_ = static_cast<int>(channels.size());
+  const int64_t count = frames / hop_ + 1;
+  kiss_fftr_cfg fft = kiss_fftr_alloc(frameLength_, 0, nullptr, nullptr);
+  if (fft == nullptr) throw std::bad_alloc();
+  const auto length = static_cast<std::size_t>(frameLength_);
+  std::vector<float> windowed(length);
+  std::vector<float> trust(length);
+  // The weighted spectra of the channels, then the plain ones.
+  const std::size_t spectra = 2 * channels.size();
+  std::vector<double> meanTrust(spectra, 1.0);
+  std::vector<kiss_fft_cpx> bins(length / 2 + 1);
+  std::vector<std::vector<float>> logPower(spectra, std::vector<float>(bins.size()));
+  std::vector<Frame> readings;
+  readings.reserve(static_cast<std::size_t>(count));
+  // The power of the last 2 kAveragedReach + 1 frames, [frame % ring][spectrum][bin], and their
+  // mean trust: each frame is read from the mean of the frames about it, where a voice's moving
+  // partials smear and the hum's stay sharp.
+  const auto ring = static_cast<std::size_t>(2 * kAveragedReach + 1);
+  std::vector<float> powers(ring * spectra * bins.size(), 0.0f);
+  std::vector<double> trusts(ring * spectra, 1.0);
+  const auto readFrame = [&](int64_t frame) {
+    const int64_t first = std::max<int64_t>(0, frame - kAveragedReach);
+    const int64_t last = std::min<int64_t>(count - 1, frame + kAveragedReach);
+    const auto averaged = static_cast<float>(last - first + 1);
+    for (std::size_t e = 0; e < spectra; ++e) {
+      double trustTotal = 0.0;
+      for (std::size_t b = 0; b < bins.size(); ++b) {
+        float sum = 0.0f;
+        for (int64_t f = first; f <= last; ++f) {
+          sum += powers[((static_cast<std::size_t>(f) % ring) * spectra + e) * bins.size() + b];
+        }
+        logPower[e][b] = std::log(sum / averaged + 1e-30f);
+      }
+      for (int64_t f = first; f <= last; ++f) {
+        trustTotal += trusts[(static_cast<std::size_t>(f) % ring) * spectra + e];
+      }
+      meanTrust[e] = trustTotal / averaged;
+    }
+    readings.push_back(FitComb(logPower));
+    KeepFloors(logPower, meanTrust, readings.back().fundamental, static_cast<std::size_t>(frame));
+  };
+  floors_.assign(static_cast<std::size_t>(count) * spectra * static_cast<std::size_t>(harmonics_),
+                 0.0f);
+  clearCounts_.assign(static_cast<std::size_t>(harmonics_), 0);
+  for (int64_t j = 0; j < count; ++j) {
+    const int64_t start = j * hop_ - frameLength_ / 2;
+    for (std::size_t e = 0; e < spectra; ++e) {
+      const std::size_t c = e % channels.size();
+      const bool weighted = e < channels.size();
+      const int64_t from = std::max<int64_t>(start, 0);
+      const int64_t to = std::min<int64_t>(start + frameLength_, frames);
+      std::fill(windowed.begin(), windowed.end(), 0.0f);
+      if (to > from && weighted) weights.Fill(static_cast<int>(c), from, to - from, trust.data());
+      double trustSum = 0.0;
+      double windowSum = 0.0;
+      for (int64_t n = from; n < to; ++n) {
+        const auto i = static_cast<std::size_t>(n - start);
+        const float t = weighted ? trust[static_cast<std::size_t>(n - from)] : 1.0f;
+        windowed[i] = channels[c][n] * t * window_[i];
+        trustSum += static_cast<double>(t) * window_[i];
+        windowSum += window_[i];
+      }
+      const std::size_t slot = static_cast<std::size_t>(j) % ring;
+      trusts[slot * spectra + e] = trustSum > 0.0 ? trustSum / windowSum : 1.0;
+      kiss_fftr(fft, windowed.data(), bins.data());
+      float* power = powers.data() + (slot * spectra + e) * bins.size();
+      for (std::size_t b = 0; b < bins.size(); ++b) {
+        power[b] = bins[b].r * bins[b].r + bins[b].i * bins[b].i;
+      }
+    }
+    if (j >= kAveragedReach) readFrame(j - kAveragedReach);
+  }
+  for (int64_t j = std::max<int64_t>(0, count - kAveragedReach); j < count; ++j) readFrame(j);
+  kiss_fftr_free(fft);
+  Smooth(readings);
+  members_.clear();
+  for (int k = 1; k <= harmonics_; ++k) {
+    if (clearCounts_[static_cast<std::size_t>(k - 1)] >= kClearFrames) members_.push_back(k);
+  }
+}
+
+double CMainsTrack::FloorPower(const std::vector<float>& logPower, double hz) const {
+  const double centre = hz / binHz_;
+  const double span = kFloorSpanHz / binHz_;
+  const auto first = static_cast<std::size_t>(std::max(1.0, std::ceil(centre - span)));
+  const auto last = std::min(logPower.size() - 1, static_cast<std::size_t>(centre + span));
+  double around[64];
+  std::size_t count = 0;
+  for (std::size_t b = first; b <= last && count < 64; ++b) {
+    if (std::fabs(static_cast<double>(b) - centre) >= kLineHalfBins) around[count++] = logPower[b];
+  }
+  if (count == 0) return 0.0;
+  const std::size_t quarter = count / 4;
+  std::nth_element(around, around + quarter, around + count);
+  return std::exp(around[quarter]);
+}
+
+CMainsTrack::Frame CMainsTrack::FitComb(const std::vector<std::vector<float>>& logPower) const {
+  // Each member scores how close a candidate puts it to its own peak within the tolerance,
+  // weighed by how clearly that peak stands above its floor (at most kLargestExcess): a member
+  // counts alike however loud, and one pulled aside by a note beside it is outvoted.
+  struct Member {
+    const std::vector<float>* logPower;
+    int k;
+    double peak;
+    double weight;
+  };
+  std::vector<Member> members;
+  for (const auto& channel : logPower) {
+    for (int k = 1; k <= harmonics_; ++k) {
+      const double floor = std::log(FloorPower(channel, k * mains_) + 1e-30);
+      const auto first =
+          static_cast<std::size_t>(std::max(1.0, std::floor(k * (mains_ - kToleranceHz) / binHz_)));
+      const auto last =
+          std::min(channel.size() - 2,
+                   static_cast<std::size_t>(std::ceil(k * (mains_ + kToleranceHz) / binHz_)));
+      double peak = -1e30;
+      for (std::size_t b = first; b <= last; ++b) peak = std::max<double>(peak, channel[b]);
+      const double weight = std::clamp(peak - floor - kClearExcess, 0.0, kLargestExcess);
+      if (weight > 0.0) members.push_back({&channel, k, peak, weight});
+    }
+  }
+  const int steps = static_cast<int>(std::lround(kToleranceHz / kCandidateStepHz));
+  std::vector<double> scores;
+  scores.reserve(static_cast<std::size_t>(2 * steps + 1));
+  for (int s = -steps; s <= steps; ++s) {
+    const double f = mains_ + s * kCandidateStepHz;
+    double score = 0.0;
+    for (const Member& member : members) {
+      const double below = LogPowerAt(*member.logPower, member.k * f / binHz_) - member.peak;
+      score += member.weight * std::max(below, -kLargestExcess);
+    }
+    scores.push_back(score);
+  }
+  const auto best =
+      static_cast<std::size_t>(std::max_element(scores.begin(), scores.end()) - scores.begin());
+  double offset = 0.0;
+  if (best > 0 && best + 1 < scores.size()) {
+    const double below = scores[best - 1];
+    const double above = scores[best + 1];
+    const double curve = below - 2.0 * scores[best] + above;
+    if (curve < 0.0) offset = std::clamp(0.5 * (below - above) / curve, -0.5, 0.5);
+  }
+  Frame frame;
+  frame.fundamental = mains_ + (static_cast<double>(best) - steps + offset) * kCandidateStepHz;
+  // A comb whose best fit lies at the tolerance's edge is something beyond it, as a note.
+  if (best == 0 || best + 1 == scores.size()) return Frame{mains_, 0.0};
+  std::vector<double> sorted = scores;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  frame.clarity = scores[best] - sorted[sorted.size() / 2];
+  return frame;
+}
+
+void CMainsTrack::KeepFloors(const std::vector<std::vector<float>>& logPower,
+                             const std::vector<double>& meanTrust, double fundamental,
+                             std::size_t frame) {
+  // A white noise of variance v gives |X|^2 a mean of v times the window's power; the lower
+  // quartile of such bins is ln 4/3 of their mean. The weighted signal's floor is kept at the
+  // signal's own scale, divided by the square of the frame's mean weight.
+  const double toVariance = 1.0 / (std::log(4.0 / 3.0) * windowPower_);
+  for (int k = 1; k <= harmonics_; ++k) {
+    bool clear = false;
+    for (std::size_t c = 0; c < logPower.size(); ++c) {
+      const double floor = FloorPower(logPower[c], k * fundamental);
+      floors_[(frame * logPower.size() + c) * static_cast<std::size_t>(harmonics_) +
+              static_cast<std::size_t>(k - 1)] =
+          static_cast<float>(floor * toVariance / (meanTrust[c] * meanTrust[c]));
+      const double excess =
+          LogPowerAt(logPower[c], k * fundamental / binHz_) - std::log(floor + 1e-30);
+      clear = clear || excess > kClearExcess;
+    }
+    if (clear) ++clearCounts_[static_cast<std::size_t>(k - 1)];
+  }
+}
+
+void CMainsTrack::Smooth(const std::vector<Frame>& readings) {
+  const int span = std::max(1, static_cast<int>(kSmoothingSeconds * sampleRate_ / hop_));
+  const auto count = static_cast<int>(readings.size());
+  fundamentals_.assign(readings.size(), mains_);
+  std::vector<std::pair<double, double>> around;
+  for (int j = 0; j < count; ++j) {
+    around.clear();
+    for (int i = std::max(0, j - span); i <= std::min(count - 1, j + span); ++i) {
+      const double clarity = std::max(readings[static_cast<std::size_t>(i)].clarity, 0.0);
+      const double weight = clarity * clarity * (1.0 + span - std::abs(i - j));
+      if (weight > 0.0)
+        around.emplace_back(readings[static_cast<std::size_t>(i)].fundamental, weight);
+    }
+    if (around.empty()) continue;
+    const double median = WeightedMedian(around);
+    double sum = 0.0;
+    double weights = 0.0;
+    for (const auto& [value, weight] : around) {
+      if (std::fabs(value - median) > kOutlierHz) continue;
+      sum += value * weight;
+      weights += weight;
+    }
+    fundamentals_[static_cast<std::size_t>(j)] = weights > 0.0 ? sum / weights : median;
+  }
+}
+
+double CMainsTrack::FundamentalAt(double sample) const {
+  if (fundamentals_.empty()) return mains_;
+  const double position = std::clamp(sample / hop_, 0.0, fundamentals_.size() - 1.0);
+  const auto j = static_cast<std::size_t>(position);
+  if (j + 1 >= fundamentals_.size()) return fundamentals_.back();
+  const double t = position - static_cast<double>(j);
+  return fundamentals_[j] * (1.0 - t) + fundamentals_[j + 1] * t;
+}
+
+double CMainsTrack::FloorAt(int channel, int k, double sample, bool flat) const {
+  const auto spectra = static_cast<std::size_t>(2 * channels_);
+  const auto frames =
+      floors_.size() / (spectra * static_cast<std::size_t>(std::max(harmonics_, 1)));
+  const auto spectrum = static_cast<std::size_t>(flat ? channels_ + channel : channel);
+  if (frames == 0 || k < 1 || k > harmonics_) return 0.0;
+  // The loudest floor among the frames about the position: a harmonic must stand above the
+  // worst of them to count.
+  const auto centre = static_cast<int64_t>(std::lround(sample / hop_));
+  double loudest = 0.0;
+  for (int64_t j = std::max<int64_t>(0, centre - 1);
+       j <= std::min<int64_t>(static_cast<int64_t>(frames) - 1, centre + 1); ++j) {
+    loudest = std::max<double>(loudest, floors_[(static_cast<std::size_t>(j) * spectra + spectrum) *
+                                                    static_cast<std::size_t>(harmonics_) +
+                                                static_cast<std::size_t>(k - 1)]);
+  }
+  return loudest;
+}

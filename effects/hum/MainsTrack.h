@@ -1,0 +1,68 @@
+// The mains frequency through a recording, measured from the whole comb of its harmonics at
+// once: every frame's spectrum is searched within the mains tolerance for the fundamental whose
+// harmonics together stand highest above their local floors, so that one strong neighbour (a
+// bass note a hertz or two from the fundamental) weighs no more than any other member. The
+// frames' readings are then smoothed over a few seconds, each weighed by how clearly its comb
+// stood out. The local floors themselves are kept, per channel and harmonic, for the
+// canceller's significance test.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "effects/hum/SampleWeights.h"
+
+class CMainsTrack {
+ public:
+  // The mains fundamental lies within this of its nominal value.
+  static constexpr double kToleranceHz = 0.5;
+
+  // harmonics: members 1 to harmonics of a fundamental near mains (Hz); those above
+  // sampleRate / 2.2 are left out.
+  CMainsTrack(int sampleRate, double mains, int harmonics);
+
+  // Measures channels, each frames samples long, as they are and with every sample multiplied
+  // by its weight.
+  void Measure(const std::vector<const float*>& channels, int64_t frames,
+               const CSampleWeights& weights);
+
+  // After Measure. The fundamental in Hz at a sample position; the nominal one where no comb
+  // was ever heard.
+  double FundamentalAt(double sample) const;
+  // The variance of a white noise as loud as the floor around harmonic k of channel at a
+  // sample position, of the weighted signal brought back to the signal's scale or, flat, of the
+  // signal itself: what a harmonic's estimate is tested against.
+  double FloorAt(int channel, int k, double sample, bool flat) const;
+  // The harmonics that stood clearly above their floor in a few frames at least, in
+  // increasing order: those worth estimating. Empty for a recording without hum.
+  const std::vector<int>& Members() const { return members_; }
+  int Harmonics() const { return harmonics_; }
+
+ private:
+  struct Frame {
+    double fundamental = 0.0;  // as read from this frame alone
+    double clarity = 0.0;      // how far its comb stood above the other candidates'
+  };
+  // The lower quartile of the power of the bins within kFloorSpanHz of hz, outside the line
+  // there.
+  double FloorPower(const std::vector<float>& logPower, double hz) const;
+  Frame FitComb(const std::vector<std::vector<float>>& logPower) const;
+  // Keeps frame's floors around the harmonics of fundamental and counts the clear ones.
+  void KeepFloors(const std::vector<std::vector<float>>& logPower,
+                  const std::vector<double>& meanTrust, double fundamental, std::size_t frame);
+  void Smooth(const std::vector<Frame>& readings);
+
+  int sampleRate_;
+  double mains_;
+  int harmonics_;
+  int frameLength_;
+  int hop_;
+  double binHz_;
+  std::vector<float> window_;
+  double windowPower_ = 0.0;  // sum of the window's squares
+  int channels_ = 0;
+  std::vector<double> fundamentals_;  // smoothed, one per frame
+  std::vector<float> floors_;         // [frame][weighted channels, then flat ones][harmonic - 1]
+  std::vector<int> clearCounts_;      // per harmonic, frames where it stood clear
+  std::vector<int> members_;
+};
