@@ -547,8 +547,8 @@ std::vector<double> CHumCanceller::Gains(int channel, const Span& span, int64_t 
         const double re = r0[m] + t * (r1[m] - r0[m]);
         const double im = i0[m] + t * (i1[m] - i0[m]);
         const double h = re * zr[m] - im * zi[m];
-        const double noise = NoiseOf(channel, static_cast<int>(m), w0,
-                                     flat_[Slot(w0, channel) * padded_ + m] != 0);
+        const double noise =
+            NoiseOf(channel, static_cast<int>(m), w0, flat_[Slot(w0, channel) * padded_ + m] != 0);
         // (x - h)^2 = x^2 - (2 x h - h^2): what subtracting h takes away.
         gain += (2.0 * x[n] - h) * h / noise;
       }

@@ -25,6 +25,9 @@ constexpr int kClearFrames = 2;
 // the level between the lines of music or a voice beside it.
 constexpr double kFloorSpanHz = 10.0;
 constexpr double kLineHalfBins = 3.0;
+// Bins further than this below a frame's loudest (natural log of power, 120 dB) count as this
+// far.
+constexpr float kDeepestBelow = 27.6f;
 // Each frame is read from the mean power of the frames this far either side of it.
 constexpr int64_t kAveragedReach = 2;
 // The frames' readings are smoothed over this many seconds either side, and a reading this far
@@ -114,6 +117,10 @@ void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t fra
         }
         logPower[e][b] = std::log(sum / averaged + 1e-30f);
       }
+      // Far below the loudest line, as where a recording made digitally holds nothing, bins
+      // hold rounding alone, whose chance peaks must not read as lines.
+      const float loudest = *std::max_element(logPower[e].begin(), logPower[e].end());
+      for (float& level : logPower[e]) level = std::max(level, loudest - kDeepestBelow);
       for (int64_t f = first; f <= last; ++f) {
         trustTotal += trusts[(static_cast<std::size_t>(f) % ring) * spectra + e];
       }
