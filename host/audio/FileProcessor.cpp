@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects/BandRejectEffect.h"
+#include "effects/hum/HumCanceller.h"
 #include "host/CommandError.h"
 #include "host/audio/BlockQueue.h"
 #include "host/files/OutputFile.h"
@@ -166,8 +167,9 @@ StreamFormat FloatFormat(int channels, int sampleRate) {
 // Closes the bank's streams however the run ends.
 class COpenBank {
  public:
-  COpenBank(CNotchBank& bank, const StreamFormat& format, CInputStream& input) : bank_(bank) {
-    bank_.Open(format, &CInputStream::Deliver, &input);
+  COpenBank(CNotchBank& bank, const StreamFormat& format, StreamCallBack input, void* context)
+      : bank_(bank) {
+    bank_.Open(format, input, context);
   }
   ~COpenBank() { bank_.Close(); }
   COpenBank(const COpenBank&) = delete;
@@ -308,6 +310,93 @@ void WarnOfLimits(const CNotchBank& bank, const CSoundReader& reader, CProgress&
   }
 }
 
+// A whole file in memory, one array per channel, for the hum's cancelling, which measures the
+// file before it changes any of it; and the stream callback that hands it to a bank of notches.
+struct CRecording {
+  std::vector<std::vector<float>> channels;
+  int64_t frames = 0;
+  int64_t nonFinite = 0;
+  float peak = 0.0f;      // the largest magnitude read
+  int64_t delivered = 0;  // frames handed to the bank so far
+
+  static int32_t BANDREJECT_CALL Deliver(void* context, StreamBuffer* block) {
+    auto& recording = *static_cast<CRecording*>(context);
+    const auto wanted = static_cast<int64_t>(std::max<int32_t>(block->sampleCount, 0));
+    const int64_t n = std::min(wanted, recording.frames - recording.delivered);
+    const auto blockChannels = static_cast<std::size_t>(block->channelsEnd - block->channelsBegin);
+    for (std::size_t c = 0; c < blockChannels; ++c) {
+      float* out = block->channelsBegin[c];
+      if (c < recording.channels.size()) {
+        std::copy_n(recording.channels[c].data() + recording.delivered, n, out);
+      }
+      std::fill(out + (c < recording.channels.size() ? n : 0), out + wanted, 0.0f);
+    }
+    recording.delivered += n;
+    return static_cast<int32_t>(n);
+  }
+};
+
+CRecording ReadRecording(CSoundReader& reader, const std::atomic<bool>& stop) {
+  const auto channels = static_cast<std::size_t>(reader.Channels());
+  CRecording recording;
+  recording.channels.resize(channels);
+  if (reader.LengthKnown()) {
+    for (auto& channel : recording.channels)
+      channel.reserve(static_cast<std::size_t>(reader.Frames()));
+  }
+  std::vector<float> block(static_cast<std::size_t>(kBufferFrames) * channels);
+  for (;;) {
+    if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
+    const int64_t got = reader.Read(block.data(), kBufferFrames);
+    for (int64_t i = 0; i < std::max<int64_t>(got, 0); ++i) {
+      for (std::size_t c = 0; c < channels; ++c) {
+        const float sample = block[static_cast<std::size_t>(i) * channels + c];
+        recording.nonFinite += std::isfinite(sample) ? 0 : 1;
+        recording.peak = std::max(recording.peak, std::fabs(sample));  // a NaN leaves it
+        recording.channels[c].push_back(sample);
+      }
+    }
+    if (got < kBufferFrames) break;
+  }
+  if (const std::string error = reader.Error(); !error.empty()) {
+    throw CCommandError("cannot read " + reader.Name() + ": " + error);
+  }
+  recording.frames =
+      static_cast<int64_t>(recording.channels.empty() ? 0 : recording.channels[0].size());
+  return recording;
+}
+
+// Subtracts the hum plan names from the recording's channels, and says what it took.
+std::string CancelHum(const CNotchPlan& plan, CRecording& recording, int sampleRate) {
+  std::vector<float*> pointers;
+  std::vector<int> numbers;
+  for (std::size_t c = 0; c < recording.channels.size(); ++c) {
+    if (!plan.HumChannels().Has(static_cast<int>(c))) continue;
+    pointers.push_back(recording.channels[c].data());
+    numbers.push_back(static_cast<int>(c) + 1);
+  }
+  if (pointers.empty()) return "no channel of the hum's";
+  // A NaN or an infinity would spread through every estimate.
+  if (recording.nonFinite > 0) return "samples that are not finite; the hum is not subtracted";
+  CHumCanceller canceller(sampleRate, plan.HumHz(), plan.CancelledHarmonics(sampleRate));
+  const HumCancelResult result = canceller.Cancel(pointers, recording.frames);
+  if (result.members.empty()) return "no hum found; written unchanged";
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "hum at %.2f to %.2f Hz subtracted, %zu harmonics up to %d:", result.lowestHz,
+                result.highestHz, result.members.size(), result.members.back());
+  std::string said = text;
+  const char* separator = " ";
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (result.seconds[i] <= 0.0) continue;
+    std::snprintf(text, sizeof text, "%schannel %d %.1f s at %.1f dB", separator, numbers[i],
+                  result.seconds[i], result.levelDb[i]);
+    said += text;
+    separator = ", ";
+  }
+  return said;
+}
+
 // A notch for a channel the file does not have is a mistake, not something to skip.
 void CheckChannels(const CNotchBank& bank, const CSoundReader& reader) {
   for (const Notch& notch : bank.Notches()) {
@@ -318,6 +407,90 @@ void CheckChannels(const CNotchBank& bank, const CSoundReader& reader) {
                         HertzText(notch.center) + " Hz notch is for channel " +
                         std::to_string(highest + 1));
   }
+}
+
+// What a run of one file read and wrote.
+struct RunCounts {
+  int64_t nonFinite = 0;  // samples read that are NaN or infinite
+  int64_t frames = 0;     // written
+  float peakBefore = 0.0f;
+  float peakAfter = 0.0f;
+};
+
+// Streams the file through its bank, reading and writing as it goes.
+RunCounts Filter(const CNotchBankMaker& banks, CSoundReader& reader, CSoundWriter& writer,
+                 FileIo io, CProgress& progress, const std::atomic<bool>& stop) {
+  const int channels = reader.Channels();
+  const std::unique_ptr<CNotchBank> bank = banks.Make(reader.SampleRate());
+  CheckChannels(*bank, reader);
+  WarnOfLimits(*bank, reader, progress);
+  CInputStream input(reader, stop, io);
+  CProgressSlot slot(progress, reader, FileNameOf(reader.Name()));
+  COutputStream written(writer, channels, slot, io);
+  {
+    COpenBank stream(*bank, FloatFormat(channels, reader.SampleRate()), &CInputStream::Deliver,
+                     &input);
+    bank->Stream(channels, PipelineThreads(io),
+                 [&](const float* const* samples, int32_t delivered) {
+                   if (!input.Error().empty()) {
+                     throw CCommandError("cannot read " + reader.Name() + ": " + input.Error());
+                   }
+                   if (delivered < 0 || delivered > kBufferFrames) {
+                     throw CCommandError("the plug-in reported " + std::to_string(delivered) +
+                                         " frames delivered for a buffer of " +
+                                         std::to_string(kBufferFrames));
+                   }
+                   written.Write(samples, delivered);
+                 });
+  }
+  written.Finish();
+  if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
+  return {input.NonFiniteSamples(), written.Frames(), input.Peak(), written.Peak()};
+}
+
+// Reads the whole file, subtracts its hum, and writes it through the bank's notches, if it has
+// any, or as it is.
+RunCounts CancelThenFilter(const CNotchBankMaker& banks, CSoundReader& reader, CSoundWriter& writer,
+                           FileIo io, CProgress& progress, const std::atomic<bool>& stop) {
+  const int channels = reader.Channels();
+  const int rate = reader.SampleRate();
+  const std::vector<Notch> notches = banks.NotchesFor(rate);
+  std::unique_ptr<CNotchBank> bank;
+  if (!notches.empty()) {
+    bank = banks.Make(rate);
+    CheckChannels(*bank, reader);
+    WarnOfLimits(*bank, reader, progress);
+  }
+  if (banks.Plan().HumChannels().Highest() >= channels) {
+    throw CCommandError(reader.Name() + ": " + std::to_string(channels) + " channel" +
+                        (channels == 1 ? "" : "s") + ", but the hum is for channel " +
+                        std::to_string(banks.Plan().HumChannels().Highest() + 1));
+  }
+  CProgressSlot slot(progress, reader, FileNameOf(reader.Name()));
+  CRecording recording = ReadRecording(reader, stop);
+  progress.Message("bandreject: " + reader.Name() + ": " +
+                   CancelHum(banks.Plan(), recording, rate));
+  if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
+  COutputStream written(writer, channels, slot, io);
+  if (bank) {
+    COpenBank stream(*bank, FloatFormat(channels, rate), &CRecording::Deliver, &recording);
+    bank->Stream(
+        channels, PipelineThreads(io),
+        [&](const float* const* samples, int32_t delivered) { written.Write(samples, delivered); });
+  } else {
+    std::vector<const float*> pointers(static_cast<std::size_t>(channels));
+    for (int64_t done = 0; done < recording.frames; done += kBufferFrames) {
+      for (int c = 0; c < channels; ++c) {
+        pointers[static_cast<std::size_t>(c)] =
+            recording.channels[static_cast<std::size_t>(c)].data() + done;
+      }
+      written.Write(pointers.data(), static_cast<int32_t>(std::min<int64_t>(
+                                         kBufferFrames, recording.frames - done)));
+    }
+  }
+  written.Finish();
+  if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
+  return {recording.nonFinite, written.Frames(), recording.peak, written.Peak()};
 }
 
 }  // namespace
@@ -347,29 +520,9 @@ FileOutcome ProcessFile(const CNotchBankMaker& banks, const FileTask& task, File
                       reader.SampleRate(), task.write);
   writer.SetMetadata(reader.Metadata());
 
-  const std::unique_ptr<CNotchBank> bank = banks.Make(reader.SampleRate());
-  CheckChannels(*bank, reader);
-  WarnOfLimits(*bank, reader, progress);
-  CInputStream input(reader, stop, io);
-  CProgressSlot slot(progress, reader, FileNameOf(reader.Name()));
-  COutputStream written(writer, channels, slot, io);
-  {
-    COpenBank stream(*bank, FloatFormat(channels, reader.SampleRate()), input);
-    bank->Stream(channels, PipelineThreads(io),
-                 [&](const float* const* samples, int32_t delivered) {
-                   if (!input.Error().empty()) {
-                     throw CCommandError("cannot read " + reader.Name() + ": " + input.Error());
-                   }
-                   if (delivered < 0 || delivered > kBufferFrames) {
-                     throw CCommandError("the plug-in reported " + std::to_string(delivered) +
-                                         " frames delivered for a buffer of " +
-                                         std::to_string(kBufferFrames));
-                   }
-                   written.Write(samples, delivered);
-                 });
-  }
-  written.Finish();
-  if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
+  const RunCounts counts = banks.Plan().Cancels()
+                               ? CancelThenFilter(banks, reader, writer, io, progress, stop)
+                               : Filter(banks, reader, writer, io, progress, stop);
   writer.Close();
   if (output) output->Commit();
   const std::string outputName = output ? task.output : "standard output";
@@ -377,7 +530,7 @@ FileOutcome ProcessFile(const CNotchBankMaker& banks, const FileTask& task, File
   if (const std::string damage = reader.Damage(); !damage.empty()) {
     progress.Message(warning + damage + "; " + outputName + " holds what could be read");
   }
-  if (const int64_t nonFinite = input.NonFiniteSamples()) {
+  if (const int64_t nonFinite = counts.nonFinite) {
     progress.Message(warning + std::to_string(nonFinite) +
                      " samples are not finite (NaN or infinity); each makes the rest of its "
                      "channel NaN in " +
@@ -387,12 +540,12 @@ FileOutcome ProcessFile(const CNotchBankMaker& banks, const FileTask& task, File
     progress.Message(warning + std::to_string(clipped) + " samples clipped to full scale in " +
                      outputName + "; lower the gain (--gain-db) or write --float");
   }
-  return {written.Frames(),
+  return {counts.frames,
           reader.SampleRate(),
           channels,
           banks.NotchesFor(reader.SampleRate()),
-          input.Peak(),
-          written.Peak(),
+          counts.peakBefore,
+          counts.peakAfter,
           writer.ClippedSamples()};
 }
 

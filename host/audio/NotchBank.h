@@ -99,6 +99,7 @@ class CNotchBankMaker {
                   std::vector<Notch> presetNotches, const CNotchPlan& plan);
 
   std::vector<Notch> NotchesFor(int sampleRate) const;
+  const CNotchPlan& Plan() const { return plan_; }
   // The bank of NotchesFor(sampleRate).
   std::unique_ptr<CNotchBank> Make(int sampleRate) const;
   // A bank of the notches given, with the settings' gain: for notches a file's analysis found

@@ -43,6 +43,7 @@ const char kClosing[] =
     "  find archive -name '*.wav' > list; bandreject process --hum 50 --files-from list \\\n"
     "      --relative-to archive --out-dir clean --skip-existing --report clean/report.csv\n"
     "  bandreject process --hum 50 --harmonics 7 --notch 1000:20 take1.wav take1-clean.wav\n"
+    "  bandreject process --hum 50 --cancel interview.wav interview-clean.wav\n"
     "  bandreject process --preset notches.ini --section Hum --gain 0.9 in.wav out.wav\n";
 
 Option QualityOption() {
@@ -173,6 +174,9 @@ int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
   SettingsOverrides overrides = ReadSettingsOverrides(line);
   const CNotchPlan plan(line);
   plan.WidenByQ(overrides);
+  if (plan.Cancels() && overrides.gain && !plan.NotchesBesideCancel(overrides, places[0])) {
+    throw CUsageError("--cancel alone applies no gain; add a notch or leave out --gain");
+  }
   FileTask common;
   common.sampleFormat = ReadSampleFormat(line);
   common.write = ReadWriteOptions(line, common.sampleFormat);
@@ -240,6 +244,7 @@ Command ProcessCommand() {
           kAbout,
           {FilterOptionGroup(),
            NotchOptionGroup(),
+           CancelOptionGroup(),
            PresetPlaceGroup(),
            OutputGroup(),
            BatchOptionGroup(),

@@ -86,11 +86,11 @@ Option QOption() {
 }  // namespace
 
 OptionGroup NotchOptionGroup() {
-  char harmonics[160];
+  char harmonics[200];
   std::snprintf(harmonics, sizeof harmonics,
                 "the hum's notches: N x F at most (default: every harmonic\n"
-                "below the sample rate / %g, at most %d)",
-                CEffectBWBandReject::kBypassDivisor, kDefaultHumHarmonics);
+                "below the sample rate / %g, at most %d; with --cancel, %d)",
+                CEffectBWBandReject::kBypassDivisor, kDefaultHumHarmonics, kMostCancelledHarmonics);
   char hum[200];
   std::snprintf(hum, sizeof hum,
                 "add notches at the mains frequency F (50 or 60, or as\n"
@@ -115,6 +115,23 @@ OptionGroup NotchOptionGroup() {
           "  (its settings record holds whole hertz); --center and --bandwidth are whole hertz.\n"
           "  A preset holds one notch; several preset places in order make a bank of them\n"
           "  (--preset bank.ini --section A --section B): the first gives the gain.\n"};
+}
+
+OptionGroup CancelOptionGroup() {
+  return {"Hum cancelling:\n",
+          {{{"cancel", 0, nullptr},
+            "subtract the hum (--hum) instead of notching it: its\n"
+            "harmonics' amplitude and phase are followed through the\n"
+            "file, per channel, and what they add up to is taken away"}},
+          "  --cancel tracks the mains frequency from all the harmonics together (a bass note\n"
+          "  beside one does not pull it), measures each harmonic per channel over windows of a\n"
+          "  second, and subtracts only where the hum stands out: where it stops, nothing is\n"
+          "  changed, and a file without hum comes out as it went in. Nothing of the sound at or\n"
+          "  between the harmonics is notched away. It holds the file in memory (4 bytes a\n"
+          "  sample) and takes a few times a notch bank's time. Notches remain the better choice\n"
+          "  for a hum that swells or wanders faster than a second can follow, for one under a\n"
+          "  loud note a hertz or two from a harmonic, and for a stream that must not wait.\n"
+          "  Without --notch, --center or a preset, --cancel applies no gain.\n"};
 }
 
 int32_t WidthOfQ(int32_t center, double q) {
@@ -149,6 +166,12 @@ CNotchPlan::CNotchPlan(const CCommandLine& line) {
           ParseWholeNumber("--harmonics", *n, 1, static_cast<long long>(kMaxCenter / humHz_)));
     }
     if (const auto width = line.Value("hum-width")) humWidth_ = ReadHumWidth(*width);
+    cancel_ = line.Has("cancel");
+    if (cancel_ && line.Has("hum-width")) {
+      throw CUsageError("--hum-width is for the hum's notches; --cancel takes none");
+    }
+  } else if (line.Has("cancel")) {
+    throw CUsageError("--cancel goes with --hum");
   } else if (line.Has("harmonics") || line.Has("hum-width")) {
     throw CUsageError(std::string(line.Has("harmonics") ? "--harmonics" : "--hum-width") +
                       " goes with --hum");
@@ -187,7 +210,7 @@ std::vector<Notch> CNotchPlan::Notches(int sampleRate, int32_t defaultWidth) con
     notches.push_back(
         {notch.center, notch.width.value_or(static_cast<double>(defaultWidth)), notch.channels});
   }
-  if (humHz_ != 0.0) {
+  if (humHz_ != 0.0 && !cancel_) {
     int count = harmonics_.value_or(0);
     if (!harmonics_) {
       // Every harmonic the filter reaches: it passes the centres it bypasses through (by this
@@ -204,6 +227,16 @@ std::vector<Notch> CNotchPlan::Notches(int sampleRate, int32_t defaultWidth) con
     }
   }
   return notches;
+}
+
+int CNotchPlan::CancelledHarmonics(int sampleRate) const {
+  if (harmonics_) return *harmonics_;
+  int count = 0;
+  while (count < kMostCancelledHarmonics &&
+         (count + 1) * humHz_ < sampleRate / CEffectBWBandReject::kBypassDivisor) {
+    ++count;
+  }
+  return std::max(count, 1);
 }
 
 std::string HertzText(double hz) {

@@ -1,6 +1,7 @@
 // The notches of one run as the options give them: the settings' own notch (--center,
 // --bandwidth or a preset's, in the record's whole hertz), any --notch F[:W][@C], and a mains
-// hum with its harmonics (--hum F[@C], --harmonics, --hum-width W[+Sk]). The bank's centres and
+// hum with its harmonics (--hum F[@C], --harmonics, --hum-width W[+Sk]), notched or, with
+// --cancel, subtracted. The bank's centres and
 // widths take fractions of a hertz; @C names the channels a notch is for; --q gives widths as a
 // quality factor instead.
 #pragma once
@@ -24,6 +25,8 @@ constexpr double kDefaultHumWidth = 4.0;
 
 // --notch, --hum, --harmonics, --hum-width and --q, as the commands' tables hold them.
 OptionGroup NotchOptionGroup();
+// --cancel, process's alone.
+OptionGroup CancelOptionGroup();
 
 class CNotchPlan {
  public:
@@ -31,8 +34,19 @@ class CNotchPlan {
   // --bandwidth is not given). Throws CUsageError.
   explicit CNotchPlan(const CCommandLine& line);
 
-  // True when --notch or --hum adds notches of their own.
+  // True when --notch or --hum adds notches of their own (or --cancel takes the hum's place).
   bool AddsNotches() const { return !notches_.empty() || humHz_ != 0.0; }
+  // With --cancel the hum is subtracted rather than notched: Notches holds none of it, and the
+  // hum is near HumHz, in HumChannels, with CancelledHarmonics members.
+  bool Cancels() const { return cancel_; }
+  double HumHz() const { return humHz_; }
+  const CChannelSet& HumChannels() const { return humChannels_; }
+  // --harmonics, or every harmonic below sampleRate / 2.2, at most kMostCancelledHarmonics.
+  int CancelledHarmonics(int sampleRate) const;
+  // Whether any notch runs beside the hum's cancelling: a --notch, or the settings' own.
+  bool NotchesBesideCancel(const SettingsOverrides& overrides, const PresetPlace& place) const {
+    return !notches_.empty() || overrides.center || place.kind != PresetPlace::Kind::Defaults;
+  }
   // The width --q gives a --notch at center, if --q was given.
   std::optional<double> WidthForQ(double center) const;
   // Gives --center's notch the width --q makes when --bandwidth is not given.
@@ -60,7 +74,12 @@ class CNotchPlan {
   CChannelSet humChannels_;
   std::optional<int> harmonics_;
   HumWidth humWidth_{kDefaultHumWidth};
+  bool cancel_ = false;
 };
+
+// The most harmonics of a hum --cancel subtracts when --harmonics does not say: enough for a
+// buzz; those never heard cost next to nothing.
+constexpr int kMostCancelledHarmonics = 100;
 
 // The width Q gives the settings' own notch at center: center / Q rounded to the record's whole
 // hertz, at least 1.

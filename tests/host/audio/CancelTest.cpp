@@ -1,0 +1,107 @@
+// bandreject process --cancel, end to end: the hum subtracted from the channels that hold it,
+// every other sample written as it was read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/host/CliHarness.h"
+
+namespace clitest {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int64_t kFrames = 6 * kRate;
+constexpr double kPi = 3.141592653589793;
+
+// A tone gliding above the hum's harmonics, with its third harmonic.
+std::vector<float> Music(uint32_t seed) {
+  std::vector<float> music(static_cast<std::size_t>(kFrames));
+  double phase = 0.0;
+  for (int64_t i = 0; i < kFrames; ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double pitch = 400.0 + 80.0 * std::sin(2.0 * kPi * 0.4 * t + seed);
+    music[static_cast<std::size_t>(i)] =
+        static_cast<float>(0.2 * std::sin(phase) + 0.05 * std::sin(3.0 * phase));
+    phase += 2.0 * kPi * pitch / kRate;
+  }
+  return music;
+}
+
+// Mains hum at 50 Hz: five harmonics, the odd ones louder.
+std::vector<float> Hum() {
+  std::vector<float> hum(static_cast<std::size_t>(kFrames));
+  for (int64_t i = 0; i < kFrames; ++i) {
+    double sum = 0.0;
+    for (int k = 1; k <= 5; ++k) {
+      sum += (k % 2 ? 0.02 : 0.008) * std::sin(2.0 * kPi * 50.0 * k * i / kRate + k);
+    }
+    hum[static_cast<std::size_t>(i)] = static_cast<float>(sum);
+  }
+  return hum;
+}
+
+std::vector<float> Plus(std::vector<float> a, const std::vector<float>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] += b[i];
+  return a;
+}
+
+// How far below the hum the output's error against the clean channel lies, from 0.5 s on.
+double DownDb(const std::vector<float>& out, const std::vector<float>& clean,
+              const std::vector<float>& hum) {
+  double error = 0.0;
+  double power = 0.0;
+  for (std::size_t i = kRate / 2; i < out.size(); ++i) {
+    error += std::pow(double{out[i]} - clean[i], 2.0);
+    power += double{hum[i]} * hum[i];
+  }
+  return 10.0 * std::log10(power / error);
+}
+
+struct CancelCase {
+  std::string name;
+  std::string hum;              // --hum's value
+  std::vector<bool> hummed;     // per channel: the input holds the hum
+  std::vector<bool> cancelled;  // per channel: the hum is to go
+  std::string said;             // in the line on standard error
+};
+
+TEST(ProcessCancel, SubtractsTheHumWhereItIsAndLeavesTheRestAsItWas) {
+  const std::vector<CancelCase> cases = {
+      {"hum in both channels", "50", {true, true}, {true, true}, "hum at "},
+      {"hum in the second channel only", "50", {false, true}, {false, true}, "channel 2 6.0 s"},
+      {"hum in both, cancelled in the second", "50@2", {true, true}, {false, true}, "channel 2"},
+      {"no hum", "60", {false, false}, {false, false}, "no hum found; written unchanged"},
+  };
+  const std::vector<float> hum = Hum();
+  for (const CancelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScratchFolder folder;
+    SoundData input{SF_FORMAT_WAV | SF_FORMAT_FLOAT, kRate, {}};
+    Channels clean;
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+      clean.push_back(Music(static_cast<uint32_t>(ch)));
+      input.channels.push_back(c.hummed[ch] ? Plus(clean.back(), hum) : clean.back());
+    }
+    WriteSound(folder.Path("in.wav"), input);
+    const RunResult run = RunBandreject(
+        {"process", "--hum", c.hum, "--cancel", folder.Path("in.wav"), folder.Path("out.wav")},
+        folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    const SoundData output = ReadSound(folder.Path("out.wav"));
+    ASSERT_EQ(output.channels.size(), 2u);
+    for (std::size_t ch = 0; ch < 2; ++ch) {
+      SCOPED_TRACE("channel " + std::to_string(ch + 1));
+      if (c.cancelled[ch]) {
+        EXPECT_GE(DownDb(output.channels[ch], clean[ch], hum), 25.0);
+      } else {
+        EXPECT_TRUE(output.channels[ch] == input.channels[ch]);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace clitest
