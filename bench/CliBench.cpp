@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchChild.h"
 #include "bench/BenchPlugin.h"
 #include "host/audio/NotchBank.h"
 #include "platform/loader/DynamicLibrary.h"
@@ -73,30 +74,6 @@ std::string InputFile(int minutes, int subformat) {
         right = tone;
       });
   return path;
-}
-
-// Runs program (a path, or a name looked up in PATH) with args (after its name) once, its
-// standard output discarded; returns the wall time and the child's peak resident set in KiB.
-double RunChild(const std::string& program, const std::vector<std::string>& args, long& peakKib) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    execvp(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(child, &status, 0, &usage);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-  peakKib = usage.ru_maxrss;
-  return seconds;
 }
 
 // Runs this build's bandreject with args once, as RunChild does.

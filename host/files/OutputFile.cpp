@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "host/CommandError.h"
 
@@ -67,16 +70,61 @@ pid_t WriterOf(const std::string& entry, const std::string& name) {
   return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
+// The entries of each folder that may be temporary files (".*.tmp"), read when this process
+// first writes into the folder, so that a batch of thousands of outputs in one folder reads it
+// once rather than once per output. Whatever appears there later is a live run's, or this
+// process's own. Taken by the outputs they may belong to.
+class CLeftoverNames {
+ public:
+  // The entries of folder that may be temporary files of name; each is handed out once.
+  std::vector<std::string> Take(const std::string& folder, const std::string& name) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) found = folders_.emplace(folder, Read(folder)).first;
+    std::vector<std::string>& entries = found->second;
+    const std::string prefix = "." + name + ".";
+    std::vector<std::string> taken;
+    for (auto entry = entries.begin(); entry != entries.end();) {
+      if (entry->compare(0, prefix.size(), prefix) != 0) {
+        ++entry;
+        continue;
+      }
+      taken.push_back(std::move(*entry));
+      entry = entries.erase(entry);
+    }
+    return taken;
+  }
+
+ private:
+  static std::vector<std::string> Read(const std::string& folder) {
+    std::vector<std::string> entries;
+    DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
+    if (directory == nullptr) return entries;
+    const std::size_t suffix = sizeof kSuffix - 1;
+    while (const dirent* entry = readdir(directory)) {
+      const std::size_t length = std::strlen(entry->d_name);
+      if (entry->d_name[0] == '.' && length > suffix &&
+          std::strcmp(entry->d_name + length - suffix, kSuffix) == 0) {
+        entries.emplace_back(entry->d_name);
+      }
+    }
+    closedir(directory);
+    return entries;
+  }
+
+  std::mutex lock_;
+  std::map<std::string, std::vector<std::string>> folders_;
+};
+
 // Removes the temporary files of earlier runs for name in folder whose writer is gone: its
 // process no longer runs and nothing holds the file's lock. A live run's files are kept.
 void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
-  DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
-  if (directory == nullptr) return;
-  while (const dirent* entry = readdir(directory)) {
-    const pid_t writer = WriterOf(entry->d_name, name);
+  static CLeftoverNames leftovers;
+  for (const std::string& entry : leftovers.Take(folder, name)) {
+    const pid_t writer = WriterOf(entry, name);
     if (writer == 0 || writer == getpid()) continue;
     if (kill(writer, 0) == 0 || errno != ESRCH) continue;
-    const std::string path = folder + entry->d_name;
+    const std::string path = folder + entry;
     // Opened without waiting: a named pipe planted under such a name would block an open for
     // reading until someone writes to it. Only a plain file of this user is ours to remove.
     const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -88,7 +136,6 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
     }
     close(descriptor);
   }
-  closedir(directory);
 }
 
 // The file a chain of symbolic links ends at (path itself when it is none); the end may not
