@@ -149,6 +149,16 @@ TEST(NotchBank, OnePassEqualsSingleRunsOneAfterAnother) {
        48000,
        Hum(60, 3, 2, 1, {0}),
        0.5},
+      // At the ends of the ranges: half a hertz off the mains, a first notch of exactly 1 Hz;
+      // widths beyond 5000 Hz are 5000 Hz wide.
+      {{"--hum", "59.5", "--harmonics", "2", "--hum-width", "0.5+0.5k"},
+       44100,
+       Hum(59.5, 2, 0.5, 0.5),
+       kDefaultGain},
+      {{"--hum", "50", "--harmonics", "2", "--hum-width", "4000+1000k"},
+       44100,
+       Hum(50, 2, 5000),
+       kDefaultGain},
       // Both channels named: the same as every channel.
       {{"--notch", "300.5:2.25@1,2"}, 44100, {{300.5, 2.25}}, kDefaultGain},
       // Every harmonic below the rate / 2.2: 60 x 30 = 1800 < 4000 / 2.2.
