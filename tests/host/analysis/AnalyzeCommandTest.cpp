@@ -223,6 +223,26 @@ TEST(Analyze, ACombTakesHarmonicsAcrossAGapOfFour) {
   }
 }
 
+// A harmonic that wanders is the comb's as far from its place as its own drift reaches: a third
+// harmonic sweeping from 150.1 to 151.1 Hz is one line of a 50 Hz hum, not a line of its own.
+TEST(Analyze, AWanderingHarmonicBelongsToItsComb) {
+  CScratchFolder folder;
+  const auto count = static_cast<std::size_t>(10.0 * kRate);
+  std::vector<float> signal = Noise(count, 5, 0.01);
+  for (std::size_t n = 0; n < count; ++n) {
+    const double t = static_cast<double>(n) / kRate;
+    // The phase of 150.1 Hz rising by 1 Hz over the 10 s.
+    const double sweep = 150.1 * t + 0.5 * t * t / 10.0;
+    signal[n] += static_cast<float>(
+        0.01 * (std::sin(2.0 * kPi * 50.0 * t) + std::sin(2.0 * kPi * 100.0 * t) +
+                std::sin(2.0 * kPi * sweep) + std::sin(2.0 * kPi * 200.0 * t)));
+  }
+  const cli::Findings found = Analyse(WriteMono(folder, "wandering.wav", signal));
+  EXPECT_EQ(CombHarmonics(found), (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_EQ(found.tones.size(), 4u);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(found.tones[k - 1].harmonic, k);
+}
+
 TEST(Analyze, SuggestsOptionsThatRemoveWhatItFoundAndShowsItAfter) {
   CScratchFolder folder;
   const std::string input = WriteMono(folder, "take.wav", PlantedSignal());
