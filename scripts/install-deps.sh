@@ -20,7 +20,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev \
   wine wine32:i386 xvfb xauth \
   libsndfile1-dev libkissfft-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libexpat1-dev zlib1g-dev \
-  libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev xdotool \
+  libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev xdotool openbox \
   sox time strace util-linux \
   parallel slurm-wlm munge openssh-server openssh-client \
   lv2-dev lilv-utils liblilv-dev sordi ladspa-sdk jalv jackd2 x11-utils \

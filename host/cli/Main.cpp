@@ -51,8 +51,9 @@ void EndBySignal(int signal) {
   raise(signal);
 }
 
-// The first Ctrl-C (or SIGTERM) lets the running files stop cleanly and remove their partial
-// outputs; a second one ends the program at once.
+// The first Ctrl-C (or SIGTERM, or SIGHUP when the terminal goes) lets the running files stop
+// cleanly and remove their partial outputs, and edit's window say what it did not save; a
+// second one ends the program at once.
 void RequestStop(int signal) {
   if (stopRequested.exchange(true)) EndBySignal(signal);
   stopSignal = signal;
@@ -67,7 +68,7 @@ void InstallSignalHandlers() {
     int signal;
     void (*handler)(int);
   } handlers[] = {
-      {SIGINT, RequestStop},  {SIGTERM, RequestStop},   {SIGHUP, EndBySignal},
+      {SIGINT, RequestStop},  {SIGTERM, RequestStop},   {SIGHUP, RequestStop},
       {SIGQUIT, EndBySignal}, {SIGPIPE, EndBySignal},   {SIGXFSZ, EndBySignal},
       {SIGXCPU, EndBySignal}, {SIGALRM, EndBySignal},   {SIGUSR1, EndBySignal},
       {SIGUSR2, EndBySignal}, {SIGVTALRM, EndBySignal}, {SIGPROF, EndBySignal},

@@ -4,6 +4,7 @@
 // the fonts.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,8 +25,8 @@ struct PictureFunctions {
   // Paints a width x height picture through paint and saves it as a PNG file at pngPath.
   bool (*paintedPng)(int width, int height, const std::function<void(CDrawingSurface&)>& paint,
                      const std::string& pngPath, std::string& error);
-  // bandreject edit.
-  int (*runEdit)(const CCommandLine& line);
+  // bandreject edit, as ShowEditWindow.
+  int (*runEdit)(const CCommandLine& line, const std::atomic<bool>& stop, int stopDescriptor);
 };
 
 // The drawing library's functions, loaded on the first call; throws CCommandError when the

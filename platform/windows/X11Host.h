@@ -16,8 +16,13 @@ bool DisplayAvailable();
 // sent before has arrived, and paints what is invalid. False once the display is gone.
 bool SyncAndDispatch();
 // Waits until the connection has something to read, the layer's own work is due, or the time
-// (-1: no limit) has passed.
+// (-1: no limit) has passed. False when the display is gone, or a signal or the stop descriptor
+// broke the wait.
 bool WaitForEvents(int timeoutMilliseconds);
+// A descriptor of the host's that becomes readable when the host is asked to stop (a signal's
+// self-pipe; -1: none). Every wait of the layer ends then: WaitForEvents returns false and a
+// message box that is shown closes unanswered.
+void SetStopDescriptor(int descriptor);
 
 // A top-level window of the given client size and title, hidden; target receives its messages
 // (WM_CLOSE when the user closes it, posted WM_COMMAND from the windows inside).

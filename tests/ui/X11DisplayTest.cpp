@@ -6,20 +6,26 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "bandreject/x11.h"
+#include "platform/drawing/RasterImage.h"
 #include "platform/loader/DynamicLibrary.h"
 #include "platform/windows/X11Host.h"
 #include "res/ResourceIds.h"
 #include "tests/support/HostWindow.h"
 #include "tests/support/PluginApi.h"
 #include "tests/support/linux/UserInput.h"
+#include "ui/ChartWnd.h"
 
 namespace {
 
@@ -48,6 +54,135 @@ TEST(X11Display, BaseUnitsFollowTheServersResolutionAboveNinetySixDotsPerInch) {
   const platform::WindowRect client = platform::GetClientRect(window);
   EXPECT_EQ(client.right, 872);
   EXPECT_EQ(client.bottom, 305);
+  platform::DestroyWindow(window);
+}
+
+// The rows from top to bottom and columns from left to right that hold dark pixels inside the
+// rectangle [left, right) x [top, bottom) of a picture: what the text there measures.
+struct Ink {
+  int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+template <typename Picture>
+Ink InkIn(const Picture& picture, int left, int top, int right, int bottom) {
+  Ink ink;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      if ((picture.Pixel(x, y) & 0xFF) >= 0x80) continue;  // light: not ink
+      ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+             std::max(ink.bottom, y + 1)};
+    }
+  }
+  return ink;
+}
+
+// The run of pixels other than the dialog's face down a column, from the first one.
+int RunDown(const WindowPicture& picture, int x, int y0, int y1, uint32_t face) {
+  int first = -1;
+  for (int y = y0; y < y1; ++y) {
+    if (picture.Pixel(x, y) == face) {
+      if (first >= 0) return y - first;
+    } else if (first < 0) {
+      first = y;
+    }
+  }
+  return first < 0 ? 0 : y1 - first;
+}
+
+TEST(X11Display, EverythingTheSettingsWindowDrawsScalesWithTheResolution) {
+  SetServerResources("Xft.dpi:\t192\n");
+  CHostWindow host(1200, 500);
+  SettingsPtr settings = MakeSettings(1.0, 1000, 400);
+  HWND window = PluginApi::Get().CreateSettingsWindow(host.Handle(), settings.get());
+  ASSERT_NE(window, nullptr);
+  platform::ShowWindow(window, true);
+  for (int i = 0; i < 5; ++i) platform::x11::SyncAndDispatch();
+
+  // The chart at 96 dots per inch, drawn off screen at half the size it has on this screen.
+  const WindowPicture chart = CaptureWindow(platform::GetDlgItem(window, IDC_CHART));
+  ASSERT_GT(chart.width, 0);
+  const int width = chart.width / 2;
+  const int height = chart.height / 2;
+  CGraphContainer graph;
+  CChartWnd reference;
+  reference.AttachGraph(&graph);
+  CRasterImage image(width, height);
+  reference.OnEraseBkgnd(image.Context(), width, height);
+
+  // "dB" at the top left, left of the vertical axis' arrowhead; the x axis' numbers along the
+  // bottom, under its ticks.
+  const Ink decibels = InkIn(image, 3, 2, 24, 20);
+  const Ink decibelsShown = InkIn(chart, 6, 4, 48, 40);
+  ASSERT_GT(decibels.Height(), 4);
+  EXPECT_NEAR(decibelsShown.Height(), 2 * decibels.Height(), 2);
+  const Ink numbers = InkIn(image, CChartWnd::kAxisLeft, height - 19, width - 10, height - 1);
+  const Ink numbersShown =
+      InkIn(chart, 2 * CChartWnd::kAxisLeft, 2 * (height - 19), chart.width - 20, chart.height - 2);
+  ASSERT_GT(numbers.Height(), 4);
+  EXPECT_NEAR(numbersShown.Height(), 2 * numbers.Height(), 2);
+
+  // The sliders' thumbs, 11 pixels long and 18 wide at 96 dots per inch, and the channel, 4 wide.
+  const WindowPicture slider = CaptureWindow(platform::GetDlgItem(window, IDC_DRY_SLIDER));
+  ASSERT_GT(slider.width, 0);
+  // Inside the dotted frame of the focus.
+  const uint32_t face = slider.Pixel(1, 1);
+  EXPECT_EQ(RunDown(slider, 40, 2, slider.height - 2, face), 22) << "the thumb's length";
+  int across = 0;
+  for (int x = 2; x < slider.width - 2; ++x) across += slider.Pixel(x, 2 * 8 + 11) != face;
+  EXPECT_EQ(across, 36) << "the thumb's width, at the top position";
+  int channel = 0;
+  for (int x = 2; x < slider.width - 2; ++x) channel += slider.Pixel(x, slider.height - 20) != face;
+  EXPECT_EQ(channel, 8) << "the channel's width near the bottom";
+  platform::DestroyWindow(window);
+}
+
+volatile std::sig_atomic_t alarmed = 0;
+void OnAlarm(int) { alarmed = 1; }
+
+TEST(X11Display, ASignalOrTheHostsStopEndsAMessageBoxSoThatTheHostCanAct) {
+  CHostWindow host;
+  SettingsPtr settings = MakeSettings(1.0, 1000, 400);
+  HWND window = PluginApi::Get().CreateSettingsWindow(host.Handle(), settings.get());
+  ASSERT_NE(window, nullptr);
+  platform::ShowWindow(window, true);
+  platform::x11::SyncAndDispatch();
+  // Text that is no number, read back when a slider moves: the window shows a message box and
+  // waits inside DispatchWindowEvents until it is answered. Nobody answers it here.
+  const auto showBox = [&] {
+    platform::WriteWindowText(platform::GetDlgItem(window, IDC_CENTER_EDIT),
+                              BANDREJECT_TEXT("abc"));
+    platform::PostToWindow(window, WM_VSCROLL, TB_ENDTRACK,
+                           reinterpret_cast<LPARAM>(platform::GetDlgItem(window, IDC_DRY_SLIDER)));
+    return DispatchWindowEvents();
+  };
+
+  // The host's own handler, as a host installs it, without SA_RESTART or with it.
+  for (const int flags : {0, SA_RESTART}) {
+    struct sigaction action {};
+    action.sa_handler = OnAlarm;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGALRM, &action, nullptr), 0);
+    alarmed = 0;
+    itimerval in = {{0, 0}, {0, 300 * 1000}};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &in, nullptr), 0);
+    EXPECT_EQ(showBox(), 1);
+    EXPECT_EQ(alarmed, 1) << "DispatchWindowEvents returned before the signal";
+  }
+  signal(SIGALRM, SIG_DFL);
+
+  // A host that hands in a stop descriptor: once it is readable, the box closes at once.
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  platform::x11::SetStopDescriptor(stop[0]);
+  ASSERT_EQ(write(stop[1], "", 1), 1);
+  EXPECT_EQ(showBox(), 1);
+  EXPECT_FALSE(platform::x11::WaitForEvents(-1)) << "the stop ends the host's wait too";
+  platform::x11::SetStopDescriptor(-1);
+  close(stop[0]);
+  close(stop[1]);
   platform::DestroyWindow(window);
 }
 

@@ -19,7 +19,9 @@ const char kClosing[] =
     "Example:\n"
     "  bandreject edit --preset notches.ini --section Hum\n";
 
-int RunEdit(const CCommandLine& line, const std::atomic<bool>&) { return Pictures().runEdit(line); }
+int RunEdit(const CCommandLine& line, const std::atomic<bool>& stop) {
+  return Pictures().runEdit(line, stop, -1);
+}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // saves when asked, and asks before closing with changes that are not saved.
 #include "host/cli/commands/EditWindow.h"
 
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -35,8 +36,9 @@ const platform::DialogTemplate kButtonRow = {
 
 class CEditWindow : public platform::IWindowTarget {
  public:
-  CEditWindow(const CPluginLibrary& plugin, const PresetPlace& place, CSettingsRecord record)
-      : plugin_(plugin), place_(place), record_(std::move(record)) {}
+  CEditWindow(const CPluginLibrary& plugin, const PresetPlace& place, CSettingsRecord record,
+              const std::atomic<bool>& stop)
+      : plugin_(plugin), place_(place), record_(std::move(record)), stop_(stop) {}
   virtual ~CEditWindow() {
     if (platform::IsWindow(window_)) platform::DestroyWindow(window_);
     DispatchWindowEvents();
@@ -44,7 +46,7 @@ class CEditWindow : public platform::IWindowTarget {
   CEditWindow(const CEditWindow&) = delete;
   CEditWindow& operator=(const CEditWindow&) = delete;
 
-  // Shows the window and runs it until it is closed.
+  // Shows the window and runs it until it is closed or a stop is asked.
   void Run() {
     window_ = platform::x11::CreateTopLevelWindow(Title(), 1, 1, this);
     if (window_ == nullptr) throw CCommandError("cannot make a window on the X display");
@@ -58,12 +60,16 @@ class CEditWindow : public platform::IWindowTarget {
     platform::x11::PlaceWindow(window_, {0, 0, top.right, top.bottom + row.bottom});
     platform::ShowWindow(settings, true);
     platform::ShowWindow(window_, true);
-    while (!closed_) {
+    while (!closed_ && !stop_.load()) {
       if (DispatchWindowEvents() == 0)
         throw CCommandError(changed_ ? "the X display went away; the changes were not saved"
                                      : "the X display went away");
-      if (!closed_) platform::x11::WaitForEvents(-1);
+      if (!closed_ && !stop_.load()) platform::x11::WaitForEvents(-1);
     }
+    // A signal is no Save.
+    if (!closed_ && changed_)
+      std::fprintf(stderr, "bandreject edit: the changes to %s were not saved\n",
+                   place_.Describe().c_str());
   }
 
  protected:
@@ -124,6 +130,7 @@ class CEditWindow : public platform::IWindowTarget {
   const CPluginLibrary& plugin_;
   const PresetPlace& place_;
   CSettingsRecord record_;
+  const std::atomic<bool>& stop_;
   HWND window_ = nullptr;
   bool changed_ = false;
   bool closed_ = false;
@@ -131,7 +138,7 @@ class CEditWindow : public platform::IWindowTarget {
 
 }  // namespace
 
-int ShowEditWindow(const CCommandLine& line) {
+int ShowEditWindow(const CCommandLine& line, const std::atomic<bool>& stop, int stopDescriptor) {
   if (!line.Operands().empty())
     throw CUsageError("unexpected '" + line.Operands().front() + "': PLACE is given by options");
   const PresetPlace place = ReadPresetPlace(line);
@@ -140,7 +147,8 @@ int ShowEditWindow(const CCommandLine& line) {
   if (!platform::x11::DisplayAvailable())
     throw CCommandError("no X display to show the window on (DISPLAY is not set, or refused)");
   const auto plugin = CPluginLibrary::Load(line.Value("plugin").value_or(""));
-  CEditWindow window(*plugin, place, LoadPresetRecord(*plugin, place));
+  CEditWindow window(*plugin, place, LoadPresetRecord(*plugin, place), stop);
+  platform::x11::SetStopDescriptor(stopDescriptor);
   window.Run();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/drawing/BufferedPicture.h"
 
+#include <cmath>
+
 #include "CairoSurface.h"
 #include "platform/drawing/CairoRasterImage.h"
 
@@ -19,7 +21,15 @@ CBufferedPicture::~CBufferedPicture() = default;
 void CBufferedPicture::Show(PlatformDrawContext target, int width, int height, int left, int top,
                             const DrawFunction& draw) {
   picture_.reset();
-  picture_.reset(new Picture(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)));
+  // A target that stands for more pixels than it is drawn in (a window on a finer screen) gets
+  // a picture of as many: the drawing is scaled, not the pixels.
+  double scaleX = 1.0;
+  double scaleY = 1.0;
+  cairo_surface_get_device_scale(target->storage_->surface, &scaleX, &scaleY);
+  picture_.reset(new Picture(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(width * scaleX)),
+                                 static_cast<int>(std::ceil(height * scaleY)))));
+  cairo_surface_set_device_scale(picture_->surface, scaleX, scaleY);
   {
     CCairoSurface surface(picture_->surface);
     // What the drawing leaves out stays white, as on a freshly erased window.

@@ -1,6 +1,9 @@
 // The X11 window layer's connection to the display: opened once, on first use, from DISPLAY,
 // with the atoms the layer uses and the dialog font's base units for the server's resolution.
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -74,9 +77,12 @@ bool Connect(Display& display) {
   atoms.netWmWindowTypeDialog = Intern(connection, "_NET_WM_WINDOW_TYPE_DIALOG");
   atoms.netWmState = Intern(connection, "_NET_WM_STATE");
   atoms.netWmStateModal = Intern(connection, "_NET_WM_STATE_MODAL");
+  atoms.netWmPid = Intern(connection, "_NET_WM_PID");
+  atoms.wmState = Intern(connection, "WM_STATE");
   display.keySymbols = xcb_key_symbols_alloc(connection);
   // The base units of the Windows build at 96 dots per inch, scaled up for a finer screen.
   const double scale = std::max(1.0, ServerResolution(connection, display.screen->root) / 96.0);
+  display.scale = scale;
   display.baseUnitX = static_cast<int>(std::lround(7 * scale));
   display.baseUnitY = static_cast<int>(std::lround(13 * scale));
   return true;
@@ -109,6 +115,49 @@ void WriteTitleProperty(Display& display, xcb_window_t window, const std::string
   xcb_change_property(display.connection, XCB_PROP_MODE_REPLACE, window, display.atoms.netWmName,
                       display.atoms.utf8String, 8, static_cast<uint32_t>(title.size()),
                       title.data());
+}
+
+void WriteTopLevelProperties(Display& display, xcb_window_t window) {
+  xcb_connection_t* connection = display.connection;
+  // The instance and the class, each ended by a null character.
+  static const char kClass[] = "bandreject\0Bandreject";
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
+                      8, sizeof kClass, kClass);
+  const uint32_t pid = static_cast<uint32_t>(getpid());
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, display.atoms.netWmPid,
+                      XCB_ATOM_CARDINAL, 32, 1, &pid);
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) == 0)
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLIENT_MACHINE,
+                        XCB_ATOM_STRING, 8, static_cast<uint32_t>(std::strlen(host)), host);
+  // WM_HINTS: flags (InputHint), input, and the unused rest of the structure.
+  const uint32_t hints[9] = {1, 1, 0, 0, 0, 0, 0, 0, 0};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS,
+                      XCB_ATOM_WM_HINTS, 32, 9, hints);
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, display.atoms.wmProtocols,
+                      XCB_ATOM_ATOM, 32, 1, &display.atoms.wmDeleteWindow);
+}
+
+void WriteFixedSize(Display& display, xcb_window_t window, int width, int height, bool positioned) {
+  // WM_SIZE_HINTS: flags, then x, y, width, height (obsolete), the smallest size, the largest,
+  // the increments, the aspects, the base size and the gravity.
+  constexpr uint32_t kProgramPosition = 4;  // PPosition
+  constexpr uint32_t kMinimumSize = 16;     // PMinSize
+  constexpr uint32_t kMaximumSize = 32;     // PMaxSize
+  constexpr uint32_t kGravity = 512;        // PWinGravity
+  constexpr uint32_t kStaticGravity = 10;   // the window itself, not its frame, stands there
+  uint32_t hints[18] = {};
+  hints[0] = kMinimumSize | kMaximumSize | (positioned ? kProgramPosition | kGravity : 0);
+  hints[5] = hints[7] = static_cast<uint32_t>(width);
+  hints[6] = hints[8] = static_cast<uint32_t>(height);
+  hints[17] = positioned ? kStaticGravity : 0;
+  xcb_change_property(display.connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                      XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+}
+
+int ScaledPixels(int pixels) {
+  Display* display = OpenDisplay();
+  return display != nullptr ? static_cast<int>(std::lround(pixels * display->scale)) : pixels;
 }
 
 int ScaleRoundedDialog(int value, bool horizontal) {

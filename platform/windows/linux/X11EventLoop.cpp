@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -13,6 +14,8 @@
 
 namespace platform::x11 {
 namespace {
+
+int stopDescriptor = -1;
 
 void HandleEvent(Display& display, xcb_generic_event_t* event) {
   WindowSystem& system = System();
@@ -176,11 +179,14 @@ bool Dispatch(Display& display) {
   return xcb_connection_has_error(display.connection) == 0;
 }
 
-void Wait(Display& display, int timeoutMilliseconds) {
+bool Wait(Display& display, int timeoutMilliseconds) {
   const int due = TimerDue();
   if (due >= 0 && (timeoutMilliseconds < 0 || due < timeoutMilliseconds)) timeoutMilliseconds = due;
-  pollfd descriptor = {xcb_get_file_descriptor(display.connection), POLLIN, 0};
-  poll(&descriptor, 1, timeoutMilliseconds);
+  // A negative descriptor is left out by poll.
+  pollfd descriptors[] = {{xcb_get_file_descriptor(display.connection), POLLIN, 0},
+                          {stopDescriptor, POLLIN, 0}};
+  if (poll(descriptors, 2, timeoutMilliseconds) < 0) return errno != EINTR;
+  return (descriptors[1].revents & (POLLIN | POLLHUP | POLLERR)) == 0;
 }
 
 int ConnectionDescriptor() {
@@ -210,8 +216,9 @@ bool WaitForEvents(int timeoutMilliseconds) {
   Display* display = OpenDisplay();
   if (display == nullptr) return false;
   if (!System().posted.empty()) return true;
-  Wait(*display, timeoutMilliseconds);
-  return xcb_connection_has_error(display->connection) == 0;
+  return Wait(*display, timeoutMilliseconds) && xcb_connection_has_error(display->connection) == 0;
 }
+
+void SetStopDescriptor(int descriptor) { stopDescriptor = descriptor; }
 
 }  // namespace platform::x11

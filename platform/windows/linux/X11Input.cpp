@@ -2,6 +2,7 @@
 // controls), the pointer to the window under it, and the X selections, which the edits copy to
 // and paste from.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "X11Layer.h"
@@ -97,7 +98,10 @@ void OnPointer(Display& display, xcb_window_t xid, UINT message, int x, int y, u
   if (message == WM_LBUTTONDOWN && Find(System().focus) != nullptr &&
       window->kind != WindowKind::kTrackbar && window->kind != WindowKind::kEdit)
     FocusOnScreen(display, *Find(System().focus));
-  SendToWindow(HandleOf(xid), message, keys, PointParam(x, y));
+  const double scale = PixelScale(*window);
+  SendToWindow(
+      HandleOf(xid), message, keys,
+      PointParam(static_cast<int>(std::floor(x / scale)), static_cast<int>(std::floor(y / scale))));
 }
 
 void AnswerSelectionRequest(Display& display, const xcb_selection_request_event_t& request) {

@@ -98,6 +98,8 @@ struct Atoms {
   xcb_atom_t netWmWindowTypeDialog;
   xcb_atom_t netWmState;
   xcb_atom_t netWmStateModal;
+  xcb_atom_t netWmPid;
+  xcb_atom_t wmState;  // set by the window manager on the top-level windows it manages
 };
 
 struct Display {
@@ -109,6 +111,8 @@ struct Display {
   // The dialog font's base units in pixels, for the server's resolution.
   int baseUnitX = 7;
   int baseUnitY = 13;
+  // Pixels on screen for one pixel at 96 dots per inch, 1 or more.
+  double scale = 1.0;
 };
 
 struct PostedMessage {
@@ -137,6 +141,15 @@ struct WindowSystem {
 Display* OpenDisplay();
 // The window manager's title of a top-level window.
 void WriteTitleProperty(Display& display, xcb_window_t window, const std::string& title);
+// What window managers read of a top-level window of ours: its class, process and host, that it
+// takes the keyboard focus, and the protocols it follows (WM_DELETE_WINDOW).
+void WriteTopLevelProperties(Display& display, xcb_window_t window);
+// A top-level window's size as fixed (the smallest and largest the same); positioned: the
+// window stands where it was made, as a message box over its owner does, rather than where the
+// manager would place it.
+void WriteFixedSize(Display& display, xcb_window_t window, int width, int height, bool positioned);
+// Pixels at 96 dots per inch to pixels on the server's screen.
+int ScaledPixels(int pixels);
 // Dialog units to pixels with the dialog font's base units, rounded as the platform rounds.
 int ScaleRoundedDialog(int value, bool horizontal);
 
@@ -149,6 +162,10 @@ bool Shown(const Window& window);
 // window of another client that is gone.
 Window* NewWindow(Display& display, HWND parent, const WindowText& className,
                   const WindowText& text, int id, uint32_t style, const WindowRect& rect);
+// Windows of our own class (the chart) draw, measure and take the pointer in pixels at 96 dots
+// per inch, as a program unaware of the resolution does; the layer scales them to the screen.
+// Screen pixels for one of the window's, 1 for every other window.
+double PixelScale(const Window& window);
 // Marks the window and all of ours inside it for painting with erasing.
 void InvalidateTree(Window& window);
 // Gives the X keyboard focus to a shown window of ours, so that the keys reach it.
@@ -184,8 +201,9 @@ void StopRepeat();
 // Handles what has arrived, the posted messages and the timer, and paints, until nothing is
 // left. False once the display is gone.
 bool Dispatch(Display& display);
-// Waits for the connection or the timer, at most timeoutMilliseconds (-1: no limit).
-void Wait(Display& display, int timeoutMilliseconds);
+// Waits for the connection or the timer, at most timeoutMilliseconds (-1: no limit). False when
+// a signal broke the wait or the host's stop descriptor became readable: the host asks to stop.
+bool Wait(Display& display, int timeoutMilliseconds);
 // The connection's file descriptor, for a host's poll loop; -1 without a display.
 int ConnectionDescriptor();
 // Handles everything that has arrived (input, exposure, posted messages) and paints what is

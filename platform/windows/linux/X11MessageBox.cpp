@@ -76,9 +76,27 @@ BoxLayout LayOutBox(Display& display, const std::string& text, std::size_t butto
   return layout;
 }
 
-// The top-level window of another client that holds the window: a message box's owner.
-xcb_window_t TopLevelOf(Display& display, xcb_window_t window) {
+bool ManagedByWindowManager(Display& display, xcb_window_t window) {
+  xcb_get_property_reply_t* state = xcb_get_property_reply(
+      display.connection,
+      xcb_get_property(display.connection, 0, window, display.atoms.wmState, XCB_ATOM_ANY, 0, 0),
+      nullptr);
+  const bool managed = state != nullptr && state->type != XCB_ATOM_NONE;
+  std::free(state);
+  return managed;
+}
+
+// The top-level window that holds the owner, as the window manager sees top-level windows: the
+// topmost of ours, or, for a window of ours inside another client's, the first window above it
+// that the manager manages (WM_STATE), not the frame the manager put around it; without a
+// manager, the window just below the root.
+xcb_window_t TopLevelOf(Display& display, HWND owner) {
+  const Window* own = Find(owner);
+  while (own != nullptr && own->parentIsOurs) own = Find(own->parent);
+  if (own != nullptr && own->parent == nullptr) return own->xid;
+  xcb_window_t window = own != nullptr ? WindowOf(own->parent) : WindowOf(owner);
   for (;;) {
+    if (ManagedByWindowManager(display, window)) return window;
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(
         display.connection, xcb_query_tree(display.connection, window), nullptr);
     if (tree == nullptr) return XCB_WINDOW_NONE;
@@ -87,6 +105,26 @@ xcb_window_t TopLevelOf(Display& display, xcb_window_t window) {
     if (parent == display.screen->root || parent == XCB_WINDOW_NONE) return window;
     window = parent;
   }
+}
+
+// Where the box stands centred on the window, in the root's coordinates.
+WindowRect CentredOn(Display& display, xcb_window_t window, int width, int height) {
+  int left = 0;
+  int top = 0;
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(
+      display.connection, xcb_get_geometry(display.connection, window), nullptr);
+  xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+      display.connection,
+      xcb_translate_coordinates(display.connection, window, display.screen->root, 0, 0), nullptr);
+  if (geometry != nullptr && origin != nullptr) {
+    left = origin->dst_x + (geometry->width - width) / 2;
+    top = origin->dst_y + (geometry->height - height) / 2;
+  }
+  std::free(geometry);
+  std::free(origin);
+  left = std::max(0, left);
+  top = std::max(0, top);
+  return {left, top, left + width, top + height};
 }
 
 // The exclamation icon: a yellow warning triangle with a black mark.
@@ -187,32 +225,21 @@ int ShowMessageBox(HWND owner, const WindowText& text, UINT flags) {
   x11::WindowSystem& system = System();
   const std::vector<x11::BoxButton> buttons = x11::ButtonsOf(flags);
   const x11::BoxLayout layout = x11::LayOutBox(*display, x11::Utf8Of(text), buttons.size());
-  // Centred over the owner's top-level window.
-  int left = 0;
-  int top = 0;
-  xcb_window_t topLevel = XCB_WINDOW_NONE;
-  if (owner != nullptr) {
-    topLevel = x11::TopLevelOf(*display, WindowOf(owner));
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(
-        display->connection, xcb_get_geometry(display->connection, topLevel), nullptr);
-    if (geometry != nullptr) {
-      left = geometry->x + (geometry->width - layout.width) / 2;
-      top = geometry->y + (geometry->height - layout.height) / 2;
-      std::free(geometry);
-    }
-  }
-  Window* box =
-      x11::NewWindow(*display, nullptr, x11::kDialogClass, text, 0, 0,
-                     {std::max(0, left), std::max(0, top), std::max(0, left) + layout.width,
-                      std::max(0, top) + layout.height});
+  // Centred over the owner's top-level window, and held over it by the window manager.
+  const xcb_window_t topLevel =
+      owner != nullptr ? x11::TopLevelOf(*display, owner) : xcb_window_t{XCB_WINDOW_NONE};
+  const WindowRect place = topLevel != XCB_WINDOW_NONE
+                               ? x11::CentredOn(*display, topLevel, layout.width, layout.height)
+                               : WindowRect{0, 0, layout.width, layout.height};
+  Window* box = x11::NewWindow(*display, nullptr, x11::kDialogClass, text, 0, 0, place);
   if (box == nullptr) return 0;
   box->kind = WindowKind::kMessageBox;
   box->style = flags;  // the icon it shows
   const HWND handle = HandleOf(box->xid);
   xcb_connection_t* connection = display->connection;
   x11::WriteTitleProperty(*display, box->xid, x11::kCaption);
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, box->xid, display->atoms.wmProtocols,
-                      XCB_ATOM_ATOM, 32, 1, &display->atoms.wmDeleteWindow);
+  x11::WriteTopLevelProperties(*display, box->xid);
+  x11::WriteFixedSize(*display, box->xid, layout.width, layout.height, topLevel != XCB_WINDOW_NONE);
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, box->xid, display->atoms.netWmWindowType,
                       XCB_ATOM_ATOM, 32, 1, &display->atoms.netWmWindowTypeDialog);
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, box->xid, display->atoms.netWmState,
@@ -236,10 +263,11 @@ int ShowMessageBox(HWND owner, const WindowText& text, UINT flags) {
     if (!x11::Dispatch(*display)) break;
     Window* shown = Find(handle);
     if (shown == nullptr || shown->result != 0) break;
-    x11::Wait(*display, -1);
+    // A signal or the host's stop ends the box unanswered, so that the host can act on it.
+    if (!x11::Wait(*display, -1)) break;
   }
   Window* shown = Find(handle);
-  // A box that went without an answer (its display gone) counts as cancelled.
+  // A box that went without an answer (its display gone, a stop) counts as cancelled.
   const int result = shown != nullptr && shown->result != 0 ? shown->result : buttons.back().id;
   system.modalBox = previousBox;
   DestroyWindow(handle);

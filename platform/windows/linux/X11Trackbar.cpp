@@ -10,19 +10,17 @@
 namespace platform::x11 {
 namespace {
 
-// The trackbar's layout along its height: the channel keeps 8 pixels clear at each end, and the
-// thumb, 11 pixels long and 18 wide, travels with its center over the channel less half a thumb.
-constexpr int kChannelInset = 8;
+// The trackbar's layout along its height, in pixels at 96 dots per inch: the channel keeps 8
+// pixels clear at each end, and the thumb, 11 pixels long and 18 wide, travels with its center
+// over the channel less half a thumb. On a finer screen each is as much larger.
+struct TrackbarLayout {
+  int channelInset, channelLeft, channelWidth, thumbLength, thumbLeft, thumbWidth;
+};
 
-constexpr int kChannelLeft = 10;
-
-constexpr int kChannelWidth = 4;
-
-constexpr int kThumbLength = 11;
-
-constexpr int kThumbLeft = 5;
-
-constexpr int kThumbWidth = 18;
+TrackbarLayout Layout() {
+  return {ScaledPixels(8),  ScaledPixels(10), ScaledPixels(4),
+          ScaledPixels(11), ScaledPixels(5),  ScaledPixels(18)};
+}
 
 // A held press on the channel pages again after half a second, then ten times a second.
 constexpr int kFirstRepeat = 500;
@@ -34,8 +32,10 @@ struct Travel {
 };
 
 Travel TravelOf(const Window& trackbar) {
-  const int top = kChannelInset + kThumbLength / 2;
-  return {top, std::max(top, ClientHeight(trackbar) - kChannelInset - 1 - kThumbLength / 2)};
+  const TrackbarLayout layout = Layout();
+  const int top = layout.channelInset + layout.thumbLength / 2;
+  return {top,
+          std::max(top, ClientHeight(trackbar) - layout.channelInset - 1 - layout.thumbLength / 2)};
 }
 
 int ThumbCenter(const Window& trackbar) {
@@ -64,20 +64,23 @@ int PageSize(const Window& trackbar) {
 }  // namespace
 
 void PaintTrackbar(cairo_t* cr, const Window& trackbar) {
+  const TrackbarLayout layout = Layout();
   const int width = ClientWidth(trackbar);
   const int height = ClientHeight(trackbar);
   Fill(cr, 0, 0, width, height, kFace);
-  Fill(cr, kChannelLeft, kChannelInset, kChannelLeft + kChannelWidth, height - kChannelInset,
+  const int channelRight = layout.channelLeft + layout.channelWidth;
+  Fill(cr, layout.channelLeft, layout.channelInset, channelRight, height - layout.channelInset,
        kWhite);
-  Frame(cr, kChannelLeft, kChannelInset, kChannelLeft + kChannelWidth, height - kChannelInset,
+  Frame(cr, layout.channelLeft, layout.channelInset, channelRight, height - layout.channelInset,
         kEdge);
-  const int top = ThumbCenter(trackbar) - kThumbLength / 2;
-  const int bottom = top + kThumbLength;
-  const int right = kThumbLeft + kThumbWidth;
-  Fill(cr, kThumbLeft, top, right, bottom, trackbar.dragging ? kThumbPressed : kWhite);
-  Frame(cr, kThumbLeft, top, right, bottom, kEdge);
+  const int top = ThumbCenter(trackbar) - layout.thumbLength / 2;
+  const int bottom = top + layout.thumbLength;
+  const int left = layout.thumbLeft;
+  const int right = left + layout.thumbWidth;
+  Fill(cr, left, top, right, bottom, trackbar.dragging ? kThumbPressed : kWhite);
+  Frame(cr, left, top, right, bottom, kEdge);
   // Rounded corners.
-  for (int x : {kThumbLeft, right - 1})
+  for (int x : {left, right - 1})
     for (int y : {top, bottom - 1}) Fill(cr, x, y, x + 1, y + 1, kFace);
   if (HasFocus(trackbar)) FocusDots(cr, 0, 0, width, height);
 }
@@ -122,7 +125,7 @@ void TrackbarPointer(Window& trackbar, UINT message, int, int y) {
   if (message == WM_LBUTTONDOWN) {
     SetFocus(handle);
     const int center = ThumbCenter(trackbar);
-    if (std::abs(y - center) <= kThumbLength / 2) {
+    if (std::abs(y - center) <= Layout().thumbLength / 2) {
       trackbar.dragging = true;
       trackbar.dragOffset = y - center;
       SetCapture(handle);
@@ -172,7 +175,8 @@ void TrackbarPage(Window& trackbar) {
   const int pointer = trackbar.dragOffset;
   const int center = ThumbCenter(trackbar);
   const bool up = trackbar.pagingUp;
-  if (up ? pointer >= center - kThumbLength / 2 : pointer <= center + kThumbLength / 2) return;
+  const int half = Layout().thumbLength / 2;
+  if (up ? pointer >= center - half : pointer <= center + half) return;
   const int page = PageSize(trackbar);
   SendToWindow(HandleOf(trackbar.xid), TBM_SETPOS, 1, trackbar.position + (up ? -page : page));
   Scroll(trackbar, up ? TB_PAGEUP : TB_PAGEDOWN);

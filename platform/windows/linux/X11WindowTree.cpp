@@ -95,6 +95,12 @@ Window* NewWindow(Display& display, HWND parent, const WindowText& className,
   return made;
 }
 
+double PixelScale(const Window& window) {
+  if (window.kind != WindowKind::kChild) return 1.0;
+  Display* display = OpenDisplay();
+  return display != nullptr ? display->scale : 1.0;
+}
+
 void InvalidateTree(Window& window) {
   window.invalid = window.erase = true;
   for (HWND child : window.children)
@@ -155,11 +161,13 @@ void Scroll(Window& trackbar, UINT code) {
 void Paint(Window& window) {
   window.invalid = false;
   window.exposed = false;
-  const WindowRect client = GetClientRect(HandleOf(window.xid));
-  const int width = std::max(client.right, 1);
-  const int height = std::max(client.bottom, 1);
+  const int width = std::max(window.rect.right - window.rect.left, 1);
+  const int height = std::max(window.rect.bottom - window.rect.top, 1);
   if (!window.pixels || window.pixels->Width() != width || window.pixels->Height() != height) {
     window.pixels = std::make_unique<CRasterImage>(width, height);
+    // What the window draws in its own pixels lands scaled on the screen's.
+    const double scale = PixelScale(window);
+    cairo_surface_set_device_scale(window.pixels->Native().surface, scale, scale);
     window.erase = true;
   }
   Display* display = OpenDisplay();
@@ -194,6 +202,11 @@ void Present(Window& window) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_surface_t* picture = window.pixels->Native().surface;
   cairo_surface_flush(picture);
+  // Pixel for pixel, whatever scale the window draws at.
+  double scaleX = 1.0;
+  double scaleY = 1.0;
+  cairo_surface_get_device_scale(picture, &scaleX, &scaleY);
+  cairo_scale(cr, scaleX, scaleY);
   cairo_set_source_surface(cr, picture, 0, 0);
   cairo_paint(cr);
   cairo_destroy(cr);

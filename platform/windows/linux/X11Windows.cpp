@@ -5,6 +5,7 @@
 // focus, mouse capture as a pointer grab, and modal message boxes. A shared library, so that
 // the plug-in and its host see the same windows.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "X11Layer.h"
@@ -21,9 +22,8 @@ HWND CreateTopLevelWindow(const WindowText& title, int width, int height, IWindo
   window->kind = WindowKind::kDialog;  // painted as a dialog's face
   window->target = target;
   WriteTitleProperty(*display, window->xid, Utf8Of(title));
-  xcb_change_property(display->connection, XCB_PROP_MODE_REPLACE, window->xid,
-                      display->atoms.wmProtocols, XCB_ATOM_ATOM, 32, 1,
-                      &display->atoms.wmDeleteWindow);
+  WriteTopLevelProperties(*display, window->xid);
+  WriteFixedSize(*display, window->xid, width, height, false);
   return HandleOf(window->xid);
 }
 
@@ -36,6 +36,8 @@ void PlaceWindow(HWND handle, const WindowRect& rect) {
   const int width = std::max(1, rect.right - rect.left);
   const int height = std::max(1, rect.bottom - rect.top);
   window->rect = {rect.left, rect.top, rect.left + width, rect.top + height};
+  // A top-level window keeps the size its host gives it: what it holds is laid out for that.
+  if (window->parent == nullptr) WriteFixedSize(*display, window->xid, width, height, false);
   const uint32_t values[] = {static_cast<uint32_t>(rect.left), static_cast<uint32_t>(rect.top),
                              static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
   xcb_configure_window(display->connection, window->xid,
@@ -211,7 +213,9 @@ void WriteWindowText(HWND window, const WindowText& text) {
 WindowRect GetClientRect(HWND window) {
   Window* own = Find(window);
   if (own == nullptr) return {};
-  return {0, 0, own->rect.right - own->rect.left, own->rect.bottom - own->rect.top};
+  const double scale = x11::PixelScale(*own);
+  return {0, 0, static_cast<int>(std::lround((own->rect.right - own->rect.left) / scale)),
+          static_cast<int>(std::lround((own->rect.bottom - own->rect.top) / scale))};
 }
 
 WindowRect MapDialogRect(HWND, const WindowRect& rect) {

@@ -3,8 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 # hosts call beyond them (X11Host.h) and the C functions of bandreject/x11.h: the layer's inside
 # and the libraries linked into it stay inside.
 set(c_functions WindowEventsDescriptor DispatchWindowEvents WindowEventsTimeout)
-set(host_functions DisplayAvailable SyncAndDispatch WaitForEvents CreateTopLevelWindow PlaceWindow
-                   SetTitle BaseUnitX BaseUnitY)
+set(host_functions DisplayAvailable SyncAndDispatch WaitForEvents SetStopDescriptor
+                   CreateTopLevelWindow PlaceWindow SetTitle BaseUnitX BaseUnitY)
 execute_process(COMMAND ${LISTER} -D --defined-only --demangle --format=posix ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
