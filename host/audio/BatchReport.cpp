@@ -44,13 +44,13 @@ std::string Number(double value, const char* format) {
   return text;
 }
 
-// The notches as the options write them, "F:W", separated by spaces.
+// The notches as the options write them, "F:W" or "F:W@C", separated by spaces.
 std::string NotchesText(const std::vector<Notch>& notches) {
   std::string text;
   for (const Notch& notch : notches) {
     if (!text.empty()) text += ' ';
-    text += Number(static_cast<double>(notch.center), "%g") + ":" +
-            Number(static_cast<double>(notch.width), "%g");
+    text += Number(notch.center, "%.10g") + ":" + Number(notch.width, "%.10g") +
+            notch.channels.Suffix();
   }
   return text;
 }
@@ -104,6 +104,7 @@ std::vector<Field> FieldsOf(const ReportRow& row) {
   number("channels", std::to_string(outcome.channels));
   number("seconds", Number(row.seconds, "%.4f"));
   fields.push_back({"notches", row.outcome ? NotchesText(outcome.notches) : "", true});
+  fields.push_back({"cancelled", outcome.cancelled, true});
   // An infinite sample has no number in JSON: the peak is left empty.
   const auto peak = [&](const char* name, float value) {
     number(name, std::isfinite(value) ? Number(value, "%.6g") : "");
@@ -117,8 +118,8 @@ std::vector<Field> FieldsOf(const ReportRow& row) {
 }  // namespace
 
 const char* CBatchReport::CsvHeader() {
-  return "input,output,status,reason,frames,sample_rate,channels,seconds,notches,peak_before,"
-         "peak_after,clipped_samples\n";
+  return "input,output,status,reason,frames,sample_rate,channels,seconds,notches,cancelled,"
+         "peak_before,peak_after,clipped_samples\n";
 }
 
 std::string CBatchReport::Line(const ReportRow& row, Format format) {

@@ -415,6 +415,8 @@ struct RunCounts {
   int64_t frames = 0;     // written
   float peakBefore = 0.0f;
   float peakAfter = 0.0f;
+  std::vector<Notch> notches;  // of the bank the file went through
+  std::string cancelled;       // what cancelling the hum did, when it was asked for
 };
 
 // Streams the file through its bank, reading and writing as it goes.
@@ -445,7 +447,8 @@ RunCounts Filter(const CNotchBankMaker& banks, CSoundReader& reader, CSoundWrite
   }
   written.Finish();
   if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
-  return {input.NonFiniteSamples(), written.Frames(), input.Peak(), written.Peak()};
+  return {input.NonFiniteSamples(), written.Frames(), input.Peak(),
+          written.Peak(),           bank->Notches(),  ""};
 }
 
 // Reads the whole file, subtracts its hum, and writes it through the bank's notches, if it has
@@ -468,8 +471,8 @@ RunCounts CancelThenFilter(const CNotchBankMaker& banks, CSoundReader& reader, C
   }
   CProgressSlot slot(progress, reader, FileNameOf(reader.Name()));
   CRecording recording = ReadRecording(reader, stop);
-  progress.Message("bandreject: " + reader.Name() + ": " +
-                   CancelHum(banks.Plan(), recording, rate));
+  const std::string cancelled = CancelHum(banks.Plan(), recording, rate);
+  progress.Message("bandreject: " + reader.Name() + ": " + cancelled);
   if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
   COutputStream written(writer, channels, slot, io);
   if (bank) {
@@ -490,7 +493,12 @@ RunCounts CancelThenFilter(const CNotchBankMaker& banks, CSoundReader& reader, C
   }
   written.Finish();
   if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
-  return {recording.nonFinite, written.Frames(), recording.peak, written.Peak()};
+  return {recording.nonFinite,
+          written.Frames(),
+          recording.peak,
+          written.Peak(),
+          bank ? bank->Notches() : std::vector<Notch>{},
+          cancelled};
 }
 
 }  // namespace
@@ -540,13 +548,8 @@ FileOutcome ProcessFile(const CNotchBankMaker& banks, const FileTask& task, File
     progress.Message(warning + std::to_string(clipped) + " samples clipped to full scale in " +
                      outputName + "; lower the gain (--gain-db) or write --float");
   }
-  return {counts.frames,
-          reader.SampleRate(),
-          channels,
-          banks.NotchesFor(reader.SampleRate()),
-          counts.peakBefore,
-          counts.peakAfter,
-          writer.ClippedSamples()};
+  return {counts.frames,    reader.SampleRate(), channels,         counts.notches,
+          counts.cancelled, counts.peakBefore,   counts.peakAfter, writer.ClippedSamples()};
 }
 
 }  // namespace cli

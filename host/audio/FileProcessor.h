@@ -48,6 +48,7 @@ struct FileOutcome {
   int sampleRate = 0;
   int channels = 0;
   std::vector<Notch> notches;  // the bank it went through, in order
+  std::string cancelled;       // with --cancel, what was subtracted (as said on standard error)
   float peakBefore = 0;        // the largest magnitude of a sample read, full scale 1
   float peakAfter = 0;         // of a sample filtered, before any clipping to full scale
   int64_t clipped = 0;         // samples clipped to full scale in the output

@@ -84,8 +84,8 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
 }
 
 const std::vector<std::string> kHeader = {
-    "input",    "output",  "status",  "reason",      "frames",     "sample_rate",
-    "channels", "seconds", "notches", "peak_before", "peak_after", "clipped_samples"};
+    "input",   "output",  "status",    "reason",      "frames",     "sample_rate",    "channels",
+    "seconds", "notches", "cancelled", "peak_before", "peak_after", "clipped_samples"};
 
 // The report's rows by field name, its header checked to be the one, first and only once.
 std::vector<std::map<std::string, std::string>> ReadCsvReport(const std::string& path) {
@@ -481,13 +481,28 @@ TEST(Batch, ReportRowsTellWhatWasDoneToEachInput) {
                     "\"sample_rate\":8000,\"channels\":2,\"seconds\":"),
           std::string::npos)
           << text;
-      EXPECT_NE(text.find("\"notches\":\"1000:20 2500:5\",\"peak_before\":"), std::string::npos);
+      EXPECT_NE(text.find("\"notches\":\"1000:20 2500:5\",\"cancelled\":null,\"peak_before\":"),
+                std::string::npos);
       EXPECT_NE(text.find("{\"input\":\"skip.wav\",\"output\":\"out/skip.wav\",\"status\":"
                           "\"skipped\",\"reason\":\"the output exists\",\"frames\":null,"),
                 std::string::npos)
           << text;
     }
   }
+  // With --cancel: what was subtracted, as said on standard error, and the bank's notches, here
+  // one for the first channel only.
+  const RunResult cancel = RunShell(
+      "bandreject process -q --hum 50 --cancel --notch 1000:20@1 --out-dir cancelled "
+      "--report cancelled.csv 'loud, \"x\".wav'",
+      folder);
+  ASSERT_EQ(cancel.status, 0) << cancel.err;
+  const auto cancelRows = ReadCsvReport(folder.Path("cancelled.csv"));
+  ASSERT_EQ(cancelRows.size(), 1u);
+  EXPECT_EQ(cancelRows[0].at("notches"), "1000:20@1");
+  ASSERT_FALSE(cancelRows[0].at("cancelled").empty());
+  EXPECT_NE(cancel.err.find(": " + cancelRows[0].at("cancelled") + "\n"), std::string::npos)
+      << cancel.err;
+
   const RunResult wrongName =
       RunShell("bandreject process -q --out-dir out2 --report report.txt a.wav", folder);
   EXPECT_EQ(wrongName.status, 2);

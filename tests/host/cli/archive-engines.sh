@@ -96,8 +96,12 @@ check_against_one_machine() {
   done
   [ "$(head -n 1 clean.csv)" = "$(head -n 1 one.csv)" ] || fail "$what: the report's header"
   [ "$(grep -c '^input,' clean.csv)" = 1 ] || fail "$what: the header is not there once"
-  rows() { tail -n +2 "$1" | sed -E "s#^(\"?archive/[^,]*,\"?)$2/#\\1DIR/#" |
-    awk -F, -v OFS=, '{ $(NF - 4) = "T"; print }' | sort; }
+  # The rows with the folder's name and the time taken left out (no name here holds a comma).
+  rows() {
+    awk -F, -v OFS=, -v folder="$2/" '
+      NR == 1 { for (i = 1; i <= NF; i++) if ($i == "seconds") seconds = i; next }
+      { $seconds = "T"; sub("^" folder, "DIR/", $2); print }' "$1" | sort
+  }
   diff <(rows one.csv one) <(rows clean.csv clean) >/dev/null ||
     fail "$what: the report's rows are not those of one machine"
   [ "$(tail -n +2 clean.csv | wc -l)" = 300 ] || fail "$what: not 300 rows"
