@@ -2,6 +2,7 @@
 // not over files the user may not write, and past the leftovers of runs that have gone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -151,16 +152,29 @@ TEST_F(OutputPath, LeftoversOfRunsThatHaveGoneAreRemovedAndALiveRunsKept) {
   const std::string live = ".out.wav." + std::to_string(getpid()) + "-7.tmp";
   const std::string stale = ".out.wav." + std::to_string(gone) + "-3.tmp";
   const std::string stalePreset = ".p.xml." + std::to_string(gone) + "-0.tmp";
-  for (const std::string& name : {live, stale, stalePreset, std::string(".out.wav.x-1.tmp"),
+  // Names of ours by the process's number alone, and a file another process holds locked.
+  const std::vector<std::string> notOurs = {".out.wav.x-1.tmp",
+                                            ".out.wav." + std::to_string(gone) + "-.tmp",
+                                            ".out.wav." + std::to_string(gone) + "-1-2.tmp"};
+  const std::string locked = ".out.wav." + std::to_string(gone) + "-4.tmp";
+  for (const std::string& name : {live, stale, stalePreset, locked,
                                   std::string(".other.wav." + std::to_string(gone) + "-1.tmp")}) {
     WriteText(folder.Path(name), "partial");
   }
+  for (const std::string& name : notOurs) WriteText(folder.Path(name), "partial");
+  const int lock = open(folder.Path(locked).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
   const RunResult run = Process("out.wav");
+  close(lock);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> left = folder.List();
   EXPECT_EQ(std::count(left.begin(), left.end(), stale), 0);
   EXPECT_EQ(std::count(left.begin(), left.end(), live), 1);
-  EXPECT_EQ(std::count(left.begin(), left.end(), ".out.wav.x-1.tmp"), 1);  // not a name of ours
+  EXPECT_EQ(std::count(left.begin(), left.end(), locked), 1);
+  for (const std::string& name : notOurs) {
+    EXPECT_EQ(std::count(left.begin(), left.end(), name), 1) << name;
+  }
   EXPECT_EQ(std::count(left.begin(), left.end(), ".other.wav." + std::to_string(gone) + "-1.tmp"),
             1);  // another output's
   // A preset save clears its own file's leftovers.
