@@ -1,6 +1,8 @@
 // The Linux registry hive: its file form, what it refuses to parse, and that a damaged hive or
 // two writers at once lose nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -185,10 +187,20 @@ TEST_F(RegistryFile, ChangesLeaveNoTemporaryFilesBehind) {
 TEST_F(RegistryFile, TheNextChangeRemovesTemporaryFilesOfKilledWriters) {
   ASSERT_EQ(Store(u"v", 1), kRegistrySuccess);
   const std::vector<std::string> kept = {"other.bandreject-aZ09xY", "registry.backup",
-                                         "registry.bandreject-aZ09x",
-                                         "registry.bandreject-aZ09xY~"};
+                                         "registry.bandreject-aZ09x", "registry.bandreject-aZ09xY~",
+                                         "registry.bandreject-aZ09x~"};
   for (const std::string& name : kept) scratch.Write(name.c_str(), "kept");
   scratch.Write("registry.bandreject-aZ09xY", "left");
+  // Named as leftovers, but no plain file of this user's: a named pipe, a link, and, as root can
+  // make one, another user's file.
+  std::vector<std::string> notOurs = {"registry.bandreject-fifo00", "registry.bandreject-link00"};
+  ASSERT_EQ(mkfifo(scratch.Path(notOurs[0].c_str()).c_str(), 0600), 0);
+  ASSERT_EQ(symlink("registry.backup", scratch.Path(notOurs[1].c_str()).c_str()), 0);
+  if (geteuid() == 0) {
+    notOurs.push_back("registry.bandreject-other0");
+    scratch.Write(notOurs[2].c_str(), "another user's");
+    ASSERT_EQ(chown(scratch.Path(notOurs[2].c_str()).c_str(), 65534, 65534), 0);
+  }
   ASSERT_EQ(Store(u"w", 2), kRegistrySuccess);
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(scratch.Path(""))) {
@@ -196,7 +208,10 @@ TEST_F(RegistryFile, TheNextChangeRemovesTemporaryFilesOfKilledWriters) {
     if (file != "registry") files.push_back(file);
   }
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, kept);
+  std::vector<std::string> left = kept;
+  left.insert(left.end(), notOurs.begin(), notOurs.end());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(files, left);
 }
 
 TEST_F(RegistryFile, WritersInOtherProcessesAndThreadsLoseNothing) {
