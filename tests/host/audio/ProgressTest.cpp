@@ -145,6 +145,9 @@ TEST(Progress, LinesFitEveryWidthAndNarrowTerminalsGetOneShortLine) {
       EXPECT_TRUE(IsUtf8(line)) << columns << ": " << line;
     }
   }
+  // A cut inside a character starts at the next one, not further on.
+  EXPECT_EQ(cli::CProgress::Lines({named}, 37),
+            std::vector<std::string>{"...\xE8\xAA\x9E-take.wav 50% 2.0x 0:10 left"});
 }
 
 TEST(Progress, AListsBatchIsCountedInFiles) {
