@@ -36,6 +36,8 @@ constexpr double kMemberDipDb = 10.0;
 // lies this far inside the tolerance at least.
 constexpr int kLowestFirstHarmonic = 3;
 constexpr double kEdgeHz = 0.01;
+// A comb's members are at least this share of the harmonics up to its highest.
+constexpr double kLeastShare = 0.4;
 // The fundamental is searched for on the first harmonics only: higher up a recording's own
 // partials lie so densely that some line up with any fundamental.
 constexpr int kSearchHarmonics = 12;
@@ -157,14 +159,18 @@ std::vector<int> QuietHarmonics(const std::vector<float>& quiet, double quietBin
 
 struct Line {
   int harmonic;
-  double heightDb;  // above the mean's floor
-  Spread spread;
+  double heightDb;      // in the steady spectrum, above its floor
+  double centerBin;     // there, interpolated
+  Spread spread;        // in the mean
+  double meanHeightDb;  // of the mean's peak there, above its floor
 };
 
-// The peaks of the mean at those harmonics of fundamental that stand kFitHeightDb above the floor.
-std::vector<Line> HarmonicLines(const Spectrum& spectrum, double fundamental,
-                                const std::vector<int>& harmonics,
-                                const std::vector<double>& floors) {
+// The peaks of the steady spectrum at those harmonics of fundamental that stand kFitHeightDb
+// above its floor, with their spread in the mean.
+std::vector<Line> HarmonicLines(const Spectrum& spectrum, const Spectrum& steady,
+                                double fundamental, const std::vector<int>& harmonics,
+                                const std::vector<double>& floors,
+                                const std::vector<double>& meanFloors) {
   std::vector<Line> lines;
   const double bin = spectrum.BinHz();
   for (const int k : harmonics) {
@@ -173,13 +179,25 @@ std::vector<Line> HarmonicLines(const Spectrum& spectrum, double fundamental,
     const auto from = static_cast<std::size_t>(std::max(1.0, center - reach));
     const auto to = std::min(spectrum.Bins() - 1, static_cast<std::size_t>(center + reach) + 1);
     if (from >= to) break;
-    const std::size_t top = Highest(spectrum.average, from, to);
-    const double floorDb = floors[static_cast<std::size_t>(k)];
-    const double heightDb = Db(spectrum.average[top]) - floorDb;
+    const std::size_t top = Highest(steady.average, from, to);
+    const double heightDb = Db(steady.average[top]) - floors[static_cast<std::size_t>(k)];
     if (heightDb < kFitHeightDb) continue;
-    const Spread spread = SpreadAround(spectrum.average, Interpolate(spectrum.average, top).bin,
-                                       std::pow(10.0, floorDb / 10.0));
-    lines.push_back({k, heightDb, spread});
+    // Where the line lies: found in the steady spectrum, read in the mean (which averages its
+    // wander) over the lobe's bins only, clear of a note's skirt beside it.
+    const double meanFloor = std::pow(10.0, meanFloors[static_cast<std::size_t>(k)] / 10.0);
+    double sum = 0.0, moment = 0.0;
+    for (std::size_t b = top > 2 ? top - 2 : 0; b <= top + 2 && b < spectrum.Bins(); ++b) {
+      const double above = std::max(0.0, static_cast<double>(spectrum.average[b]) - meanFloor);
+      sum += above;
+      moment += above * static_cast<double>(b);
+    }
+    const double centerBin = sum > 0.0 ? moment / sum : Interpolate(steady.average, top).bin;
+    const Spread spread =
+        SpreadAround(spectrum.average, centerBin,
+                     std::pow(10.0, meanFloors[static_cast<std::size_t>(k)] / 10.0));
+    const double meanHeightDb = Db(spectrum.average[Highest(spectrum.average, from, to)]) -
+                                meanFloors[static_cast<std::size_t>(k)];
+    lines.push_back({k, heightDb, centerBin, spread, meanHeightDb});
   }
   return lines;
 }
@@ -190,7 +208,7 @@ double FittedFundamental(const std::vector<Line>& lines, double binHz, double fa
   double sum = 0.0, weights = 0.0;
   for (const Line& line : lines) {
     const double w = std::min(std::pow(10.0, line.heightDb / 10.0), 1e4);
-    sum += w * line.harmonic * line.spread.centerBin * binHz;
+    sum += w * line.harmonic * line.centerBin * binHz;
     weights += w * line.harmonic * line.harmonic;
   }
   return weights > 0.0 ? sum / weights : fallback;
@@ -201,8 +219,8 @@ double FittedFundamental(const std::vector<Line>& lines, double binHz, double fa
 void FitWander(const std::vector<Line>& lines, double binHz, MainsComb& comb) {
   double s0 = 0.0, s2 = 0.0, s4 = 0.0, v0 = 0.0, v2 = 0.0;
   for (const Line& line : lines) {
-    if (line.heightDb < kSpreadHeightDb) continue;
-    const double w = std::min(std::pow(10.0, line.heightDb / 10.0), 1e4);
+    if (line.meanHeightDb < kSpreadHeightDb) continue;
+    const double w = std::min(std::pow(10.0, line.meanHeightDb / 10.0), 1e4);
     const double k2 = static_cast<double>(line.harmonic) * line.harmonic;
     const double v = std::pow(line.spread.wanderBins * binHz, 2.0);
     s0 += w;
@@ -238,12 +256,25 @@ Candidate Search(const Spectrum& spectrum, const std::vector<float>& quiet, int 
       kMostCombHarmonics, static_cast<int>(std::floor(highest / (mains + kMainsToleranceHz))));
   if (harmonics < 2) return candidate;
   const double bin = spectrum.BinHz();
+  // What stands through the file: each bin's lowest over the stretches. A hum's line is in
+  // every stretch; a note's partials, and their skirts, are not.
+  Spectrum steady;
+  steady.sampleRate = spectrum.sampleRate;
+  steady.frameLength = spectrum.frameLength;
+  steady.average = spectrum.average;
+  for (const std::vector<float>& stretch : spectrum.stretches) {
+    for (std::size_t b = 0; b < stretch.size(); ++b) {
+      steady.average[b] = std::min(steady.average[b], stretch[b]);
+    }
+  }
   std::vector<double> floors(static_cast<std::size_t>(harmonics) + 1);
+  std::vector<double> steadyFloors(floors.size());
   std::vector<float> window;
   for (int k = 1; k <= harmonics; ++k) {
-    floors[static_cast<std::size_t>(k)] =
-        FloorDbAt(spectrum.average, static_cast<std::size_t>(std::lround(k * mains / bin)),
-                  static_cast<std::size_t>(kFloorHalfWidthHz / bin), window);
+    const auto at = static_cast<std::size_t>(std::lround(k * mains / bin));
+    const auto half = static_cast<std::size_t>(kFloorHalfWidthHz / bin);
+    floors[static_cast<std::size_t>(k)] = FloorDbAt(spectrum.average, at, half, window);
+    steadyFloors[static_cast<std::size_t>(k)] = FloorDbAt(steady.average, at, half, window);
   }
   // Which harmonics stand out, from the quiet spectrum where there is one; then the fundamental
   // from those alone, in the mean, within what the quiet spectrum's bins leave open.
@@ -260,10 +291,10 @@ Candidate Search(const Spectrum& spectrum, const std::vector<float>& quiet, int 
   } else {
     for (int k = 1; k <= std::min(harmonics, kSearchHarmonics); ++k) standing.push_back(k);
   }
-  fundamental = SearchFundamental(spectrum, low, high, standing, floors);
+  fundamental = SearchFundamental(steady, low, high, standing, steadyFloors);
   std::vector<Line> lines;
   for (int pass = 0; pass < 2; ++pass) {
-    lines = HarmonicLines(spectrum, fundamental, standing, floors);
+    lines = HarmonicLines(spectrum, steady, fundamental, standing, steadyFloors, floors);
     fundamental = std::clamp(FittedFundamental(lines, bin, fundamental), mains - kMainsToleranceHz,
                              mains + kMainsToleranceHz);
   }
@@ -290,13 +321,19 @@ Candidate Search(const Spectrum& spectrum, const std::vector<float>& quiet, int 
     const Spread spread = SpreadAround(spectrum.average, hz / bin, std::pow(10.0, floorDb / 10.0));
     const double lineDb = spread.power > 0.0 ? Db(spread.power) : meanDb;
     if (!quiet.empty() && reading.levelDb > lineDb + kQuietAboveLineDb) continue;
-    // A note played beside the harmonic, not the harmonic.
+    // A note played beside the harmonic, not the harmonic: unless the harmonic stands out in the
+    // steady spectrum as a line of its own.
+    const double steadyDb = Db(steady.average[std::min(
+        steady.Bins() - 1,
+        Highest(steady.average, static_cast<std::size_t>(std::max(1.0, hz / bin - 1.0)),
+                std::min(steady.Bins(), static_cast<std::size_t>(hz / bin + 1.0) + 1)))]);
+    const bool ownLine = steadyDb - steadyFloors[static_cast<std::size_t>(k)] >= thresholdDb;
     const double near = quiet.empty() ? 2.0 * bin : spectrum.QuietBinHz();
     const auto from = static_cast<std::size_t>(std::max(1.0, (hz - near) / bin));
     const auto to = std::min(spectrum.Bins(), static_cast<std::size_t>((hz + near) / bin) + 1);
     const std::size_t top = Highest(spectrum.average, from, to);
     const double topHz = Interpolate(spectrum.average, top).bin * bin;
-    if (std::fabs(topHz - hz) > 2.0 * bin + 0.02 * k &&
+    if (!ownLine && std::fabs(topHz - hz) > 2.0 * bin + 0.02 * k &&
         Db(spectrum.average[top]) - meanDb > kNoteAboveDb &&
         Db(spectrum.average[top]) - floorDb > thresholdDb) {
       continue;
@@ -313,7 +350,11 @@ Candidate Search(const Spectrum& spectrum, const std::vector<float>& quiet, int 
     candidate.score += std::min(reading.heightDb, kHeightCapDb);
     last = k;
   }
-  if (comb.members.size() < 2) return Candidate{};
+  // Two or three lines that happen to lie at harmonics far apart are no comb.
+  if (comb.members.size() < 2 ||
+      static_cast<double>(comb.members.size()) < kLeastShare * comb.members.back().harmonic) {
+    return Candidate{};
+  }
   return candidate;
 }
 

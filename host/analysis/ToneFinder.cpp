@@ -58,11 +58,11 @@ constexpr double kMemberToleranceHz = 0.3;
 // at least down to the quiet moments' floor (up to the most); every other line this far down
 // (or down to its floor and a little more).
 constexpr double kNarrowestWidth = 1.0;
-constexpr double kCombDepthDb = 21;
-constexpr double kMemberDepthDb = 6;
+constexpr double kCombDepthDb = 21.0;
+constexpr double kMemberDepthDb = 6.0;
 // Where the recording is quiet around a member, the share above would give it a wide notch for
 // little: no member is taken further down than this.
-constexpr double kDeepestMemberDb = 40.0;
+constexpr double kDeepestMemberDb = 35.0;
 constexpr double kLineDepthDb = 45.0;
 constexpr double kLineMarginDb = 10.0;
 // How far a notch's centre may miss its line: the measurement's precision and the rounding to
@@ -257,6 +257,7 @@ struct Wanted {
   Notch notch;
   double levelDb;
   std::size_t spectrum;
+  bool member;  // of the mains comb
 };
 
 // The comb's members' notches. Together they leave kCombDepthDb below the comb's power; within
@@ -297,7 +298,7 @@ void CombNotches(const Findings& findings, int sampleRate, std::size_t spectrum,
     const double deepest = WidthFor(spread, kDeepestMemberDb);
     m.width = std::clamp(std::max(std::min(own, deepest), floorWidth), kNarrowestWidth, widest);
     wanted.push_back(
-        {{Quantized(m.tone->frequency), QuantizedUp(m.width)}, m.tone->levelDb, spectrum});
+        {{Quantized(m.tone->frequency), QuantizedUp(m.width)}, m.tone->levelDb, spectrum, true});
   }
 }
 
@@ -311,7 +312,8 @@ void LineNotches(const Findings& findings, int sampleRate, std::size_t spectrum,
         std::min(kLineDepthDb, std::max(tone.levelDb - tone.floorDb, 0.0) + kLineMarginDb);
     const double width =
         std::clamp(WidthFor(spread, depth), kNarrowestWidth, parameters::kWidth.maximum);
-    wanted.push_back({{Quantized(tone.frequency), QuantizedUp(width)}, tone.levelDb, spectrum});
+    wanted.push_back(
+        {{Quantized(tone.frequency), QuantizedUp(width)}, tone.levelDb, spectrum, false});
   }
 }
 
@@ -373,6 +375,11 @@ std::vector<Notch> PlanRemoval(const std::vector<Findings>& findings, int sample
   std::sort(wanted.begin(), wanted.end(),
             [](const Wanted& a, const Wanted& b) { return a.notch.center < b.notch.center; });
   const std::size_t channels = findings.size() > 1 ? findings.size() - 1 : 0;
+  // A member of the mix's comb that no channel's comb has is still the hum of those channels.
+  uint32_t humming = 0;
+  for (std::size_t c = 1; c < findings.size(); ++c) {
+    if (findings[c].comb) humming |= 1u << (c - 1);
+  }
   std::vector<Notch> removal;
   for (std::size_t i = 0; i < wanted.size();) {
     // The same line in several spectra: one notch, at its loudest reading's centre, as wide as
@@ -393,6 +400,7 @@ std::vector<Notch> PlanRemoval(const std::vector<Findings>& findings, int sample
       width = std::max(width, wanted[j].notch.width);
       if (wanted[j].spectrum > 0) mask |= 1u << (wanted[j].spectrum - 1);
     }
+    if (mask == 0 && loudest->member) mask = humming;
     Notch notch = loudest->notch;
     notch.width = width;
     if (mask != 0 && !CChannelSet::Of(mask).Covers(static_cast<int>(channels))) {

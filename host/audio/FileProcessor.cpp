@@ -420,10 +420,11 @@ struct RunCounts {
 };
 
 // Streams the file through its bank, reading and writing as it goes.
-RunCounts Filter(const CNotchBankMaker& banks, CSoundReader& reader, CSoundWriter& writer,
-                 FileIo io, CProgress& progress, const std::atomic<bool>& stop) {
+RunCounts Filter(const CNotchBankMaker& banks, const std::vector<Notch>& found,
+                 CSoundReader& reader, CSoundWriter& writer, FileIo io, CProgress& progress,
+                 const std::atomic<bool>& stop) {
   const int channels = reader.Channels();
-  const std::unique_ptr<CNotchBank> bank = banks.Make(reader.SampleRate());
+  const std::unique_ptr<CNotchBank> bank = banks.Make(reader.SampleRate(), found);
   CheckChannels(*bank, reader);
   WarnOfLimits(*bank, reader, progress);
   CInputStream input(reader, stop, io);
@@ -453,14 +454,15 @@ RunCounts Filter(const CNotchBankMaker& banks, CSoundReader& reader, CSoundWrite
 
 // Reads the whole file, subtracts its hum, and writes it through the bank's notches, if it has
 // any, or as it is.
-RunCounts CancelThenFilter(const CNotchBankMaker& banks, CSoundReader& reader, CSoundWriter& writer,
-                           FileIo io, CProgress& progress, const std::atomic<bool>& stop) {
+RunCounts CancelThenFilter(const CNotchBankMaker& banks, const std::vector<Notch>& found,
+                           CSoundReader& reader, CSoundWriter& writer, FileIo io,
+                           CProgress& progress, const std::atomic<bool>& stop) {
   const int channels = reader.Channels();
   const int rate = reader.SampleRate();
-  const std::vector<Notch> notches = banks.NotchesFor(rate);
+  const std::vector<Notch> notches = banks.NotchesFor(rate, found);
   std::unique_ptr<CNotchBank> bank;
   if (!notches.empty()) {
-    bank = banks.Make(rate);
+    bank = banks.Make(rate, found);
     CheckChannels(*bank, reader);
     WarnOfLimits(*bank, reader, progress);
   }
@@ -528,9 +530,10 @@ FileOutcome ProcessFile(const CNotchBankMaker& banks, const FileTask& task, File
                       reader.SampleRate(), task.write);
   writer.SetMetadata(reader.Metadata());
 
-  const RunCounts counts = banks.Plan().Cancels()
-                               ? CancelThenFilter(banks, reader, writer, io, progress, stop)
-                               : Filter(banks, reader, writer, io, progress, stop);
+  const RunCounts counts =
+      banks.Plan().Cancels()
+          ? CancelThenFilter(banks, task.found, reader, writer, io, progress, stop)
+          : Filter(banks, task.found, reader, writer, io, progress, stop);
   writer.Close();
   if (output) output->Commit();
   const std::string outputName = output ? task.output : "standard output";

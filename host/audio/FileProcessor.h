@@ -30,6 +30,8 @@ struct FileTask {
   std::string type;    // the output's format, as OutputType gives it
   SampleFormatRequest sampleFormat;
   WriteOptions write;
+  // Notches for this file only, after the options' (the interference --auto found in it).
+  std::vector<Notch> found;
 };
 
 // Where a file is read and written.

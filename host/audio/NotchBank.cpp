@@ -160,9 +160,12 @@ class CNotchBank::CGainStage final : public CStage {
 CNotchBank::CNotchBank(const CPluginLibrary& plugin, const PluginSettings& settings,
                        const std::vector<Notch>& notches)
     : notches_(notches) {
-  if (notches.empty()) throw CCommandError("no notch to run");
-  const CChannelSet& last = notches.back().channels;
-  if (!last.IsEvery() && settings.dryOut != 1.0) {
+  // Without a notch (--auto found nothing) only the gain is left, where it is not 1.
+  const CChannelSet every;
+  const CChannelSet& last = notches.empty() ? every : notches.back().channels;
+  if (notches.empty() && settings.dryOut != 1.0) {
+    gain_ = std::make_unique<CGainStage>(every, settings.dryOut);
+  } else if (!last.IsEvery() && settings.dryOut != 1.0) {
     gain_ = std::make_unique<CGainStage>(last.Others(), settings.dryOut);
   }
   stages_.reserve(notches.size());
@@ -359,17 +362,20 @@ CNotchBankMaker::CNotchBankMaker(const CPluginLibrary& plugin, const PluginSetti
       presetNotches_(std::move(presetNotches)),
       plan_(plan) {}
 
-std::vector<Notch> CNotchBankMaker::NotchesFor(int sampleRate) const {
+std::vector<Notch> CNotchBankMaker::NotchesFor(int sampleRate,
+                                               const std::vector<Notch>& found) const {
   std::vector<Notch> notches;
   if (ownNotch_) notches.push_back(NotchOf(settings_));
   notches.insert(notches.end(), presetNotches_.begin(), presetNotches_.end());
   const std::vector<Notch> more = plan_.Notches(sampleRate, settings_.bandWidth);
   notches.insert(notches.end(), more.begin(), more.end());
+  notches.insert(notches.end(), found.begin(), found.end());
   return notches;
 }
 
-std::unique_ptr<CNotchBank> CNotchBankMaker::Make(int sampleRate) const {
-  return Make(NotchesFor(sampleRate));
+std::unique_ptr<CNotchBank> CNotchBankMaker::Make(int sampleRate,
+                                                  const std::vector<Notch>& found) const {
+  return Make(NotchesFor(sampleRate, found));
 }
 
 std::unique_ptr<CNotchBank> CNotchBankMaker::Make(const std::vector<Notch>& notches) const {

@@ -30,7 +30,7 @@ constexpr int32_t kBufferFrames = 16384;
 
 class CNotchBank {
  public:
-  // The bank of notches, in order, at least one: each in whole hertz a record copied from
+  // The bank of notches, in order (none: the gain alone): each in whole hertz a record copied from
   // settings with the notch's centre and width, each other one the program's own chain; the
   // gain is settings'. This is the entry for any list of notches, those of the options as those
   // an analysis finds.
@@ -98,10 +98,11 @@ class CNotchBankMaker {
   CNotchBankMaker(const CPluginLibrary& plugin, const PluginSettings& settings, bool ownNotch,
                   std::vector<Notch> presetNotches, const CNotchPlan& plan);
 
-  std::vector<Notch> NotchesFor(int sampleRate) const;
+  // found: notches of the file's own (those --auto found), after all the others.
+  std::vector<Notch> NotchesFor(int sampleRate, const std::vector<Notch>& found = {}) const;
   const CNotchPlan& Plan() const { return plan_; }
-  // The bank of NotchesFor(sampleRate).
-  std::unique_ptr<CNotchBank> Make(int sampleRate) const;
+  // The bank of NotchesFor(sampleRate, found).
+  std::unique_ptr<CNotchBank> Make(int sampleRate, const std::vector<Notch>& found = {}) const;
   // A bank of the notches given, with the settings' gain: for notches a file's analysis found
   // rather than those of the options.
   std::unique_ptr<CNotchBank> Make(const std::vector<Notch>& notches) const;

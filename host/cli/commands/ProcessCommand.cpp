@@ -1,11 +1,15 @@
 // bandreject process: filters audio files, one or many.
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "host/CommandError.h"
+#include "host/analysis/ToneFinder.h"
 #include "host/audio/BatchReport.h"
 #include "host/audio/FileProcessor.h"
 #include "host/audio/ThreadPool.h"
@@ -44,6 +48,7 @@ const char kClosing[] =
     "      --relative-to archive --out-dir clean --skip-existing --report clean/report.csv\n"
     "  bandreject process --hum 50 --harmonics 7 --notch 1000:20 take1.wav take1-clean.wav\n"
     "  bandreject process --hum 50 --cancel interview.wav interview-clean.wav\n"
+    "  bandreject process --auto --out-dir clean/ takes/*.wav\n"
     "  bandreject process --preset notches.ini --section Hum --gain 0.9 in.wav out.wav\n";
 
 Option QualityOption() {
@@ -169,6 +174,76 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// --auto reads each INPUT twice, to find its interference and then to remove it: a pipe can be
+// read once only.
+void CheckRereadable(const FileTask& task) {
+  struct stat status {};
+  if (IsStandardStream(task.input) ||
+      (stat(task.input.c_str(), &status) == 0 && !S_ISREG(status.st_mode))) {
+    throw CUsageError((IsStandardStream(task.input) ? std::string("standard input") : task.input) +
+                      ": --auto reads each INPUT twice (to find the interference, then to remove "
+                      "it), and a pipe can be read only once; save it to a file first");
+  }
+}
+
+// What removal takes out of a file, in a line: the mains hum (as a comb, its harmonics counted)
+// and every other line by its frequency and kind.
+std::string DescribeRemoval(const FileTask& task, const RecordingAnalysis& analysis) {
+  const std::string name = FileNameOf(task.input);
+  const std::string written = IsStandardStream(task.output) ? "standard output" : task.output;
+  if (analysis.removal.empty()) {
+    return name + ": no interference found; written unchanged to " + written;
+  }
+  const MainsComb* comb = nullptr;
+  for (const Findings& findings : analysis.findings) {
+    if (findings.comb && comb == nullptr) comb = &*findings.comb;
+  }
+  int harmonics = 0;
+  std::string others;
+  for (const Notch& notch : analysis.removal) {
+    const Tone* line = nullptr;
+    for (const Findings& findings : analysis.findings) {
+      for (const Tone& tone : findings.tones) {
+        if (std::fabs(tone.frequency - notch.center) < 0.5 && tone.Interference()) line = &tone;
+      }
+    }
+    const std::string where = notch.channels.IsEvery()
+                                  ? std::string()
+                                  : " in channel " + notch.channels.Suffix().substr(1);
+    if (line != nullptr && line->kind == ToneKind::Mains) {
+      ++harmonics;
+      continue;
+    }
+    const char* kind = line != nullptr && line->kind == ToneKind::Whistle ? "a line-scan whistle"
+                                                                          : "a steady line";
+    others += std::string(others.empty() ? "" : ", ") + kind + " at " + HertzText(notch.center) +
+              " Hz" + where;
+  }
+  std::string text = name + ": removed ";
+  if (harmonics > 0 && comb != nullptr) {
+    char hum[120];
+    std::snprintf(hum, sizeof hum, "the %d Hz mains hum at %.3f Hz (%d harmonic%s)", comb->mainsHz,
+                  comb->fundamental, harmonics, harmonics == 1 ? "" : "s");
+    text += hum;
+    if (!others.empty()) text += " and ";
+  }
+  text += others + "; " + std::to_string(analysis.removal.size()) + " notch" +
+          (analysis.removal.size() == 1 ? "" : "es") + ", written to " + written;
+  return text;
+}
+
+// Filters task as the bank says, with --auto after finding what is to go and saying so.
+FileOutcome RunTask(const CNotchBankMaker& banks, const CNotchPlan& plan, const FileTask& task,
+                    FileIo io, CProgress& progress, const std::atomic<bool>& stop) {
+  if (!plan.FindsInterference()) return ProcessFile(banks, task, io, progress, stop);
+  const RecordingAnalysis analysis = AnalyseRecording(task.input, ToneSearch{});
+  FileTask cleaned = task;
+  cleaned.found = analysis.removal;
+  const FileOutcome outcome = ProcessFile(banks, cleaned, io, progress, stop);
+  progress.Message(DescribeRemoval(task, analysis));
+  return outcome;
+}
+
 int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
   const std::vector<PresetPlace> places = ReadPresetPlaces(line);
   SettingsOverrides overrides = ReadSettingsOverrides(line);
@@ -186,6 +261,11 @@ int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
   }
   const BatchPlan batch = PlanBatch(line, common);
   const std::vector<FileTask>& tasks = batch.tasks;
+  if (plan.FindsInterference()) {
+    for (const FileTask& task : tasks) CheckRereadable(task);
+    // What is not found stays as it was: the gain too, unless one is asked for.
+    if (!overrides.gain && places[0].kind == PresetPlace::Kind::Defaults) overrides.gain = 1.0;
+  }
   CReportWriter report(line.Value("report"));
   for (const FileTask& task : batch.skipped) report.Skipped(task);
   if (tasks.empty()) return report.Error().empty() ? 0 : Failure(report.Error());
@@ -205,7 +285,7 @@ int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
     const auto start = std::chrono::steady_clock::now();
     try {
       if (keepTree) MakeFolders(FolderOf(tasks[0].output));
-      report.Written(tasks[0], ProcessFile(banks, tasks[0], FileIo::Overlapped, progress, stop),
+      report.Written(tasks[0], RunTask(banks, plan, tasks[0], FileIo::Overlapped, progress, stop),
                      SecondsSince(start));
     } catch (const std::exception& error) {
       if (!stop.load()) report.Failed(tasks[0], error.what(), SecondsSince(start));
@@ -224,7 +304,7 @@ int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
     const auto start = std::chrono::steady_clock::now();
     try {
       if (keepTree) MakeFolders(FolderOf(task.output));
-      report.Written(task, ProcessFile(banks, task, io, progress, stop), SecondsSince(start));
+      report.Written(task, RunTask(banks, plan, task, io, progress, stop), SecondsSince(start));
     } catch (const std::exception& error) {
       ++failures;
       if (stop.load()) return;
@@ -245,6 +325,13 @@ Command ProcessCommand() {
           {FilterOptionGroup(),
            NotchOptionGroup(),
            CancelOptionGroup(),
+           {"Finding what to remove:\n",
+            {{{"auto", 0, nullptr},
+              "find the interference in each INPUT as 'bandreject analyze'\n"
+              "does (a mains hum's harmonics, steady lines, line-scan\n"
+              "whistles) and remove it too, at a gain of exactly 1 unless\n"
+              "one is given; INPUT is read twice, so it must be a file;\n"
+              "one with nothing found is written unchanged"}}},
            PresetPlaceGroup(),
            OutputGroup(),
            BatchOptionGroup(),

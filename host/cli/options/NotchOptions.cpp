@@ -138,7 +138,7 @@ int32_t WidthOfQ(int32_t center, double q) {
   return static_cast<int32_t>(std::max(1.0, std::round(static_cast<double>(center) / q)));
 }
 
-CNotchPlan::CNotchPlan(const CCommandLine& line) {
+CNotchPlan::CNotchPlan(const CCommandLine& line) : findsInterference_(line.Has("auto")) {
   if (const auto q = line.Value("q")) {
     if (line.Has("bandwidth")) throw CUsageError("--q and --bandwidth cannot be used together");
     q_ = RealOf(QOption(), *q);

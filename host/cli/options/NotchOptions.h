@@ -35,7 +35,9 @@ class CNotchPlan {
   explicit CNotchPlan(const CCommandLine& line);
 
   // True when --notch or --hum adds notches of their own (or --cancel takes the hum's place).
-  bool AddsNotches() const { return !notches_.empty() || humHz_ != 0.0; }
+  bool AddsNotches() const { return !notches_.empty() || humHz_ != 0.0 || findsInterference_; }
+  // True with process --auto: each file's bank also removes the interference found in it.
+  bool FindsInterference() const { return findsInterference_; }
   // With --cancel the hum is subtracted rather than notched: Notches holds none of it, and the
   // hum is near HumHz, in HumChannels, with CancelledHarmonics members.
   bool Cancels() const { return cancel_; }
@@ -69,6 +71,7 @@ class CNotchPlan {
     CChannelSet channels;
   };
   std::vector<Requested> notches_;
+  bool findsInterference_ = false;
   std::optional<double> q_;
   double humHz_ = 0.0;
   CChannelSet humChannels_;

@@ -195,14 +195,16 @@ TEST(Analyze, AToneJustOverTheThresholdIsFoundThroughTheWholeFile) {
 }
 
 // Which lines make a comb: harmonics of 50 or 60 Hz, no more than four in a row missing, the
-// lowest one of the first three; and a comb needs two of them.
+// lowest one of the first three, and at least two of them, two fifths of those up to the highest.
 TEST(Analyze, ACombTakesHarmonicsAcrossAGapOfFour) {
   const struct {
     std::vector<double> lines;
     std::vector<int> harmonics;  // of the comb found; none: no comb
   } cases[] = {
-      {{50.0, 300.0}, {1, 6}},
-      {{50.0, 350.0}, {}},
+      {{50.0, 200.0}, {1, 4}},
+      {{50.0, 300.0}, {}},
+      {{50.0, 250.0, 400.0}, {}},
+      {{50.0, 150.0, 250.0, 350.0, 450.0, 700.0}, {1, 3, 5, 7, 9, 14}},
       {{150.0, 200.0, 250.0}, {3, 4, 5}},
       {{200.0, 250.0, 300.0}, {}},
       {{60.0, 180.0, 300.0, 420.0}, {1, 3, 5, 7}},
