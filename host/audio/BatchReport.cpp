@@ -102,7 +102,7 @@ std::vector<Field> FieldsOf(const ReportRow& row) {
   number("frames", std::to_string(outcome.frames));
   number("sample_rate", std::to_string(outcome.sampleRate));
   number("channels", std::to_string(outcome.channels));
-  number("seconds", Number(row.seconds, "%.4f"));
+  number("seconds", Number(row.seconds, "%.6f"));
   fields.push_back({"notches", row.outcome ? NotchesText(outcome.notches) : "", true});
   fields.push_back({"cancelled", outcome.cancelled, true});
   // An infinite sample has no number in JSON: the peak is left empty.

@@ -285,8 +285,9 @@ int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
     const auto start = std::chrono::steady_clock::now();
     try {
       if (keepTree) MakeFolders(FolderOf(tasks[0].output));
-      report.Written(tasks[0], RunTask(banks, plan, tasks[0], FileIo::Overlapped, progress, stop),
-                     SecondsSince(start));
+      const FileOutcome outcome =
+          RunTask(banks, plan, tasks[0], FileIo::Overlapped, progress, stop);
+      report.Written(tasks[0], outcome, SecondsSince(start));
     } catch (const std::exception& error) {
       if (!stop.load()) report.Failed(tasks[0], error.what(), SecondsSince(start));
       throw;
@@ -304,7 +305,8 @@ int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
     const auto start = std::chrono::steady_clock::now();
     try {
       if (keepTree) MakeFolders(FolderOf(task.output));
-      report.Written(task, RunTask(banks, plan, task, io, progress, stop), SecondsSince(start));
+      const FileOutcome outcome = RunTask(banks, plan, task, io, progress, stop);
+      report.Written(task, outcome, SecondsSince(start));
     } catch (const std::exception& error) {
       ++failures;
       if (stop.load()) return;

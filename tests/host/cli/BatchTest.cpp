@@ -438,11 +438,14 @@ TEST(Batch, ReportRowsTellWhatWasDoneToEachInput) {
     SCOPED_TRACE(name);
     fs::remove(folder.Path("out/a.wav"));
     fs::remove(folder.Path("out/loud, \"x\".wav"));
+    const auto start = std::chrono::steady_clock::now();
     const RunResult run =
         RunShell(std::string("bandreject process -q -j 2 --gain 2 --notch 1000:20 --notch 2500:5 "
                              "--skip-existing --out-dir out --report ") +
                      name + " a.wav bad.wav 'loud, \"x\".wav' skip.wav",
                  folder);
+    const double runSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.status, 1) << run.err;
     if (std::string(name) == "report.csv") {
       const auto rows = ReadCsvReport(folder.Path(name));
@@ -465,7 +468,10 @@ TEST(Batch, ReportRowsTellWhatWasDoneToEachInput) {
       EXPECT_EQ(loudRow.at("notches"), "1000:20 2500:5");
       EXPECT_NEAR(std::stod(loudRow.at("peak_before")), peak, 1e-5);
       EXPECT_GT(std::stod(loudRow.at("peak_after")), 1.0);
-      EXPECT_GE(std::stod(loudRow.at("seconds")), 0.0);
+      // Opening, filtering, writing and renaming the file take tens of system calls at least
+      // (10 us), and less than the whole run.
+      EXPECT_GT(std::stod(loudRow.at("seconds")), 1e-5);
+      EXPECT_LT(std::stod(loudRow.at("seconds")), runSeconds);
       // The count the warning gives.
       const std::string said = run.err.substr(run.err.find("loud"));
       const std::string count =
