@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "bandreject/x11.h"
 #include "platform/drawing/RasterImage.h"
@@ -184,6 +185,95 @@ TEST(X11Display, ASignalOrTheHostsStopEndsAMessageBoxSoThatTheHostCanAct) {
   close(stop[0]);
   close(stop[1]);
   platform::DestroyWindow(window);
+}
+
+xcb_atom_t AtomOf(xcb_connection_t* connection, const std::string& name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()),
+      nullptr);
+  const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+// The property's first 32-bit item, or 0; its bytes as text when it is a string.
+uint32_t Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                  std::string* text = nullptr) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, window, name, XCB_ATOM_ANY, 0, 1024), nullptr);
+  uint32_t value = 0;
+  if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+    std::memcpy(&value, xcb_get_property_value(reply), sizeof value);
+  if (reply != nullptr && reply->format == 8 && text != nullptr)
+    text->assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                 static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+  const bool found = reply != nullptr && reply->type != XCB_ATOM_NONE;
+  std::free(reply);
+  return found && value == 0 ? 1 : value;
+}
+
+TEST(X11Display, AMessageBoxOverAHostsWindowIsTransientForItNotForTheManagersFrame) {
+  // Under a window manager (tests/ui/CMakeLists.txt), which frames the host's window.
+  xcb_connection_t* watcher = xcb_connect(nullptr, nullptr);
+  ASSERT_EQ(xcb_connection_has_error(watcher), 0);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(watcher)).data->root;
+  const xcb_atom_t wmState = AtomOf(watcher, "WM_STATE");
+  const xcb_atom_t protocols = AtomOf(watcher, "WM_PROTOCOLS");
+  const xcb_atom_t deleteWindow = AtomOf(watcher, "WM_DELETE_WINDOW");
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(watcher, root, XCB_CW_EVENT_MASK, &mask);
+  std::free(xcb_get_input_focus_reply(watcher, xcb_get_input_focus(watcher), nullptr));
+
+  CHostWindow host;
+  const auto hostId = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(host.Handle()));
+  for (int i = 0; i < 500 && Property(watcher, hostId, wmState) == 0; ++i) usleep(10 * 1000);
+  ASSERT_NE(Property(watcher, hostId, wmState), 0u) << "no window manager took the host's window";
+  SettingsPtr settings = MakeSettings(1.0, 1000, 400);
+  HWND window = PluginApi::Get().CreateSettingsWindow(host.Handle(), settings.get());
+  ASSERT_NE(window, nullptr);
+  platform::ShowWindow(window, true);
+  platform::x11::SyncAndDispatch();
+
+  // The box, once the manager has framed it: what it is transient for; then closed as the
+  // manager closes a window.
+  uint32_t transientFor = 0;
+  std::thread watch([&] {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      xcb_generic_event_t* event = xcb_poll_for_event(watcher);
+      if (event == nullptr) {
+        usleep(5 * 1000);
+        continue;
+      }
+      xcb_window_t box = XCB_WINDOW_NONE;
+      if ((event->response_type & 0x7F) == XCB_REPARENT_NOTIFY)
+        box = reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window;
+      std::free(event);
+      std::string name;
+      if (box == XCB_WINDOW_NONE || Property(watcher, box, XCB_ATOM_WM_NAME, &name) == 0 ||
+          name != "BandReject")
+        continue;
+      transientFor = Property(watcher, box, XCB_ATOM_WM_TRANSIENT_FOR);
+      xcb_client_message_event_t close{};
+      close.response_type = XCB_CLIENT_MESSAGE;
+      close.format = 32;
+      close.window = box;
+      close.type = protocols;
+      close.data.data32[0] = deleteWindow;
+      xcb_send_event(watcher, 0, box, XCB_EVENT_MASK_NO_EVENT,
+                     reinterpret_cast<const char*>(&close));
+      xcb_flush(watcher);
+      return;
+    }
+  });
+  platform::WriteWindowText(platform::GetDlgItem(window, IDC_CENTER_EDIT), BANDREJECT_TEXT("abc"));
+  platform::PostToWindow(window, WM_VSCROLL, TB_ENDTRACK,
+                         reinterpret_cast<LPARAM>(platform::GetDlgItem(window, IDC_DRY_SLIDER)));
+  EXPECT_EQ(DispatchWindowEvents(), 1);
+  watch.join();
+  EXPECT_EQ(transientFor, hostId) << "the box is transient for another window";
+  platform::DestroyWindow(window);
+  xcb_disconnect(watcher);
 }
 
 TEST(X11Display, WhenTheDisplayGoesAwayTheHostsProcessGoesOn) {
