@@ -1,6 +1,8 @@
-// The X11 window layer and its display: the dialog font's base units follow the server's
-// resolution setting (Xft.dpi), a host that knows only the C interface shows and runs the
-// window, and a display that goes away leaves the host's process running.
+// The X11 window layer and its display: the dialog font's base units and everything the window
+// draws follow the server's resolution setting (Xft.dpi), a signal or a host's stop ends a
+// message box, a box over a host's window under a window manager is transient for that window,
+// a host that knows only the C interface shows and runs the window, and a display that goes
+// away leaves the host's process running.
 // Linux only; each case needs a server of its own, so the program runs one case a time, as
 // its test names say (tests/ui/CMakeLists.txt).
 #include <gtest/gtest.h>
@@ -137,6 +139,33 @@ TEST(X11Display, EverythingTheSettingsWindowDrawsScalesWithTheResolution) {
   for (int x = 2; x < slider.width - 2; ++x) channel += slider.Pixel(x, slider.height - 20) != face;
   EXPECT_EQ(channel, 8) << "the channel's width near the bottom";
   platform::DestroyWindow(window);
+}
+
+TEST(X11Display, AtTwiceTheResolutionTheChartMeasuresAndTakesThePointerInPixelsOf96Dpi) {
+  SetServerResources("Xft.dpi:\t192\n");
+  CHostWindow host(600, 500);
+  // The curve and the chart of the chart window's own tests, at twice its size on this screen.
+  CGraphContainer graph;
+  for (int i = 0; i <= 100; ++i) {
+    const double t = i / 100.0;
+    graph.response.Add(DPoint{2.30103 + 3.0 * t, -3.6 * 4.0 * t * (1.0 - t), 0.0});
+  }
+  CChartWnd chart;
+  chart.AttachGraph(&graph);
+  ASSERT_TRUE(chart.CreateChild(host.Handle(), 32215, {20, 20, 20 + 460, 20 + 388}));
+  chart.ShowWindow(true);
+  host.Pump();
+  EXPECT_EQ(chart.GetClientRect().right, 230);
+  EXPECT_EQ(chart.GetClientRect().bottom, 194);
+  ASSERT_EQ(chart.xScale, 37.0);
+  ASSERT_EQ(chart.yScale, 27.0);
+  // The drag from (80, 100) to (150, 130) of the 96-dpi chart, in this screen's pixels.
+  user_input::Drag(chart.GetSafeHwnd(), 160, 200, 300, 260);
+  host.Pump();
+  EXPECT_EQ(chart.xLow, 3);
+  EXPECT_EQ(chart.xHigh, 6);
+  EXPECT_EQ(chart.yLow, -3);
+  EXPECT_EQ(chart.yHigh, -1);
 }
 
 volatile std::sig_atomic_t alarmed = 0;
