@@ -1,8 +1,10 @@
 // process over a batch, end to end: inputs from a list, the tree kept, clashes refused, a
 // stopped batch resumed, shares of a job array, and the report under processes appending at
 // once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -513,6 +515,64 @@ TEST(Batch, ReportRowsTellWhatWasDoneToEachInput) {
       RunShell("bandreject process -q --out-dir out2 --report report.txt a.wav", folder);
   EXPECT_EQ(wrongName.status, 2);
   EXPECT_NE(wrongName.err.find("FILE.csv or FILE.jsonl"), std::string::npos) << wrongName.err;
+}
+
+// Each row is written under an exclusive lock on the report, which another process may hold.
+TEST(Batch, ARowWaitsForTheReportsLock) {
+  CScratchFolder folder;
+  MakeInputs(folder, {"a.wav"});
+  WriteText(folder.Path("report.csv"), "");
+  const int held = open(folder.Path("report.csv").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const int pid = StartBandreject({"process", "-q", "--out-dir", folder.Path("out"), "--report",
+                                   folder.Path("report.csv"), folder.Path("a.wav")},
+                                  folder);
+  // The output is written, and the row waits.
+  for (int wait = 0; wait < 2000 && !fs::exists(folder.Path("out/a.wav")); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(ReadText(folder.Path("report.csv")), "");
+  flock(held, LOCK_UN);
+  close(held);
+  const RunResult run = FinishBandreject(pid, folder);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadCsvReport(folder.Path("report.csv")).size(), 1u);
+}
+
+// A report that cannot take a row is told of and fails the run; what it held stays as it was,
+// with no part of a row after it.
+TEST(Batch, AReportThatCannotTakeARowFailsTheRunAndStaysWhole) {
+  CScratchFolder folder;
+  const std::vector<std::string> names = {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"};
+  MakeInputs(folder, names, 100);
+  // Rows of earlier runs, more bytes than an output of 100 frames.
+  std::vector<std::string> args = {"process",          "-q",       "--out-dir",
+                                   folder.Path("out"), "--report", folder.Path("report.csv")};
+  for (const auto& name : names) args.push_back(folder.Path(name));
+  const RunResult first = RunBandreject(args, folder);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string before = ReadText(folder.Path("report.csv"));
+  ASSERT_GT(before.size(), fs::file_size(folder.Path("out/b.wav")));
+  // A disk that fills within the next row: the files a run writes may grow to only a few bytes
+  // past the report's end.
+  const int pid = StartBandreject({"process", "-q", "--out-dir", folder.Path("out2"), "--report",
+                                   folder.Path("report.csv"), folder.Path("b.wav")},
+                                  folder, static_cast<long>(before.size()) + 20);
+  const RunResult full = FinishBandreject(pid, folder);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("cannot write " + folder.Path("report.csv")), std::string::npos)
+      << full.err;
+  EXPECT_EQ(ReadText(folder.Path("report.csv")), before);
+  EXPECT_TRUE(fs::exists(folder.Path("out2/b.wav")));  // the file itself was written
+
+  const RunResult nowhere =
+      RunBandreject({"process", "-q", "--out-dir", folder.Path("out3"), "--report",
+                     folder.Path("no/such/report.csv"), folder.Path("a.wav")},
+                    folder);
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_NE(nowhere.err.find("cannot write"), std::string::npos) << nowhere.err;
+  EXPECT_FALSE(fs::exists(folder.Path("out3/a.wav")));  // refused before any file is processed
 }
 
 // Eight processes append to one report at once, each many rows: every row lands whole, the
