@@ -25,9 +25,9 @@
  * Nothing in the layer ends the process, installs a handler for the process or blocks a
  * signal: when the display goes away, DispatchWindowEvents returns 0 and the windows stop
  * receiving input. None of the functions below waits, but for one case: a message box the
- * window shows (an entry out of range) runs until it is answered, inside DispatchWindowEvents.
- * A signal that the host's own handler takes closes it unanswered, so that DispatchWindowEvents
- * returns and the host can act on what its handler noted.
+ * window shows (an edit box holding no number) runs until it is answered, inside
+ * DispatchWindowEvents. A signal that the host's own handler takes closes it unanswered, so
+ * that DispatchWindowEvents returns and the host can act on what its handler noted.
  */
 #ifndef BANDREJECT_X11_H
 #define BANDREJECT_X11_H
