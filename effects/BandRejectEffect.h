@@ -1,18 +1,13 @@
-// Second-order Butterworth band-reject (notch) filter, one history per channel.
+// The plug-in's band-reject filter: centre frequency and bandwidth in whole hertz, as the
+// settings record holds them.
 #pragma once
 
 #include <cstdint>
 
-#include "effects/BandRejectLoop.h"
-#include "effects/BaseEffect.h"
+#include "effects/BandRejectFilter.h"
 
-class CVolumeEffect;
-
-class CEffectBWBandReject : public CBaseEffect {
+class CEffectBWBandReject : public CBandRejectFilter {
  public:
-  // The history holds this many channels; further channels pass through unfiltered.
-  static constexpr int kMaxChannels = 10;
-
   // Lowers an over-wide bandwidth, computes the coefficients and clears the history. A
   // bandwidth of 0 or below rejects nothing: the samples pass through unchanged.
   void SetFormat(const StreamFormat* format) override;
@@ -20,49 +15,11 @@ class CEffectBWBandReject : public CBaseEffect {
   // recomputes the coefficients for the current sample rate, keeping the history, so the
   // signal goes on without a restart. Allocates nothing; safe on a real-time thread.
   void Retune();
-  // Filters every channel in place, continuing each channel's history. A null channel pointer
-  // is skipped. A sample that is not finite (NaN or an infinity) makes every later output of
-  // its channel NaN, until the next SetFormat clears the history; the other channels are not
-  // affected.
-  int ProcessBlock(StreamBuffer buffer) override;
-  // Leaves the samples as ProcessBlock followed by gain.ProcessBlock would, in one pass over
-  // the samples where that gives the same bits.
-  void ProcessBlockThenGain(const StreamBuffer& buffer, CVolumeEffect& gain);
 
-  // The widest band the sample rate allows, and the highest centre frequency that is filtered,
-  // as the sample rate divided by these.
-  static constexpr double kBandwidthLimitDivisor = 2.4;
-  static constexpr double kBypassDivisor = 2.2;
-
-  // At sampleRate, whether a notch centred at center leaves the samples unfiltered, and the
-  // widest band the filter takes (a wider one is lowered to it). Hosts use these to tell users.
-  static bool BypassesAt(double center, int32_t sampleRate);
-  static int32_t WidestBandAt(int32_t sampleRate);
-
-  // Set by the creator before SetFormat, in Hz. The settings record holds whole hertz; hosts
-  // that run the filter themselves (the command line's banks, the LV2 and LADSPA ports) may
-  // give fractions, through the same coefficients.
-  double cutOffFreq = 1000;
-  double bandWidth = 400;
-
-  // The first channel's filter followed by gain, as ProcessBlockThenGain runs them, for a
-  // caller that filters one channel sample by sample; Resume takes its history back.
-  BandRejectChannel FirstChannelThenGain(const CVolumeEffect& gain) const;
-  void Resume(const BandRejectChannel& channel);
-
-  using Coefficients = BandRejectCoefficients;
-  const Coefficients& coefficients() const { return coeffs_; }
-  // Whether the samples pass unfiltered: no band, or a centre frequency too high for the rate.
-  bool Bypassed() const;
+  // Set by the creator before SetFormat, in Hz.
+  int32_t cutOffFreq = 1000;
+  int32_t bandWidth = 400;
 
  private:
-  // Runs the first (at most ten) channels through the selected kernels.
-  void Filter(const StreamBuffer& buffer, bool scaled, double gain);
-
-  Coefficients coeffs_{0.0, 0.0, 0.0, 0.0, 0.0};
-  // Set by Retune when the bandwidth is 0 or below.
-  bool noBand_ = false;
-  // As BandRejectHistory lays them out.
-  double inputHistory[4 * kMaxChannels] = {};
-  double outputHistory[4 * kMaxChannels] = {};
+  double CenterHz() const override { return static_cast<double>(cutOffFreq); }
 };

@@ -14,22 +14,24 @@ bool FellShort(int32_t delivered, const StreamBuffer& block) {
 }  // namespace
 
 ChainSettings ChainSettingsOf(const PluginSettings& record) {
-  return ChainSettings{record.dryOut, static_cast<double>(record.cutOffFreq),
-                       static_cast<double>(record.bandWidth)};
+  return ChainSettings{record.dryOut, record.cutOffFreq, record.bandWidth};
 }
 
-CEffectChain::CEffectChain(CVolumeEffect& head, CEffectBWBandReject& filter)
+template <class BandReject, class Tuning>
+CFilterChain<BandReject, Tuning>::CFilterChain(CVolumeEffect& head, BandReject& filter)
     : head_(head), filter_(filter) {
   head_.SetNext(&filter_);
 }
 
-void CEffectChain::Set(const ChainSettings& settings) {
+template <class BandReject, class Tuning>
+void CFilterChain<BandReject, Tuning>::Set(const Tuning& settings) {
   head_.gain = settings.gain;
   filter_.cutOffFreq = settings.cutOffFreq;
   filter_.bandWidth = settings.bandWidth;
 }
 
-void CEffectChain::Open(const ChainSettings& settings, const StreamFormat& format) {
+template <class BandReject, class Tuning>
+void CFilterChain<BandReject, Tuning>::Open(const Tuning& settings, const StreamFormat& format) {
   head_.Prepare();
   Set(settings);
   // Each effect gets the format itself: SetFormat does not travel along the chain.
@@ -37,14 +39,20 @@ void CEffectChain::Open(const ChainSettings& settings, const StreamFormat& forma
   filter_.SetFormat(&format);
 }
 
-void CEffectChain::Retune(const ChainSettings& settings) {
+template <class BandReject, class Tuning>
+void CFilterChain<BandReject, Tuning>::Retune(const Tuning& settings) {
   Set(settings);
   filter_.Retune();
 }
 
-void CEffectChain::Run(const StreamBuffer& block) { filter_.ProcessBlockThenGain(block, head_); }
+template <class BandReject, class Tuning>
+void CFilterChain<BandReject, Tuning>::Run(const StreamBuffer& block) {
+  filter_.ProcessBlockThenGain(block, head_);
+}
 
-int32_t CEffectChain::RunBlock(StreamBuffer& block, StreamCallBack deliver, void* context) {
+template <class BandReject, class Tuning>
+int32_t CFilterChain<BandReject, Tuning>::RunBlock(StreamBuffer& block, StreamCallBack deliver,
+                                                   void* context) {
   const int32_t delivered = deliver(context, &block);
   // The chain sees the channel pointers and the count as the callback left them.
   Run(block);
@@ -52,7 +60,9 @@ int32_t CEffectChain::RunBlock(StreamBuffer& block, StreamCallBack deliver, void
   return delivered;
 }
 
-int32_t CEffectChain::RunInBlocks(StreamBuffer& buffer, StreamCallBack deliver, void* context) {
+template <class BandReject, class Tuning>
+int32_t CFilterChain<BandReject, Tuning>::RunInBlocks(StreamBuffer& buffer, StreamCallBack deliver,
+                                                      void* context) {
   if (buffer.sampleCount <= kBlockSamples) return RunBlock(buffer, deliver, context);
 
   const std::size_t channelCount = ChannelCount(buffer);
@@ -94,6 +104,9 @@ int32_t CEffectChain::RunInBlocks(StreamBuffer& buffer, StreamCallBack deliver, 
   return finish(FellShort(delivered, block) ? kBlockSamples * fullBlocks + delivered
                                             : buffer.sampleCount);
 }
+
+template class CFilterChain<CEffectBWBandReject, ChainSettings>;
+template class CFilterChain<CFractionalBandReject, FractionalChainSettings>;
 
 void CreateEffectChain(PluginSettings* settings) {
   // Both effects or neither: when the second allocation fails, the record holds no half chain.

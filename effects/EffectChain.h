@@ -1,7 +1,8 @@
 // The plug-in's effect chain: a CVolumeEffect at the head and a CEffectBWBandReject as its
 // next effect, so the filter runs first and the gain after it. This is the one place that
-// gives settings to the two effects and cuts long buffers into blocks: the stream exports,
-// the response measurement and the LV2/LADSPA adapters all run their samples through it.
+// gives settings to the two effects and cuts long buffers into blocks: the stream exports and
+// the response measurement run their samples through it, and the LV2/LADSPA adapters and the
+// command line's fractional notches through the same chain over a CFractionalBandReject.
 #pragma once
 
 #include <cstddef>
@@ -9,13 +10,28 @@
 
 #include "bandreject/records.h"
 #include "effects/BandRejectEffect.h"
+#include "effects/FractionalBandReject.h"
 #include "effects/VolumeEffect.h"
 
-// What the chain takes from a settings record, or from a port-based host's controls.
-struct ChainSettings {
+// What a CFractionalBandReject's chain takes: a port-based host's controls, a notch of a bank.
+struct FractionalChainSettings {
   double gain;        // the gain effect's linear factor
-  double cutOffFreq;  // the filter's centre frequency, Hz (a record's: whole hertz)
-  double bandWidth;   // the filter's bandwidth, Hz (a record's: whole hertz)
+  double cutOffFreq;  // the filter's centre frequency, Hz
+  double bandWidth;   // the filter's bandwidth, Hz
+};
+
+// What the chain takes from a settings record.
+struct ChainSettings {
+  double gain;         // the gain effect's linear factor
+  int32_t cutOffFreq;  // the filter's centre frequency, Hz
+  int32_t bandWidth;   // the filter's bandwidth, Hz
+
+  // The same tuning for the fractional filter; whole hertz convert exactly, so it tunes that
+  // filter to the same bits.
+  operator FractionalChainSettings() const {
+    return FractionalChainSettings{gain, static_cast<double>(cutOffFreq),
+                                   static_cast<double>(bandWidth)};
+  }
 };
 
 ChainSettings ChainSettingsOf(const PluginSettings& record);
@@ -23,22 +39,24 @@ ChainSettings ChainSettingsOf(const PluginSettings& record);
 // Longer buffers go through the chain in blocks of this many samples, one callback each.
 constexpr int32_t kBlockSamples = 16384;
 
-// Two effects seen as one chain. It holds references only: whoever made the effects owns
-// them (a settings record its heap effects, a CPrivateChain its members).
-class CEffectChain {
+// Two effects seen as one chain, BandReject a CEffectBWBandReject or a CFractionalBandReject
+// and Tuning what it is tuned by. It holds references only: whoever made the effects owns them
+// (a settings record its heap effects, a CPrivateFilterChain its members).
+template <class BandReject, class Tuning>
+class CFilterChain {
  public:
   // Links head to filter: the filter runs before the gain.
-  CEffectChain(CVolumeEffect& head, CEffectBWBandReject& filter);
+  CFilterChain(CVolumeEffect& head, BandReject& filter);
 
   // Gives the effects the settings without a format: the filter's coefficients follow at the
   // next Open.
-  void Set(const ChainSettings& settings);
+  void Set(const Tuning& settings);
   // Starts a stream: the settings, then the format, to each effect; the filter lowers an
   // over-wide bandwidth in its own copy, computes its coefficients and clears its history.
-  void Open(const ChainSettings& settings, const StreamFormat& format);
+  void Open(const Tuning& settings, const StreamFormat& format);
   // Gives a running stream new settings: the coefficients follow, the history stays, so the
   // signal goes on without a restart. Real-time safe.
-  void Retune(const ChainSettings& settings);
+  void Retune(const Tuning& settings);
   void SetGain(double gain) { head_.gain = gain; }
 
   // One block through the filter, then the gain, in place. Real-time safe.
@@ -58,30 +76,39 @@ class CEffectChain {
   static constexpr std::size_t kInlineChannels = 64;
 
   CVolumeEffect& Head() { return head_; }
-  CEffectBWBandReject& Filter() { return filter_; }
+  BandReject& Filter() { return filter_; }
 
  private:
   int32_t RunBlock(StreamBuffer& block, StreamCallBack deliver, void* context);
 
   CVolumeEffect& head_;
-  CEffectBWBandReject& filter_;
+  BandReject& filter_;
 };
 
-// A chain whose two effects are its own, for users that need no settings record: the
-// settings window's private chain, a measurement's, a port-based host's.
-class CPrivateChain {
- public:
-  CPrivateChain() : chain_(volume_, bandReject_) {}
-  CPrivateChain(const CPrivateChain&) = delete;
-  CPrivateChain& operator=(const CPrivateChain&) = delete;
+// A settings record's chain.
+using CEffectChain = CFilterChain<CEffectBWBandReject, ChainSettings>;
+extern template class CFilterChain<CEffectBWBandReject, ChainSettings>;
+extern template class CFilterChain<CFractionalBandReject, FractionalChainSettings>;
 
-  CEffectChain& Chain() { return chain_; }
+// A chain whose two effects are its own, for users that need no settings record: the
+// settings window's private chain, a measurement's, a port-based host's, a bank's notch.
+template <class BandReject, class Tuning>
+class CPrivateFilterChain {
+ public:
+  CPrivateFilterChain() : chain_(volume_, bandReject_) {}
+  CPrivateFilterChain(const CPrivateFilterChain&) = delete;
+  CPrivateFilterChain& operator=(const CPrivateFilterChain&) = delete;
+
+  CFilterChain<BandReject, Tuning>& Chain() { return chain_; }
 
  private:
   CVolumeEffect volume_;
-  CEffectBWBandReject bandReject_;
-  CEffectChain chain_;
+  BandReject bandReject_;
+  CFilterChain<BandReject, Tuning> chain_;
 };
+
+using CPrivateChain = CPrivateFilterChain<CEffectBWBandReject, ChainSettings>;
+using CPrivateFractionalChain = CPrivateFilterChain<CFractionalBandReject, FractionalChainSettings>;
 
 // Creates a record's chain on the heap, in its two effect fields, with the record's values.
 // The record must hold no chain. Throws std::bad_alloc, leaving the record as it was, when

@@ -15,7 +15,7 @@ constexpr double kLowestLevelDb = -400.0;
 
 }  // namespace
 
-double MagnitudeAt(const CEffectBWBandReject& filter, double hz) {
+double MagnitudeAt(const CBandRejectFilter& filter, double hz) {
   if (filter.Bypassed()) return 1.0;
   const BandRejectCoefficients& k = filter.coefficients();
   const double w = kTwoPi * hz / static_cast<double>(static_cast<uint32_t>(filter.SampleRate()));
@@ -24,14 +24,14 @@ double MagnitudeAt(const CEffectBWBandReject& filter, double hz) {
   return std::abs((k.a0 + k.a1 * z1 + k.a2 * z2) / (1.0 + k.b1 * z1 + k.b2 * z2));
 }
 
-std::vector<ExactLevel> ExactLevels(const std::vector<ChainSettings>& chains, int sampleRate,
-                                    const std::vector<double>& frequencies) {
+std::vector<ExactLevel> ExactLevels(const std::vector<FractionalChainSettings>& chains,
+                                    int sampleRate, const std::vector<double>& frequencies) {
   StreamFormat format{};
   format.nChannels = 1;
   format.nSamplesPerSec = static_cast<uint32_t>(sampleRate);
-  std::vector<std::unique_ptr<CPrivateChain>> opened;
-  for (const ChainSettings& settings : chains) {
-    opened.push_back(std::make_unique<CPrivateChain>());
+  std::vector<std::unique_ptr<CPrivateFractionalChain>> opened;
+  for (const FractionalChainSettings& settings : chains) {
+    opened.push_back(std::make_unique<CPrivateFractionalChain>());
     opened.back()->Chain().Open(settings, format);
   }
   std::vector<ExactLevel> levels;
@@ -47,15 +47,15 @@ std::vector<ExactLevel> ExactLevels(const std::vector<ChainSettings>& chains, in
   return levels;
 }
 
-std::vector<double> ResponseFrequencies(const std::vector<ChainSettings>& chains, int sampleRate,
-                                        int points) {
+std::vector<double> ResponseFrequencies(const std::vector<FractionalChainSettings>& chains,
+                                        int sampleRate, int points) {
   const double highest = std::min(kHighestHz, sampleRate / 2.0);
   std::vector<double> frequencies;
   for (int i = 0; i < points; ++i) {
     const double share = points > 1 ? static_cast<double>(i) / (points - 1) : 0.0;
     frequencies.push_back(kLowestHz * std::pow(highest / kLowestHz, share));
   }
-  for (const ChainSettings& chain : chains) {
+  for (const FractionalChainSettings& chain : chains) {
     if (chain.cutOffFreq >= kLowestHz && chain.cutOffFreq <= highest) {
       frequencies.push_back(chain.cutOffFreq);
     }

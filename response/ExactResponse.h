@@ -15,14 +15,14 @@ struct ExactLevel {
 
 // The filter's gain at hz as its coefficients give it for its sample rate: the magnitude of its
 // transfer function on the unit circle; 1 where it bypasses.
-double MagnitudeAt(const CEffectBWBandReject& filter, double hz);
+double MagnitudeAt(const CBandRejectFilter& filter, double hz);
 
 // The level at each frequency given.
-std::vector<ExactLevel> ExactLevels(const std::vector<ChainSettings>& chains, int sampleRate,
-                                    const std::vector<double>& frequencies);
+std::vector<ExactLevel> ExactLevels(const std::vector<FractionalChainSettings>& chains,
+                                    int sampleRate, const std::vector<double>& frequencies);
 
 // The frequencies to show a response at: points logarithmically spaced from 20 Hz to 20 kHz
 // (or half the sample rate, if lower), both ends included, and the chains' centre frequencies
 // among them, in increasing order.
-std::vector<double> ResponseFrequencies(const std::vector<ChainSettings>& chains, int sampleRate,
-                                        int points);
+std::vector<double> ResponseFrequencies(const std::vector<FractionalChainSettings>& chains,
+                                        int sampleRate, int points);

@@ -21,10 +21,10 @@ int32_t BANDREJECT_CALL AllDelivered(void* /*context*/, StreamBuffer* block) {
   return block->sampleCount;
 }
 
-ChainSettings DefaultSettings() {
-  return ChainSettings{ports::kControls[ports::kDryOut].defaultValue,
-                       ports::kControls[ports::kCenterFreq].defaultValue,
-                       ports::kControls[ports::kBandWidth].defaultValue};
+FractionalChainSettings DefaultSettings() {
+  return FractionalChainSettings{ports::kControls[ports::kDryOut].defaultValue,
+                                 ports::kControls[ports::kCenterFreq].defaultValue,
+                                 ports::kControls[ports::kBandWidth].defaultValue};
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void CHostedEffect::Activate() {
 }
 
 void CHostedEffect::ApplyControls() {
-  const ChainSettings wanted{
+  const FractionalChainSettings wanted{
       ControlValue(controls_[ports::kDryOut], ports::kControls[ports::kDryOut]),
       ControlValue(controls_[ports::kCenterFreq], ports::kControls[ports::kCenterFreq]),
       ControlValue(controls_[ports::kBandWidth], ports::kControls[ports::kBandWidth])};
@@ -107,7 +107,7 @@ void CHostedEffect::Run(uint64_t frames) {
   // Each step of a glide runs with the tuning at its end.
   while (glide_.Active() && done < frames) {
     const auto step = static_cast<uint32_t>(std::min<uint64_t>(frames - done, kGlideStep));
-    const ChainSettings next = glide_.Advance(step, running_.gain);
+    const FractionalChainSettings next = glide_.Advance(step, running_.gain);
     if (next.cutOffFreq != running_.cutOffFreq || next.bandWidth != running_.bandWidth) {
       running_ = next;
       chain_.Chain().Retune(running_);

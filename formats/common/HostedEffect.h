@@ -1,6 +1,7 @@
 // The plug-in's effect chain as a port-based host (LV2, LADSPA) drives it: the host connects
 // control and audio buffers, then calls Run from its audio thread. The samples go through the
-// same chain, in the same blocks, as a stream opened through the library's exports.
+// same chain, in the same blocks, as a stream opened through the library's exports, its filter
+// the twin that takes the controls' fractions of a hertz.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,7 @@ class CHostedEffect {
 
   const uint32_t channels_;
   StreamFormat format_{};
-  CPrivateChain chain_;
+  CPrivateFractionalChain chain_;
 
   const float* controls_[ports::kControlCount] = {};
   const float* inputs_[kMaxChannels] = {};
@@ -52,8 +53,8 @@ class CHostedEffect {
 
   // The settings the controls last asked for, and those the chain runs now (the filter may
   // have lowered its own bandwidth copy); they differ while a glide is on its way.
-  ChainSettings asked_;
-  ChainSettings running_;
+  FractionalChainSettings asked_;
+  FractionalChainSettings running_;
   CTuningGlide glide_;
   uint32_t glideLength_;
   bool activated_ = true;  // no Run since the chain was opened

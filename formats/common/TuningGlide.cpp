@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-void CTuningGlide::Start(const ChainSettings& from, const ChainSettings& to, uint32_t length) {
+void CTuningGlide::Start(const FractionalChainSettings& from, const FractionalChainSettings& to,
+                         uint32_t length) {
   fromCenter_ = from.cutOffFreq;
   fromWidth_ = from.bandWidth;
   centerRatio_ = to.cutOffFreq / from.cutOffFreq;
@@ -13,10 +14,10 @@ void CTuningGlide::Start(const ChainSettings& from, const ChainSettings& to, uin
   left_ = length_;
 }
 
-ChainSettings CTuningGlide::Advance(uint32_t frames, double gain) {
+FractionalChainSettings CTuningGlide::Advance(uint32_t frames, double gain) {
   left_ -= std::min(frames, left_);
-  if (left_ == 0) return ChainSettings{gain, to_.cutOffFreq, to_.bandWidth};
+  if (left_ == 0) return FractionalChainSettings{gain, to_.cutOffFreq, to_.bandWidth};
   const double t = 1.0 - static_cast<double>(left_) / length_;
-  return ChainSettings{gain, fromCenter_ * std::pow(centerRatio_, t),
-                       fromWidth_ * std::pow(widthRatio_, t)};
+  return FractionalChainSettings{gain, fromCenter_ * std::pow(centerRatio_, t),
+                                 fromWidth_ * std::pow(widthRatio_, t)};
 }

@@ -13,18 +13,19 @@ class CTuningGlide {
  public:
   // Starts the way from the tuning of from to that of to, over length samples (at least 1).
   // Only the centre frequencies and bandwidths are read. Real-time safe.
-  void Start(const ChainSettings& from, const ChainSettings& to, uint32_t length);
+  void Start(const FractionalChainSettings& from, const FractionalChainSettings& to,
+             uint32_t length);
   void Stop() { left_ = 0; }
   bool Active() const { return left_ > 0; }
 
   // Moves frames samples on and returns the tuning there (to's, exactly, at the end), with gain
   // as its gain. Real-time safe.
-  ChainSettings Advance(uint32_t frames, double gain);
+  FractionalChainSettings Advance(uint32_t frames, double gain);
 
  private:
   // Both frequencies move on a logarithmic scale, as the ear hears them.
   double fromCenter_ = 1, fromWidth_ = 1;
   double centerRatio_ = 1, widthRatio_ = 1;  // to / from
-  ChainSettings to_{};
+  FractionalChainSettings to_{};
   uint32_t length_ = 1, left_ = 0;
 };

@@ -118,9 +118,10 @@ class CNotchBank::CLibraryStage final : public CStage {
   bool open_ = false;
 };
 
-// A notch with a fraction of a hertz: the program's own effect chain, which the library is
-// built from, tuned where no record can be. It takes a buffer as the library takes one of a
-// block's length: the filter, then the gain, over the whole buffer.
+// A notch with a fraction of a hertz: the program's own effect chain over the filter in
+// fractions of a hertz, which shares the library's coefficients and passes, tuned where no
+// record can be. It takes a buffer as the library takes one of a block's length: the filter,
+// then the gain, over the whole buffer.
 class CNotchBank::COwnStage final : public CStage {
  public:
   COwnStage(const Notch& notch, double gain)
@@ -137,8 +138,8 @@ class CNotchBank::COwnStage final : public CStage {
     chain_.Chain().Run(*buffer);
   }
 
-  const ChainSettings settings_;
-  CPrivateChain chain_;
+  const FractionalChainSettings settings_;
+  CPrivateFractionalChain chain_;
 };
 
 // The gain for the channels the last notch does not serve, which it gives its own.

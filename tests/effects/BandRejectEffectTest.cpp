@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "effects/BandRejectEffect.h"
+#include "effects/FractionalBandReject.h"
 #include "effects/VolumeEffect.h"
 #include "tests/effects/FilterResponse.h"
 #include "tests/effects/Signals.h"
@@ -295,6 +296,67 @@ TEST(BandRejectEffect, NegativeCountProcessesNothing) {
   BufferOver buffer(channels, -5);
   EXPECT_EQ(filter.Process(buffer.record), 1);
   EXPECT_EQ(channels[0], (std::vector<float>{0.5f, 0.25f}));
+}
+
+// The twin in fractions of a hertz runs whole hertz to the plug-in filter's bits: over-wide
+// bands lowered, centres bypassed and bands of no width as it does.
+TEST(FractionalBandReject, WholeHertzGiveThePluginFiltersBits) {
+  const struct {
+    uint32_t sampleRate;
+    int32_t center, width;
+  } cases[] = {{44100, 1000, 400},
+               {8000, 1000, 5000},
+               {48000, 21818, 30},
+               {44100, 20046, 400},
+               {44100, 500, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, " << c.center << " / " << c.width);
+    const StreamFormat format = Format(2, c.sampleRate);
+    CEffectBWBandReject whole;
+    whole.cutOffFreq = c.center;
+    whole.bandWidth = c.width;
+    whole.SetFormat(&format);
+    CFractionalBandReject twin;
+    twin.cutOffFreq = c.center;
+    twin.bandWidth = c.width;
+    twin.SetFormat(&format);
+    EXPECT_EQ(twin.bandWidth, static_cast<double>(whole.bandWidth));
+    std::vector<std::vector<float>> expected{Noise(3000, 21), Noise(3000, 22)}, got = expected;
+    BufferOver expectedBuffer(expected), gotBuffer(got);
+    whole.Process(expectedBuffer.record);
+    twin.Process(gotBuffer.record);
+    EXPECT_TRUE(SameBits(got, expected));
+  }
+}
+
+// A fraction tunes the notch where it is: its zero on the centre, not on the whole hertz
+// nearest; an over-wide band is lowered to whole hertz; the bypass test reads the fraction.
+TEST(FractionalBandReject, FractionsTuneTheNotchWhereTheyAre) {
+  const struct {
+    uint32_t sampleRate;
+    double center, width, keptWidth;
+    bool bypassed;
+  } cases[] = {{48000, 15734.26, 2.5, 2.5, false},
+               {8000, 1000.5, 3333.9, 3333, false},
+               {44100, 20045.5, 400, 400, true}};  // 20045 is filtered
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.center);
+    CFractionalBandReject filter;
+    filter.cutOffFreq = c.center;
+    filter.bandWidth = c.width;
+    const StreamFormat format = Format(1, c.sampleRate);
+    filter.SetFormat(&format);
+    EXPECT_EQ(filter.bandWidth, c.keptWidth);
+    EXPECT_EQ(filter.Bypassed(), c.bypassed);
+    if (c.bypassed) continue;
+    const double rate = c.sampleRate;
+    EXPECT_LT(MagnitudeAt(filter.coefficients(), c.center, rate), 1e-6);
+    const double nearestWhole = std::round(c.center);
+    EXPECT_GT(MagnitudeAt(filter.coefficients(), nearestWhole, rate),
+              MagnitudeAt(CoefficientsFor(c.sampleRate, static_cast<int32_t>(nearestWhole),
+                                          static_cast<int32_t>(c.keptWidth)),
+                          nearestWhole, rate));
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "effects/BandRejectEffect.h"
+#include "effects/FractionalBandReject.h"
 #include "effects/VolumeEffect.h"
 #include "tests/effects/Signals.h"
 #include "tests/formats/PluginFormats.h"
@@ -110,7 +110,7 @@ class PluginFormats : public testing::TestWithParam<PluginFormat> {};
 // The channels through the effect core's chain, tuned to fractions of a hertz, which no
 // settings record holds.
 Channels ThroughCore(Channels channels, uint32_t rate, double dry, double center, double width) {
-  CEffectBWBandReject filter;
+  CFractionalBandReject filter;
   CVolumeEffect volume;
   volume.SetNext(&filter);
   filter.cutOffFreq = center;
@@ -171,7 +171,7 @@ TEST_P(PluginFormats, ConstantControlsGiveTheStreamPathsOutputBitForBit) {
 // when the filter is retuned and keeps its history.
 Channels ThroughRetunedCore(Channels channels, uint32_t rate, std::size_t split,
                             const Controls& before, const Controls& after) {
-  CEffectBWBandReject filter;
+  CFractionalBandReject filter;
   CVolumeEffect volume;
   volume.SetNext(&filter);
   filter.cutOffFreq = before.center;

@@ -140,7 +140,7 @@ int RunResponse(const CCommandLine& line, const std::atomic<bool>&) {
     const CNotchBankMaker bank(*plugin, *settings.get(),
                                plan.KeepsSettingsNotch(overrides, places[0]),
                                LaterPresetNotches(*plugin, places), plan);
-    std::vector<ChainSettings> chains;
+    std::vector<FractionalChainSettings> chains;
     for (const Notch& notch : bank.NotchesFor(rate)) {
       if (!channel || notch.channels.Has(*channel)) {
         chains.push_back({1.0, notch.center, notch.width});

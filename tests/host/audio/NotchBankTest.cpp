@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "effects/BandRejectEffect.h"
+#include "effects/FractionalBandReject.h"
 #include "tests/host/CliHarness.h"
 
 namespace clitest {
@@ -34,7 +34,7 @@ std::vector<Notch> Joined(std::vector<Notch> first, const std::vector<Notch>& th
 
 // The effect core's filter alone over samples, tuned to fractions of a hertz.
 Channels FilterByCore(Channels samples, int sampleRate, double center, double width) {
-  CEffectBWBandReject filter;
+  CFractionalBandReject filter;
   filter.cutOffFreq = center;
   filter.bandWidth = width;
   StreamFormat format{};
