@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "host/CommandError.h"
@@ -256,7 +257,8 @@ CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, unsigned workers
 CWelchSpectrum::~CWelchSpectrum() = default;
 
 void CWelchSpectrum::Add(const float* samples, std::size_t count, std::size_t stride, float scale) {
-  const std::size_t quietHop = quietFrame_.size() / 2;
+  // The short frames follow one another without overlap: their tenth percentile needs no more,
+  // and it halves their cost.
   for (std::size_t left = count, i = 0; left > 0;) {
     const std::size_t n = std::min(left, quietFrame_.size() - quietFill_);
     float* into = quietFrame_.data() + quietFill_;
@@ -265,9 +267,7 @@ void CWelchSpectrum::Add(const float* samples, std::size_t count, std::size_t st
     quietFill_ += n;
     if (quietFill_ == quietFrame_.size()) {
       SubmitQuiet();
-      std::copy(quietFrame_.begin() + static_cast<std::ptrdiff_t>(quietHop), quietFrame_.end(),
-                quietFrame_.begin());
-      quietFill_ = quietHop;
+      quietFill_ = 0;
     }
   }
   const std::size_t hop = frame_.size() / 2;
@@ -369,6 +369,75 @@ Spectrum CWelchSpectrum::Finish() {
 
 namespace {
 
+// The channels' spectra fed on threads of their own, one per channel, while the calling thread
+// feeds the mix's: each block is handed to all of them, and Feed returns once every channel has
+// taken it, so the block may be reused.
+class CChannelFeeders {
+ public:
+  // spectra[c] takes channel c of each block.
+  CChannelFeeders(const std::vector<CWelchSpectrum*>& spectra, int channels)
+      : spectra_(spectra), channels_(channels) {
+    for (std::size_t c = 0; c < spectra_.size(); ++c) threads_.emplace_back([this, c] { Run(c); });
+  }
+  ~CChannelFeeders() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  CChannelFeeders(const CChannelFeeders&) = delete;
+  CChannelFeeders& operator=(const CChannelFeeders&) = delete;
+
+  // Hands block to every channel; meanwhile runs beside on the calling thread.
+  template <typename Beside>
+  void Feed(const CAudioBlock& block, const Beside& beside) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      block_ = &block;
+      pending_ = spectra_.size();
+      ++generation_;
+    }
+    changed_.notify_all();
+    beside();
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return pending_ == 0; });
+  }
+
+ private:
+  void Run(std::size_t c) {
+    uint64_t seen = 0;
+    for (;;) {
+      const CAudioBlock* block = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return ending_ || generation_ != seen; });
+        if (ending_) return;
+        seen = generation_;
+        block = block_;
+      }
+      spectra_[c]->Add(block->Samples() + c, static_cast<std::size_t>(block->frames),
+                       static_cast<std::size_t>(channels_), 1.0f);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --pending_;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const std::vector<CWelchSpectrum*> spectra_;
+  const int channels_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const CAudioBlock* block_ = nullptr;
+  std::size_t pending_ = 0;
+  uint64_t generation_ = 0;
+  bool ending_ = false;
+  std::vector<std::thread> threads_;
+};
+
 // The spectra of frames [first, last) of the file (last -1: to its end), read by a reader of
 // its own.
 std::vector<Spectrum> AnalysePart(const std::string& path, int64_t first, int64_t last,
@@ -404,24 +473,28 @@ std::vector<Spectrum> AnalysePart(const std::string& path, int64_t first, int64_
   });
   std::vector<float> mono(kReadFrames);
   const auto stride = static_cast<std::size_t>(channels);
+  std::vector<CWelchSpectrum*> channelSpectra;
+  for (std::size_t s = 1; s < spectra.size(); ++s) channelSpectra.push_back(spectra[s].get());
+  std::optional<CChannelFeeders> feeders;
+  if (!channelSpectra.empty()) feeders.emplace(channelSpectra, channels);
   while (const CAudioBlock* block = queue.Front()) {
     const auto frames = static_cast<std::size_t>(block->frames);
     if (channels == 1) {
       spectra[0]->Add(block->Samples(), frames, 1, 1.0f);
     } else {
-      const float* samples = block->Samples();
-      for (std::size_t i = 0; i < frames; ++i) {
-        float sum = 0.0f;
-        for (std::size_t c = 0; c < stride; ++c) sum += samples[i * stride + c];
-        mono[i] = sum;
-      }
-      spectra[0]->Add(mono.data(), frames, 1, 1.0f / static_cast<float>(channels));
-      for (int c = 0; c < channels; ++c) {
-        spectra[static_cast<std::size_t>(c) + 1]->Add(block->Samples() + c, frames, stride, 1.0f);
-      }
+      feeders->Feed(*block, [&] {
+        const float* samples = block->Samples();
+        for (std::size_t i = 0; i < frames; ++i) {
+          float sum = 0.0f;
+          for (std::size_t c = 0; c < stride; ++c) sum += samples[i * stride + c];
+          mono[i] = sum;
+        }
+        spectra[0]->Add(mono.data(), frames, 1, 1.0f / static_cast<float>(channels));
+      });
     }
     queue.Pop();
   }
+  feeders.reset();
   decoder.join();
   if (!error.empty()) throw CCommandError("cannot read " + path + ": " + error);
 

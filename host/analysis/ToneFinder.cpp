@@ -326,9 +326,8 @@ double ThresholdFor(const Spectrum& spectrum, const ToneSearch& search) {
 }
 
 double QuietThresholdFor(const Spectrum& spectrum) {
-  // A tenth-percentile bin of noise over n frames scatters by about 3.2 / sqrt(n) of itself;
-  // half-overlapping frames count as some two thirds of as many independent ones.
-  const double independent = std::max(1.0, static_cast<double>(spectrum.quietFrames) / 1.5);
+  // A tenth-percentile bin of noise over n frames scatters by about 3.2 / sqrt(n) of itself.
+  const double independent = std::max(1.0, static_cast<double>(spectrum.quietFrames));
   return std::max(kQuietThresholdDb, Db(1.0 + 10.0 / std::sqrt(independent)));
 }
 
