@@ -21,7 +21,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   wine wine32:i386 xvfb xauth \
   libsndfile1-dev libkissfft-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core libexpat1-dev zlib1g-dev \
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev xdotool openbox \
-  sox time strace util-linux \
+  sox espeak-ng time strace util-linux \
   parallel slurm-wlm munge openssh-server openssh-client \
   lv2-dev lilv-utils liblilv-dev sordi ladspa-sdk jalv jackd2 x11-utils \
   python3 mandoc groff-base bash-completion dpkg-dev lintian \

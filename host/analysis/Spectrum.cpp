@@ -33,7 +33,7 @@ constexpr std::size_t kReadBlocks = 16;
 // Threads transforming the frames of one signal: with the decoder's, enough to keep up with it.
 constexpr unsigned kMostWorkers = 3;
 // Files of at least this many frames (of the transform's length) are read in two halves at once.
-constexpr int64_t kLeastFramesToSplit = 16;
+constexpr int64_t kLeastFramesToSplit = 4;
 // The short frames are this many times shorter than the long ones.
 constexpr int kQuietFrameDivisor = 16;
 // A bin's level step is read from its power's bits: the exponent and the two highest bits of
