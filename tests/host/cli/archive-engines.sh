@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The README's recipes for processing an archive, run on the engines they name, each checked
-# against one run on one machine: the same outputs, bit for bit, and the same report rows.
+# against the README's run on one machine: the same outputs, bit for bit, and the same report
+# rows.
 #   archive-engines.sh parallel  GNU parallel: shares run locally, then the README's command
 #                                over ssh, to an sshd of its own on the loopback address
 #   archive-engines.sh slurm     a single-node Slurm cluster of its own (munged, slurmctld,
@@ -67,8 +68,9 @@ export HOME="$work/home"
 mkdir -p "$HOME/.parallel"
 touch "$HOME/.parallel/will-cite"
 
-# An archive of a few hundred short takes in nested folders, some with mains hum, some with names
-# that need quoting; its list as find -print0 writes it; and the run on one machine.
+# An archive of a few hundred short takes in nested folders, with mains hum, their names with
+# spaces; its list as find -print0 writes it; and the run on one machine, its outputs in one/
+# and its report in one.csv.
 cd "$work"
 make_archive() {
   local i folder
@@ -79,14 +81,22 @@ make_archive() {
       synth 0.1 sine $((50 + i)) sine 50 remix - 2>/dev/null ||
       sox -R -n -r 8000 -c 1 "$folder/take $i.wav" synth 0.1 sine $((50 + i))
   done
-  find archive -name '*.wav' -print0 >list
-  bandreject process --hum 50 --files-from list -0 --relative-to archive --out-dir one \
-    --report one.csv -q || fail "the run on one machine failed"
+  # The README's command for one machine, run twice: the second run skips every file.
+  readme_block 1 >one-machine.sh
+  grep -q -- '--skip-existing --report clean.csv' one-machine.sh ||
+    fail "the README's command for one machine has changed"
+  bash -e one-machine.sh || fail "the README's command for one machine failed"
+  cp clean.csv one.csv
+  bash -e one-machine.sh || fail "the README's command for one machine, run again, failed"
+  [ "$(grep -c ',written,' clean.csv)" = 300 ] && [ "$(grep -c ',skipped,' clean.csv)" = 300 ] ||
+    fail "the README's command for one machine, run again, did not skip each file once"
+  mv clean one
+  rm clean.csv
 }
 
 # The outputs in clean/ and the rows of clean.csv are those of the run on one machine: every
-# file the same, bit for bit, and the report's rows the same but for the time each file took
-# (and the folder's name), its header once.
+# file the same, bit for bit, and the report's rows the same but for the time each file took,
+# its header once.
 check_against_one_machine() {
   local what=$1
   diff <(cd one && find . -type f | sort) <(cd clean && find . -type f | sort) ||
@@ -96,13 +106,13 @@ check_against_one_machine() {
   done
   [ "$(head -n 1 clean.csv)" = "$(head -n 1 one.csv)" ] || fail "$what: the report's header"
   [ "$(grep -c '^input,' clean.csv)" = 1 ] || fail "$what: the header is not there once"
-  # The rows with the folder's name and the time taken left out (no name here holds a comma).
+  # The rows with the time taken left out (no name here holds a comma).
   rows() {
-    awk -F, -v OFS=, -v folder="$2/" '
+    awk -F, -v OFS=, '
       NR == 1 { for (i = 1; i <= NF; i++) if ($i == "seconds") seconds = i; next }
-      { $seconds = "T"; sub("^" folder, "DIR/", $2); print }' "$1" | sort
+      { $seconds = "T"; print }' "$1" | sort
   }
-  diff <(rows one.csv one) <(rows clean.csv clean) >/dev/null ||
+  diff <(rows one.csv) <(rows clean.csv) >/dev/null ||
     fail "$what: the report's rows are not those of one machine"
   [ "$(tail -n +2 clean.csv | wc -l)" = 300 ] || fail "$what: not 300 rows"
 }
