@@ -68,8 +68,10 @@ std::string TypedText(uint32_t keysym) {
 void OnKey(Display& display, const xcb_key_press_event_t& event, bool press) {
   WindowSystem& system = System();
   const bool shift = (event.state & XCB_MOD_MASK_SHIFT) != 0;
-  const uint32_t keysym =
-      xcb_key_symbols_get_keysym(display.keySymbols, event.detail, shift ? 1 : 0);
+  uint32_t keysym = xcb_key_symbols_get_keysym(display.keySymbols, event.detail, shift ? 1 : 0);
+  // A key with no symbol of its own under Shift (the arrows, Home, End) keeps its first one.
+  if (keysym == XCB_NO_SYMBOL)
+    keysym = xcb_key_symbols_get_keysym(display.keySymbols, event.detail, 0);
   if (system.modalBox != nullptr) {
     Window* box = Find(system.modalBox);
     if (box != nullptr && press) MessageBoxKey(*box, keysym, shift);
