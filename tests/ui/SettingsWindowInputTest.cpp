@@ -215,6 +215,18 @@ TEST_F(SettingsWindowInput, EditingKeysMoveTheCaretAndDeleteAroundIt) {
   EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"2940");
   user_input::Key(user_input::kBackSpace);
   EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"294");
+  // Delete at the end deletes nothing; Left and Right end a selection at its start and its end.
+  user_input::Key(user_input::kDelete);
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"294");
+  user_input::Key(user_input::kLeft);
+  user_input::Key(user_input::kLeft, true);
+  user_input::Key(user_input::kRight);
+  user_input::Type("1");
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"2914");
+  user_input::Key(user_input::kLeft, true);
+  user_input::Key(user_input::kLeft);
+  user_input::Key(user_input::kDelete);
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"294");
   Notifications();
   // Copy it, and paste it over the bandwidth edit's text.
   user_input::Key('a', false, true);
@@ -261,6 +273,12 @@ TEST_F(SettingsWindowInput, CopyAndPasteGoThroughTheClipboardOfTheDisplay) {
   platform::x11::SyncAndDispatch();
   EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"12345");
   EXPECT_EQ(settings_->cutOffFreq, 12345);
+
+  // Cut: the text goes to the clipboard and out of the edit.
+  user_input::Key('a', false, true);
+  user_input::Key('x', false, true);
+  EXPECT_EQ(TextOf(IDC_CENTER_EDIT), u"");
+  EXPECT_EQ(other.Paste(), "12345");
 }
 
 TEST_F(SettingsWindowInput, ALongTextScrollsSoThatTheCaretStaysInView) {
