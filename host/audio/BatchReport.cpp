@@ -82,7 +82,8 @@ std::string JsonString(const std::string& text) {
 }
 
 // The row's fields in the header's order: the text of a CSV field, and in JSON a string or a
-// number, null when empty (what a skipped or failed input does not have).
+// number, null when empty (what a skipped or failed input does not have). Their names are the
+// CSV header's.
 struct Field {
   const char* name;
   std::string text;
@@ -102,7 +103,8 @@ std::vector<Field> FieldsOf(const ReportRow& row) {
   number("frames", std::to_string(outcome.frames));
   number("sample_rate", std::to_string(outcome.sampleRate));
   number("channels", std::to_string(outcome.channels));
-  number("seconds", Number(row.seconds, "%.6f"));
+  const bool tried = row.status != ReportRow::Status::Skipped;
+  fields.push_back({"seconds", tried ? Number(row.seconds, "%.6f") : "", false});
   fields.push_back({"notches", row.outcome ? NotchesText(outcome.notches) : "", true});
   fields.push_back({"cancelled", outcome.cancelled, true});
   // An infinite sample has no number in JSON: the peak is left empty.
@@ -117,9 +119,12 @@ std::vector<Field> FieldsOf(const ReportRow& row) {
 
 }  // namespace
 
-const char* CBatchReport::CsvHeader() {
-  return "input,output,status,reason,frames,sample_rate,channels,seconds,notches,cancelled,"
-         "peak_before,peak_after,clipped_samples\n";
+std::string CBatchReport::CsvHeader() {
+  std::string header;
+  for (const Field& field : FieldsOf(ReportRow{})) {
+    header += (header.empty() ? "" : ",") + std::string(field.name);
+  }
+  return header + "\n";
 }
 
 std::string CBatchReport::Line(const ReportRow& row, Format format) {

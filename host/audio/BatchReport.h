@@ -41,7 +41,7 @@ class CBatchReport {
 
   // The row as a line of the format, and the CSV header line.
   static std::string Line(const ReportRow& row, Format format);
-  static const char* CsvHeader();
+  static std::string CsvHeader();
 
  private:
   std::string path_;

@@ -461,6 +461,9 @@ TEST(Batch, ReportRowsTellWhatWasDoneToEachInput) {
       const auto& bad = byInput["bad.wav"];
       EXPECT_EQ(bad.at("status"), "failed");
       EXPECT_NE(bad.at("reason").find("bad.wav"), std::string::npos) << bad.at("reason");
+      EXPECT_FALSE(bad.at("seconds").empty());  // it was tried
+      EXPECT_EQ(bad.at("frames"), "");
+      EXPECT_EQ(skip.at("seconds"), "");
       const auto& loudRow = byInput["loud, \"x\".wav"];
       EXPECT_EQ(loudRow.at("status"), "written");
       EXPECT_EQ(loudRow.at("reason"), "");
