@@ -19,6 +19,9 @@ constexpr int64_t kResync = 1024;
 // alone standing kClearly times higher.
 constexpr double kSignificance = 20.0;
 constexpr double kClearly = 4.0;
+// Where the hum is, a member counts when its estimate's power stands this many times above what
+// reaches it besides the hum: subtracting it then takes away more than it adds.
+constexpr double kMemberSignificance = 2.0;
 // A member this far below the strongest in its window (80 dB) is not taken.
 constexpr double kLeastShare = 1e-8;
 // Neighbourhoods of windows reach this far either side, weighted triangularly; two neighbouring
@@ -480,7 +483,7 @@ void CHumCanceller::TestSignificance() {
         // scattered further, from the long one, which average what passes by away.
         const Neighbourhood near = Average(ch, w, kReach, kReach, m, flat);
         const double nearPower = near.re * near.re + near.im * near.im;
-        counts[m] = nearPower > kSignificance * near.noiseShare * noise ? 1 : 0;
+        counts[m] = nearPower > kMemberSignificance * near.noiseShare * noise ? 1 : 0;
         const double agreementDb = 10.0 * std::log10(std::max(weighted, plain) + 1e-30);
         const double own = std::clamp((agreementDb - kOwnFromDb) / kOwnSpanDb, 0.0, 1.0);
         const double shortOne = std::clamp(agreementDb / kOwnFromDb, 0.0, 1.0);

@@ -28,6 +28,13 @@ constexpr double kLineHalfBins = 3.0;
 // Bins further than this below a frame's loudest (natural log of power, 120 dB) count as this
 // far.
 constexpr float kDeepestBelow = 27.6f;
+// The comb is fitted on its first harmonics alone: a higher one's tolerance spans so many hertz
+// that some partial of the music or the voice always stands in it.
+constexpr int kFitHarmonics = 12;
+// Persistence is measured on every this many frames; a harmonic as clear as half as often as the
+// clearest one counts fully in the comb's fit.
+constexpr int64_t kPersistenceStride = 4;
+constexpr double kPersistentShare = 0.5;
 // Each frame is read from the mean power of the frames this far either side of it.
 constexpr int64_t kAveragedReach = 2;
 // The frames' readings are smoothed over this many seconds either side, and a reading this far
@@ -132,6 +139,7 @@ void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t fra
   floors_.assign(static_cast<std::size_t>(count) * spectra * static_cast<std::size_t>(harmonics_),
                  0.0f);
   clearCounts_.assign(static_cast<std::size_t>(harmonics_), 0);
+  MeasurePersistence(channels, frames, fft);
   for (int64_t j = 0; j < count; ++j) {
     const int64_t start = j * hop_ - frameLength_ / 2;
     for (std::size_t e = 0; e < spectra; ++e) {
@@ -185,6 +193,52 @@ double CMainsTrack::FloorPower(const std::vector<float>& logPower, double hz) co
   return std::exp(around[quarter]);
 }
 
+void CMainsTrack::MeasurePersistence(const std::vector<const float*>& channels, int64_t frames,
+                                     kiss_fftr_state* fft) {
+  // A glance at every kPersistenceStride-th frame, unweighted: in how many does each harmonic
+  // stand clear somewhere within the tolerance, in any channel.
+  const auto length = static_cast<std::size_t>(frameLength_);
+  std::vector<float> windowed(length);
+  std::vector<kiss_fft_cpx> bins(length / 2 + 1);
+  std::vector<float> logPower(bins.size());
+  std::vector<int> clear(static_cast<std::size_t>(harmonics_), 0);
+  int glances = 0;
+  for (int64_t j = 0; j * hop_ < frames || j == 0; j += kPersistenceStride, ++glances) {
+    std::vector<bool> seen(static_cast<std::size_t>(harmonics_), false);
+    const int64_t start = j * hop_ - frameLength_ / 2;
+    for (const float* x : channels) {
+      for (std::size_t i = 0; i < length; ++i) {
+        const int64_t n = start + static_cast<int64_t>(i);
+        windowed[i] = n >= 0 && n < frames ? x[n] * window_[i] : 0.0f;
+      }
+      kiss_fftr(fft, windowed.data(), bins.data());
+      for (std::size_t b = 0; b < bins.size(); ++b) {
+        logPower[b] = std::log(bins[b].r * bins[b].r + bins[b].i * bins[b].i + 1e-30f);
+      }
+      const float loudest = *std::max_element(logPower.begin(), logPower.end());
+      for (float& level : logPower) level = std::max(level, loudest - kDeepestBelow);
+      for (int k = 1; k <= harmonics_; ++k) {
+        const double floor = std::log(FloorPower(logPower, k * mains_) + 1e-30);
+        const auto first = static_cast<std::size_t>(
+            std::max(1.0, std::floor(k * (mains_ - kToleranceHz) / binHz_)));
+        const auto last =
+            std::min(logPower.size() - 2,
+                     static_cast<std::size_t>(std::ceil(k * (mains_ + kToleranceHz) / binHz_)));
+        float peak = -1e30f;
+        for (std::size_t b = first; b <= last; ++b) peak = std::max(peak, logPower[b]);
+        if (peak - floor > kClearExcess) seen[static_cast<std::size_t>(k - 1)] = true;
+      }
+    }
+    for (int k = 0; k < harmonics_; ++k) clear[static_cast<std::size_t>(k)] += seen[k] ? 1 : 0;
+  }
+  const int most = clear.empty() ? 0 : *std::max_element(clear.begin(), clear.end());
+  persistence_.assign(static_cast<std::size_t>(harmonics_), 0.0);
+  for (std::size_t k = 0; k < clear.size(); ++k) {
+    // Against the most persistent harmonic's, so that a hum heard in part of the file counts.
+    persistence_[k] = most > 0 ? std::min(1.0, clear[k] / (kPersistentShare * most)) : 0.0;
+  }
+}
+
 CMainsTrack::Frame CMainsTrack::FitComb(const std::vector<std::vector<float>>& logPower) const {
   // Each member scores how close a candidate puts it to its own peak within the tolerance,
   // weighed by how clearly that peak stands above its floor (at most kLargestExcess): a member
@@ -197,7 +251,7 @@ CMainsTrack::Frame CMainsTrack::FitComb(const std::vector<std::vector<float>>& l
   };
   std::vector<Member> members;
   for (const auto& channel : logPower) {
-    for (int k = 1; k <= harmonics_; ++k) {
+    for (int k = 1; k <= std::min(harmonics_, kFitHarmonics); ++k) {
       const double floor = std::log(FloorPower(channel, k * mains_) + 1e-30);
       const auto first =
           static_cast<std::size_t>(std::max(1.0, std::floor(k * (mains_ - kToleranceHz) / binHz_)));
@@ -206,7 +260,10 @@ CMainsTrack::Frame CMainsTrack::FitComb(const std::vector<std::vector<float>>& l
                    static_cast<std::size_t>(std::ceil(k * (mains_ + kToleranceHz) / binHz_)));
       double peak = -1e30;
       for (std::size_t b = first; b <= last; ++b) peak = std::max<double>(peak, channel[b]);
-      const double weight = std::clamp(peak - floor - kClearExcess, 0.0, kLargestExcess);
+      // Weighed by how persistently the harmonic stands out through the file: a voice's or a
+      // note's partial that happens to sit on it for a while counts little.
+      const double weight = std::clamp(peak - floor - kClearExcess, 0.0, kLargestExcess) *
+                            persistence_[static_cast<std::size_t>(k - 1)];
       if (weight > 0.0) members.push_back({&channel, k, peak, weight});
     }
   }

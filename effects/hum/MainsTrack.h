@@ -46,6 +46,9 @@ class CMainsTrack {
   // The lower quartile of the power of the bins within kFloorSpanHz of hz, outside the line
   // there.
   double FloorPower(const std::vector<float>& logPower, double hz) const;
+  // How persistently each harmonic stands out through the file, 0 to 1, into persistence_.
+  void MeasurePersistence(const std::vector<const float*>& channels, int64_t frames,
+                          struct kiss_fftr_state* fft);
   Frame FitComb(const std::vector<std::vector<float>>& logPower) const;
   // Keeps frame's floors around the harmonics of fundamental and counts the clear ones.
   void KeepFloors(const std::vector<std::vector<float>>& logPower,
@@ -65,4 +68,5 @@ class CMainsTrack {
   std::vector<float> floors_;         // [frame][weighted channels, then flat ones][harmonic - 1]
   std::vector<int> clearCounts_;      // per harmonic, frames where it stood clear
   std::vector<int> members_;
+  std::vector<double> persistence_;  // per harmonic
 };
