@@ -46,6 +46,7 @@ constexpr double kOwnSpanDb = 10.0;
 // corrected this many times.
 constexpr int kTurnReach = 1;
 constexpr int kRefinements = 2;
+constexpr std::size_t kRefiningMembers = 12;
 // Where the hum starts or stops is searched this many windows either side of where the windows
 // say, in segments of 1 / kSegmentsPerSecond, each also the length of the gate's ramp.
 constexpr int kEdgeWindows = kTestReach + 1;
@@ -58,6 +59,19 @@ constexpr int kEdgeMargin = 3;
 constexpr int kHeldWindows = 3;
 // Windows of a channel's hum apart by fewer than this many without it are one stretch.
 constexpr int kGapWindows = 2;
+
+// One sample's share of two windows' sums, next's (a) and this one's (b), for count members:
+// separate arrays, which the compiler keeps in vector registers.
+void AddToSums(std::size_t count, float a, float b, const float* __restrict zr,
+               const float* __restrict zi, float* __restrict thisRe, float* __restrict thisIm,
+               float* __restrict nextRe, float* __restrict nextIm) {
+  for (std::size_t m = 0; m < count; ++m) {
+    thisRe[m] += b * zr[m];
+    thisIm[m] -= b * zi[m];
+    nextRe[m] += a * zr[m];
+    nextIm[m] -= a * zi[m];
+  }
+}
 
 double Wrapped(double angle) { return angle - kTwoPi * std::round(angle / kTwoPi); }
 
@@ -88,9 +102,8 @@ HumCancelResult CHumCanceller::Cancel(const std::vector<float*>& channels, int64
   const std::vector<const float*> input(channels.begin(), channels.end());
   trust_ = std::make_unique<CSampleWeights>(input, frames, sampleRate_);
   track_.Measure(input, frames, *trust_);
-  members_ = track_.Members();
-  if (members_.empty()) return result;
-  padded_ = (members_.size() + kGroup - 1) / kGroup * kGroup;
+  const std::vector<int> members = track_.Members();
+  if (members.empty()) return result;
   intervals_ = (frames + hop_ - 1) / hop_;
   omega_.resize(static_cast<std::size_t>(intervals_));
   for (int64_t i = 0; i < intervals_; ++i) {
@@ -100,11 +113,17 @@ HumCancelResult CHumCanceller::Cancel(const std::vector<float*>& channels, int64
   SetPhases();
   gateScratch_.assign(channels.size(), std::vector<float>(static_cast<std::size_t>(hop_)));
   trustScratch_.assign(channels.size(), std::vector<float>(static_cast<std::size_t>(hop_)));
-  EstimateAll();
+  // The track is refined from the first members alone, which cost least and turn slowest (the
+  // least ambiguous); then every member is estimated on it.
+  Use(std::vector<int>(members.begin(),
+                       members.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                             members.size(), kRefiningMembers))));
   for (int r = 0; r < kRefinements; ++r) {
-    RefineTrack();
     EstimateAll();
+    RefineTrack();
   }
+  Use(members);
+  EstimateAll();
   TestSignificance();
   fullWeight_ = weight_;
   spans_.assign(channels.size(), {});
@@ -114,6 +133,11 @@ HumCancelResult CHumCanceller::Cancel(const std::vector<float*>& channels, int64
   }
   Subtract(result);
   return result;
+}
+
+void CHumCanceller::Use(std::vector<int> members) {
+  members_ = std::move(members);
+  padded_ = (members_.size() + kGroup - 1) / kGroup * kGroup;
 }
 
 void CHumCanceller::SetPhases() {
@@ -214,24 +238,11 @@ void CHumCanceller::Accumulate(int64_t interval, bool gated, Sums& thisWindow, S
         nextWindow.weight[c] += wNext * trust;
         nextWindow.power[c] += wNext * wNext;
         nextWindow.plain[c] += wNext;
-        float* const tr = partThisRe_.data() + c * padded_;
-        float* const ti = partThisIm_.data() + c * padded_;
-        float* const nr = partNextRe_.data() + c * padded_;
-        float* const ni = partNextIm_.data() + c * padded_;
-        float* const ftr = flatThisRe_.data() + c * padded_;
-        float* const fti = flatThisIm_.data() + c * padded_;
-        float* const fnr = flatNextRe_.data() + c * padded_;
-        float* const fni = flatNextIm_.data() + c * padded_;
-        for (std::size_t m = 0; m < padded_; ++m) {
-          tr[m] += b * zr[m];
-          ti[m] -= b * zi[m];
-          nr[m] += a * zr[m];
-          ni[m] -= a * zi[m];
-          ftr[m] += fb * zr[m];
-          fti[m] -= fb * zi[m];
-          fnr[m] += fa * zr[m];
-          fni[m] -= fa * zi[m];
-        }
+        const std::size_t at = c * padded_;
+        AddToSums(padded_, a, b, zr, zi, partThisRe_.data() + at, partThisIm_.data() + at,
+                  partNextRe_.data() + at, partNextIm_.data() + at);
+        AddToSums(padded_, fa, fb, zr, zi, flatThisRe_.data() + at, flatThisIm_.data() + at,
+                  flatNextRe_.data() + at, flatNextIm_.data() + at);
       }
       for (std::size_t m = 0; m < padded_; ++m) {
         const float re = zr[m] * rr[m] - zi[m] * ri[m];

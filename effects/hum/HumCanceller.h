@@ -82,6 +82,8 @@ class CHumCanceller {
   };
   Neighbourhood Average(int channel, int64_t window, int before, int after, std::size_t member,
                         bool flat) const;
+  // Estimates these members from now on.
+  void Use(std::vector<int> members);
   void SetPhases();
   // Each member's phasor at sample n, and its turn per sample about n.
   void FillPhasors(int64_t n, float* re, float* im) const;

@@ -21,6 +21,9 @@ constexpr double kLargestExcess = 6.9;
 // kClearFrames frames, to be worth estimating.
 constexpr double kClearExcess = 2.3;
 constexpr int kClearFrames = 2;
+// To be estimated at all, a harmonic stands this far above its floor (15 dB) at the fitted
+// fundamental in kClearFrames frames: noise's chance peaks do not, over thousands of frames.
+constexpr double kMemberExcess = 3.45;
 // The floor is the lower quartile of the bins within this of a harmonic, outside its own line:
 // the level between the lines of music or a voice beside it.
 constexpr double kFloorSpanHz = 10.0;
@@ -60,6 +63,14 @@ double LogPowerAt(const std::vector<float>& logPower, double bin) {
   const double at = logPower[i];
   const double above = logPower[i + 1];
   return at + 0.5 * d * (above - below) + 0.5 * d * d * (above - 2.0 * at + below);
+}
+
+// How far above the lower quartile of noise the loudest of bins bins lies by chance (natural
+// log of power): the loudest of n exponential draws is about ln n times their mean, the lower
+// quartile ln 4/3 of it.
+double ChanceExcess(std::size_t bins) {
+  return std::log(std::log(static_cast<double>(std::max<std::size_t>(bins, 2))) /
+                  std::log(4.0 / 3.0));
 }
 
 double WeightedMedian(std::vector<std::pair<double, double>> valueWeights) {
@@ -139,7 +150,7 @@ void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t fra
   floors_.assign(static_cast<std::size_t>(count) * spectra * static_cast<std::size_t>(harmonics_),
                  0.0f);
   clearCounts_.assign(static_cast<std::size_t>(harmonics_), 0);
-  MeasurePersistence(channels, frames, fft);
+  MeasurePersistence(channels, frames, weights, fft);
   for (int64_t j = 0; j < count; ++j) {
     const int64_t start = j * hop_ - frameLength_ / 2;
     for (std::size_t e = 0; e < spectra; ++e) {
@@ -194,22 +205,31 @@ double CMainsTrack::FloorPower(const std::vector<float>& logPower, double hz) co
 }
 
 void CMainsTrack::MeasurePersistence(const std::vector<const float*>& channels, int64_t frames,
-                                     kiss_fftr_state* fft) {
-  // A glance at every kPersistenceStride-th frame, unweighted: in how many does each harmonic
-  // stand clear somewhere within the tolerance, in any channel.
+                                     const CSampleWeights& weights, kiss_fftr_state* fft) {
+  // A glance at every kPersistenceStride-th frame, weighted and not: in how many does each
+  // harmonic stand clear somewhere within the tolerance, in any channel.
   const auto length = static_cast<std::size_t>(frameLength_);
   std::vector<float> windowed(length);
   std::vector<kiss_fft_cpx> bins(length / 2 + 1);
   std::vector<float> logPower(bins.size());
+  std::vector<float> trust(length);
   std::vector<int> clear(static_cast<std::size_t>(harmonics_), 0);
   int glances = 0;
   for (int64_t j = 0; j * hop_ < frames || j == 0; j += kPersistenceStride, ++glances) {
     std::vector<bool> seen(static_cast<std::size_t>(harmonics_), false);
     const int64_t start = j * hop_ - frameLength_ / 2;
-    for (const float* x : channels) {
-      for (std::size_t i = 0; i < length; ++i) {
-        const int64_t n = start + static_cast<int64_t>(i);
-        windowed[i] = n >= 0 && n < frames ? x[n] * window_[i] : 0.0f;
+    for (std::size_t e = 0; e < 2 * channels.size(); ++e) {
+      const float* x = channels[e % channels.size()];
+      const int64_t from = std::max<int64_t>(start, 0);
+      const int64_t to = std::min<int64_t>(start + frameLength_, frames);
+      std::fill(trust.begin(), trust.end(), 1.0f);
+      if (e < channels.size() && to > from) {
+        weights.Fill(static_cast<int>(e), from, to - from, trust.data());
+      }
+      std::fill(windowed.begin(), windowed.end(), 0.0f);
+      for (int64_t n = from; n < to; ++n) {
+        const auto i = static_cast<std::size_t>(n - start);
+        windowed[i] = x[n] * trust[static_cast<std::size_t>(n - from)] * window_[i];
       }
       kiss_fftr(fft, windowed.data(), bins.data());
       for (std::size_t b = 0; b < bins.size(); ++b) {
@@ -226,7 +246,9 @@ void CMainsTrack::MeasurePersistence(const std::vector<const float*>& channels, 
                      static_cast<std::size_t>(std::ceil(k * (mains_ + kToleranceHz) / binHz_)));
         float peak = -1e30f;
         for (std::size_t b = first; b <= last; ++b) peak = std::max(peak, logPower[b]);
-        if (peak - floor > kClearExcess) seen[static_cast<std::size_t>(k - 1)] = true;
+        if (peak - floor > kClearExcess + ChanceExcess(last - first + 1)) {
+          seen[static_cast<std::size_t>(k - 1)] = true;
+        }
       }
     }
     for (int k = 0; k < harmonics_; ++k) clear[static_cast<std::size_t>(k)] += seen[k] ? 1 : 0;
@@ -262,7 +284,8 @@ CMainsTrack::Frame CMainsTrack::FitComb(const std::vector<std::vector<float>>& l
       for (std::size_t b = first; b <= last; ++b) peak = std::max<double>(peak, channel[b]);
       // Weighed by how persistently the harmonic stands out through the file: a voice's or a
       // note's partial that happens to sit on it for a while counts little.
-      const double weight = std::clamp(peak - floor - kClearExcess, 0.0, kLargestExcess) *
+      const double weight = std::clamp(peak - floor - kClearExcess - ChanceExcess(last - first + 1),
+                                       0.0, kLargestExcess) *
                             persistence_[static_cast<std::size_t>(k - 1)];
       if (weight > 0.0) members.push_back({&channel, k, peak, weight});
     }
@@ -314,7 +337,7 @@ void CMainsTrack::KeepFloors(const std::vector<std::vector<float>>& logPower,
           static_cast<float>(floor * toVariance / (meanTrust[c] * meanTrust[c]));
       const double excess =
           LogPowerAt(logPower[c], k * fundamental / binHz_) - std::log(floor + 1e-30);
-      clear = clear || excess > kClearExcess;
+      clear = clear || excess > kMemberExcess;
     }
     if (clear) ++clearCounts_[static_cast<std::size_t>(k - 1)];
   }

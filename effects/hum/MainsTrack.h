@@ -48,7 +48,7 @@ class CMainsTrack {
   double FloorPower(const std::vector<float>& logPower, double hz) const;
   // How persistently each harmonic stands out through the file, 0 to 1, into persistence_.
   void MeasurePersistence(const std::vector<const float*>& channels, int64_t frames,
-                          struct kiss_fftr_state* fft);
+                          const CSampleWeights& weights, struct kiss_fftr_state* fft);
   Frame FitComb(const std::vector<std::vector<float>>& logPower) const;
   // Keeps frame's floors around the harmonics of fundamental and counts the clear ones.
   void KeepFloors(const std::vector<std::vector<float>>& logPower,

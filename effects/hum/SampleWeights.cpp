@@ -38,13 +38,20 @@ CSampleWeights::CSampleWeights(const std::vector<const float*>& channels, int64_
 void CSampleWeights::Fill(int channel, int64_t first, int64_t count, float* weights) const {
   const std::vector<float>& blocks = weights_[static_cast<std::size_t>(channel)];
   const auto last = static_cast<int64_t>(blocks.size()) - 1;
-  for (int64_t i = 0; i < count; ++i) {
-    // Position in blocks, measured from the first block's centre.
-    const double position = (static_cast<double>(first + i) + 0.5) / block_ - 0.5;
-    const auto b = static_cast<int64_t>(std::clamp(position, 0.0, static_cast<double>(last)));
-    const double t = std::clamp(position - static_cast<double>(b), 0.0, 1.0);
+  // Straight from one block's centre to the next, flat before the first's and after the last's.
+  const int64_t half = block_ / 2;
+  for (int64_t i = 0; i < count;) {
+    const int64_t n = first + i;
+    const int64_t b = std::clamp<int64_t>((n - half) / block_, 0, last);
+    const int64_t centre = b * block_ + half;
+    const int64_t until = std::min(first + count, n < centre ? centre : centre + block_);
     const float here = blocks[static_cast<std::size_t>(b)];
     const float next = blocks[static_cast<std::size_t>(std::min(b + 1, last))];
-    weights[i] = static_cast<float>(here + t * (next - here));
+    const float step = n < centre || b == last ? 0.0f : (next - here) / static_cast<float>(block_);
+    float value = here + step * static_cast<float>(std::max<int64_t>(n - centre, 0));
+    for (int64_t m = n; m < until; ++m, ++i) {
+      weights[i] = value;
+      value += step;
+    }
   }
 }
