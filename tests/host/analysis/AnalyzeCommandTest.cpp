@@ -361,6 +361,22 @@ TEST(Analyze, AFileShorterThanOneFrameReadsItsToneAtItsLevel) {
   }
 }
 
+// A short file's raised threshold is said in words: how few frames, and what it means.
+TEST(Analyze, SaysWhyTheThresholdIsRaisedInAShortFile) {
+  CScratchFolder folder;
+  const std::string path =
+      WriteMono(folder, "short.wav", Noise(static_cast<std::size_t>(2.0 * kRate), 3, 0.1));
+  const RunResult run = RunBandreject({"analyze", "--threshold", "3", path}, folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::regex_search(
+      run.out,
+      std::regex("The file is short: its spectrum averages only 1 frame of 3\\.0 s, and in "
+                 "so few plain\nnoise stands out by up to 1[67]\\.[0-9] dB, so a line must "
+                 "stand 1[67]\\.[0-9] dB above the floor here\n\\(rather than the 3 dB "
+                 "asked for\\)\\.")))
+      << run.out;
+}
+
 TEST(Analyze, FindsNoFalseToneInAFewSecondsOfNoise) {
   // Up to about 4.5 s the spectrum is one frame, or two: a bin of a single periodogram of noise
   // stands 12 dB over its floor once in 60000, so one frame needs a higher threshold.

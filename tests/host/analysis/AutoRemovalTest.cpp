@@ -167,6 +167,7 @@ struct Case {
   double leastDownDb;   // how far the interference goes down, each channel; 0: nothing found
   double mostChangeDb;  // how far the clean recording's level may move
   std::vector<double> spacing;  // where notches may sit: multiples of one of these, else anywhere
+  const char* said = "";        // in analyze's table, where the channels differ
 };
 
 TEST(AutoRemoval, TakesTheInterferenceDownAndLeavesTheRecording) {
@@ -221,7 +222,8 @@ TEST(AutoRemoval, TakesTheInterferenceDownAndLeavesTheRecording) {
        50,
        20.0,
        0.5,
-       {50.0}},
+       {50.0},
+       "The other channels have no hum: it is removed from these only."},
       {"stereo, hum in antiphase",
        [] {
          return Channels{Voice(), Voice()};
@@ -233,7 +235,8 @@ TEST(AutoRemoval, TakesTheInterferenceDownAndLeavesTheRecording) {
        60,
        20.0,
        0.5,
-       {60.0}},
+       {60.0},
+       "Hum in every channel, in antiphase: their mix cancels it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,6 +250,10 @@ TEST(AutoRemoval, TakesTheInterferenceDownAndLeavesTheRecording) {
         {"process", "--auto", "--float", folder.Path("mix.wav"), folder.Path("auto.wav")}, folder);
     ASSERT_EQ(automatic.status, 0) << automatic.err;
     const std::vector<std::string> suggested = Suggestion(folder.Path("mix.wav"), folder);
+    if (*c.said != '\0') {
+      const RunResult table = RunBandreject({"analyze", folder.Path("mix.wav")}, folder);
+      EXPECT_NE(table.out.find(c.said), std::string::npos) << table.out;
+    }
     if (c.leastDownDb == 0.0) {
       // Nothing found: nothing suggested, and the same samples back.
       EXPECT_TRUE(suggested.empty())
