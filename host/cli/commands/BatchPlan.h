@@ -39,10 +39,11 @@ struct BatchPlan {
   std::vector<FileTask> skipped;  // left with --skip-existing: their outputs exist
 };
 
-// The tasks of an --out-dir batch, or of the one INPUT OUTPUT: outputs that clash, inputs that
-// are not under --relative-to's folder and outputs that would overwrite their input are refused
-// (CUsageError) among all inputs, before any share is taken and anything is written. Makes the
-// output folder. Throws CCommandError when the list cannot be read or the folder made.
+// The tasks of an --out-dir batch, or of the one INPUT OUTPUT. Outputs that clash and inputs
+// that are not under --relative-to's folder are refused (CUsageError) among all inputs, before
+// any share is taken, so that every task of a job array refuses alike; outputs that would
+// overwrite their input, among the share's. Nothing is written before; then the output folder
+// is made. Throws CCommandError when the list cannot be read or the folder made.
 BatchPlan PlanBatch(const CCommandLine& line, const FileTask& common);
 
 // Makes folder and the folders above it that are missing, as mkdir -p does. Throws
