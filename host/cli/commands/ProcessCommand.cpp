@@ -1,9 +1,14 @@
 // bandreject process: filters audio files, one or many.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -17,6 +22,7 @@
 #include "host/cli/commands/Commands.h"
 #include "host/cli/options/FilterOptions.h"
 #include "host/cli/options/NotchOptions.h"
+#include "host/files/OutputFile.h"
 #include "host/library/PresetStore.h"
 
 namespace cli {
@@ -174,22 +180,59 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// --auto reads each INPUT twice, to find its interference and then to remove it: a pipe can be
-// read once only.
-void CheckRereadable(const FileTask& task) {
+// --auto reads each INPUT twice, to find its interference and then to remove it: an INPUT that can
+// be read only once (standard input, a named pipe) is first copied whole into a temporary file,
+// which goes when the file is done, or with the other temporaries on a signal.
+bool ReadOnce(const std::string& input) {
   struct stat status {};
-  if (IsStandardStream(task.input) ||
-      (stat(task.input.c_str(), &status) == 0 && !S_ISREG(status.st_mode))) {
-    throw CUsageError((IsStandardStream(task.input) ? std::string("standard input") : task.input) +
-                      ": --auto reads each INPUT twice (to find the interference, then to remove "
-                      "it), and a pipe can be read only once; save it to a file first");
-  }
+  return IsStandardStream(input) || (stat(input.c_str(), &status) == 0 && !S_ISREG(status.st_mode));
 }
+
+class CSpool {
+ public:
+  CSpool(const std::string& input, const std::atomic<bool>& stop) : file_(SpoolTarget()) {
+    const bool standard = IsStandardStream(input);
+    const std::string name = standard ? "standard input" : input;
+    const int from = standard ? 0 : open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) throw CCommandError("cannot read " + name + ": " + std::strerror(errno));
+    const int to = file_.TakeDescriptor();
+    std::string failure;
+    std::vector<char> buffer(1 << 20);
+    while (failure.empty() && !stop.load()) {
+      const ssize_t got = read(from, buffer.data(), buffer.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failure = "cannot read " + name + ": " + std::strerror(errno);
+      if (got <= 0) break;
+      for (ssize_t done = 0; done < got && failure.empty();) {
+        const ssize_t put = write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0)
+          failure = "cannot keep " + name + " in " + Path() + ": " + std::strerror(errno);
+        done += std::max<ssize_t>(put, 0);
+      }
+    }
+    close(to);
+    if (!standard) close(from);
+    if (stop.load()) throw CCommandError(name + ": interrupted");
+    if (!failure.empty()) throw CCommandError(failure);
+  }
+
+  const std::string& Path() const { return file_.TemporaryPath(); }
+
+ private:
+  static std::string SpoolTarget() {
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+           "/bandreject-input";
+  }
+
+  COutputFile file_;
+};
 
 // What removal takes out of a file, in a line: the mains hum (as a comb, its harmonics counted)
 // and every other line by its frequency and kind.
 std::string DescribeRemoval(const FileTask& task, const RecordingAnalysis& analysis) {
-  const std::string name = FileNameOf(task.input);
+  const std::string name = IsStandardStream(task.input) ? "standard input" : FileNameOf(task.input);
   const std::string written = IsStandardStream(task.output) ? "standard output" : task.output;
   if (analysis.removal.empty()) {
     return name + ": no interference found; written unchanged to " + written;
@@ -236,8 +279,11 @@ std::string DescribeRemoval(const FileTask& task, const RecordingAnalysis& analy
 FileOutcome RunTask(const CNotchBankMaker& banks, const CNotchPlan& plan, const FileTask& task,
                     FileIo io, CProgress& progress, const std::atomic<bool>& stop) {
   if (!plan.FindsInterference()) return ProcessFile(banks, task, io, progress, stop);
-  const RecordingAnalysis analysis = AnalyseRecording(task.input, ToneSearch{});
+  std::optional<CSpool> spool;
+  if (ReadOnce(task.input)) spool.emplace(task.input, stop);
   FileTask cleaned = task;
+  if (spool) cleaned.input = spool->Path();
+  const RecordingAnalysis analysis = AnalyseRecording(cleaned.input, ToneSearch{});
   cleaned.found = analysis.removal;
   const FileOutcome outcome = ProcessFile(banks, cleaned, io, progress, stop);
   progress.Message(DescribeRemoval(task, analysis));
@@ -262,7 +308,6 @@ int RunProcess(const CCommandLine& line, const std::atomic<bool>& stop) {
   const BatchPlan batch = PlanBatch(line, common);
   const std::vector<FileTask>& tasks = batch.tasks;
   if (plan.FindsInterference()) {
-    for (const FileTask& task : tasks) CheckRereadable(task);
     // What is not found stays as it was: the gain too, unless one is asked for.
     if (!overrides.gain && places[0].kind == PresetPlace::Kind::Defaults) overrides.gain = 1.0;
   }
@@ -332,8 +377,9 @@ Command ProcessCommand() {
               "find the interference in each INPUT as 'bandreject analyze'\n"
               "does (a mains hum's harmonics, steady lines, line-scan\n"
               "whistles) and remove it too, at a gain of exactly 1 unless\n"
-              "one is given; INPUT is read twice, so it must be a file;\n"
-              "one with nothing found is written unchanged"}}},
+              "one is given; INPUT is read twice (standard input or a pipe\n"
+              "is kept in a temporary file for it, in TMPDIR or /tmp); one\n"
+              "with nothing found is written unchanged"}}},
            PresetPlaceGroup(),
            OutputGroup(),
            BatchOptionGroup(),

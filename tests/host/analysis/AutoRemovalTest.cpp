@@ -322,12 +322,23 @@ TEST(AutoRemoval, TakesTheInterferenceDownAndLeavesTheRecording) {
   }
 }
 
-TEST(AutoRemoval, RefusesAPipeWithItsReason) {
+// A pipe can be read once only: --auto keeps it in a temporary file, gone afterwards, and
+// removes from it what it removes from the file.
+TEST(AutoRemoval, KeepsAPipeInATemporaryFile) {
   CScratchFolder folder;
-  Write(folder.Path("in.wav"), Channels{Voice()});
-  const RunResult piped = RunShell("bandreject process --auto - out.wav < in.wav", folder);
-  EXPECT_EQ(piped.status, 2);
-  EXPECT_NE(piped.err.find("--auto reads each INPUT twice"), std::string::npos) << piped.err;
+  Write(folder.Path("in.wav"), Mixed(Channels{Voice()}, Channels{Hum(50.0, 5, 0.02, -30.0)}));
+  ASSERT_EQ(
+      RunBandreject({"process", "--auto", folder.Path("in.wav"), folder.Path("file.wav")}, folder)
+          .status,
+      0);
+  const RunResult piped = RunShell(
+      "mkdir spool && cat in.wav | TMPDIR=spool bandreject process --auto - piped.wav", folder);
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_NE(piped.err.find("standard input: removed the 50 Hz mains hum"), std::string::npos)
+      << piped.err;
+  EXPECT_EQ(ReadSound(folder.Path("piped.wav")).channels,
+            ReadSound(folder.Path("file.wav")).channels);
+  EXPECT_EQ(RunShell("ls -A spool", folder).out, "");
 }
 
 }  // namespace
