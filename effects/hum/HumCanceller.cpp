@@ -81,7 +81,6 @@ double RaisedCosine(double t) { return 0.5 - 0.5 * std::cos(kPi * t); }
 
 CHumCanceller::CHumCanceller(int sampleRate, double mains, int harmonics)
     : sampleRate_(sampleRate),
-      mains_(mains),
       track_(sampleRate, mains, harmonics),
       hop_(std::max<int64_t>(1, std::lround(sampleRate * kWindowSeconds / 2.0))),
       rampLength_(std::max(1, sampleRate / kSegmentsPerSecond)) {

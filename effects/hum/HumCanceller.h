@@ -127,7 +127,6 @@ class CHumCanceller {
   }
 
   int sampleRate_;
-  double mains_;
   CMainsTrack track_;
   int64_t hop_;  // window centres apart, half a window
   int rampLength_;
