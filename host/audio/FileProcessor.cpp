@@ -366,19 +366,25 @@ CRecording ReadRecording(CSoundReader& reader, const std::atomic<bool>& stop) {
   return recording;
 }
 
-// Subtracts the hum plan names from the recording's channels, and says what it took.
-std::string CancelHum(const CNotchPlan& plan, CRecording& recording, int sampleRate) {
+// The hum to subtract from a file: the one --auto found in it, else --hum's.
+HumToCancel HumOf(const CNotchPlan& plan, const FileTask& task, int sampleRate) {
+  if (task.hum.mains > 0.0) return task.hum;
+  return {plan.HumHz(), plan.CancelledHarmonics(sampleRate), plan.HumChannels()};
+}
+
+// Subtracts hum from the recording's channels, and says what it took.
+std::string CancelHum(const HumToCancel& hum, CRecording& recording, int sampleRate) {
   std::vector<float*> pointers;
   std::vector<int> numbers;
   for (std::size_t c = 0; c < recording.channels.size(); ++c) {
-    if (!plan.HumChannels().Has(static_cast<int>(c))) continue;
+    if (!hum.channels.Has(static_cast<int>(c))) continue;
     pointers.push_back(recording.channels[c].data());
     numbers.push_back(static_cast<int>(c) + 1);
   }
   if (pointers.empty()) return "no channel of the hum's";
   // A NaN or an infinity would spread through every estimate.
   if (recording.nonFinite > 0) return "samples that are not finite; the hum is not subtracted";
-  CHumCanceller canceller(sampleRate, plan.HumHz(), plan.CancelledHarmonics(sampleRate));
+  CHumCanceller canceller(sampleRate, hum.mains, hum.harmonics);
   const HumCancelResult result = canceller.Cancel(pointers, recording.frames);
   if (result.members.empty()) return "no hum found; written unchanged";
   char text[160];
@@ -455,8 +461,8 @@ RunCounts Filter(const CNotchBankMaker& banks, const std::vector<Notch>& found,
 // Reads the whole file, subtracts its hum, and writes it through the bank's notches, if it has
 // any, or as it is.
 RunCounts CancelThenFilter(const CNotchBankMaker& banks, const std::vector<Notch>& found,
-                           CSoundReader& reader, CSoundWriter& writer, FileIo io,
-                           CProgress& progress, const std::atomic<bool>& stop) {
+                           const HumToCancel& hum, CSoundReader& reader, CSoundWriter& writer,
+                           FileIo io, CProgress& progress, const std::atomic<bool>& stop) {
   const int channels = reader.Channels();
   const int rate = reader.SampleRate();
   const std::vector<Notch> notches = banks.NotchesFor(rate, found);
@@ -466,14 +472,14 @@ RunCounts CancelThenFilter(const CNotchBankMaker& banks, const std::vector<Notch
     CheckChannels(*bank, reader);
     WarnOfLimits(*bank, reader, progress);
   }
-  if (banks.Plan().HumChannels().Highest() >= channels) {
+  if (hum.channels.Highest() >= channels) {
     throw CCommandError(reader.Name() + ": " + std::to_string(channels) + " channel" +
                         (channels == 1 ? "" : "s") + ", but the hum is for channel " +
-                        std::to_string(banks.Plan().HumChannels().Highest() + 1));
+                        std::to_string(hum.channels.Highest() + 1));
   }
   CProgressSlot slot(progress, reader, FileNameOf(reader.Name()));
   CRecording recording = ReadRecording(reader, stop);
-  const std::string cancelled = CancelHum(banks.Plan(), recording, rate);
+  const std::string cancelled = CancelHum(hum, recording, rate);
   progress.Message("bandreject: " + reader.Name() + ": " + cancelled);
   if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
   COutputStream written(writer, channels, slot, io);
@@ -530,9 +536,10 @@ FileOutcome ProcessFile(const CNotchBankMaker& banks, const FileTask& task, File
                       reader.SampleRate(), task.write);
   writer.SetMetadata(reader.Metadata());
 
+  const HumToCancel hum = HumOf(banks.Plan(), task, reader.SampleRate());
   const RunCounts counts =
-      banks.Plan().Cancels()
-          ? CancelThenFilter(banks, task.found, reader, writer, io, progress, stop)
+      banks.Plan().Cancels() && hum.mains > 0.0
+          ? CancelThenFilter(banks, task.found, hum, reader, writer, io, progress, stop)
           : Filter(banks, task.found, reader, writer, io, progress, stop);
   writer.Close();
   if (output) output->Commit();

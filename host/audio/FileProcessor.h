@@ -24,6 +24,13 @@ constexpr int kMaxChannels = CEffectBWBandReject::kMaxChannels;
 // The last component of path, trailing slashes aside.
 std::string FileNameOf(const std::string& path);
 
+// A mains hum to subtract (--cancel): near mains Hz, harmonics 1 to harmonics, in channels.
+struct HumToCancel {
+  double mains = 0.0;  // 0: none
+  int harmonics = 0;
+  CChannelSet channels;
+};
+
 struct FileTask {
   std::string input;   // "-": standard input
   std::string output;  // "-": standard output
@@ -32,6 +39,8 @@ struct FileTask {
   WriteOptions write;
   // Notches for this file only, after the options' (the interference --auto found in it).
   std::vector<Notch> found;
+  // With --auto --cancel: the mains hum found in this file, subtracted rather than notched.
+  HumToCancel hum;
 };
 
 // Where a file is read and written.

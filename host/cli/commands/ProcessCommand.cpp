@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -283,7 +284,41 @@ FileOutcome RunTask(const CNotchBankMaker& banks, const CNotchPlan& plan, const 
   if (ReadOnce(task.input)) spool.emplace(task.input, stop);
   FileTask cleaned = task;
   if (spool) cleaned.input = spool->Path();
-  const RecordingAnalysis analysis = AnalyseRecording(cleaned.input, ToneSearch{});
+  RecordingAnalysis analysis = AnalyseRecording(cleaned.input, ToneSearch{});
+  if (plan.Cancels()) {
+    // The mains comb is subtracted (the canceller says how); the other lines are notched.
+    const auto comb = std::find_if(analysis.findings.begin(), analysis.findings.end(),
+                                   [](const Findings& f) { return f.comb.has_value(); });
+    std::vector<Notch> others;
+    uint32_t channels = 0;
+    for (const Notch& notch : analysis.removal) {
+      bool mains = false;
+      for (const Findings& findings : analysis.findings) {
+        for (const Tone& tone : findings.tones) {
+          if (tone.kind == ToneKind::Mains && std::fabs(tone.frequency - notch.center) < 0.5) {
+            mains = true;
+            cleaned.hum.harmonics = std::max(cleaned.hum.harmonics, tone.harmonic);
+          }
+        }
+      }
+      if (!mains) {
+        others.push_back(notch);
+      } else {
+        for (int c = 0; c < 32; ++c) channels |= notch.channels.Has(c) ? 1u << c : 0u;
+      }
+    }
+    if (comb != analysis.findings.end() && cleaned.hum.harmonics > 0) {
+      cleaned.hum.mains = comb->comb->mainsHz;
+      cleaned.hum.channels = channels == ~0u ? CChannelSet() : CChannelSet::Of(channels);
+    }
+    analysis.removal = others;
+    cleaned.found = others;
+    const FileOutcome outcome = ProcessFile(banks, cleaned, io, progress, stop);
+    if (!others.empty() || cleaned.hum.mains == 0.0) {
+      progress.Message(DescribeRemoval(task, analysis));
+    }
+    return outcome;
+  }
   cleaned.found = analysis.removal;
   const FileOutcome outcome = ProcessFile(banks, cleaned, io, progress, stop);
   progress.Message(DescribeRemoval(task, analysis));

@@ -120,9 +120,10 @@ OptionGroup NotchOptionGroup() {
 OptionGroup CancelOptionGroup() {
   return {"Hum cancelling:\n",
           {{{"cancel", 0, nullptr},
-            "subtract the hum (--hum) instead of notching it: its\n"
-            "harmonics' amplitude and phase are followed through the\n"
-            "file, per channel, and what they add up to is taken away"}},
+            "subtract the hum (--hum's, or the one --auto finds) instead\n"
+            "of notching it: its harmonics' amplitude and phase are\n"
+            "followed through the file, per channel, and what they add\n"
+            "up to is taken away"}},
           "  --cancel tracks the mains frequency from all the harmonics together (a bass note\n"
           "  beside one does not pull it), measures each harmonic per channel over windows of a\n"
           "  second, and subtracts only where the hum stands out: where it stops, nothing is\n"
@@ -138,7 +139,8 @@ int32_t WidthOfQ(int32_t center, double q) {
   return static_cast<int32_t>(std::max(1.0, std::round(static_cast<double>(center) / q)));
 }
 
-CNotchPlan::CNotchPlan(const CCommandLine& line) : findsInterference_(line.Has("auto")) {
+CNotchPlan::CNotchPlan(const CCommandLine& line)
+    : findsInterference_(line.Has("auto")), cancel_(line.Has("cancel")) {
   if (const auto q = line.Value("q")) {
     if (line.Has("bandwidth")) throw CUsageError("--q and --bandwidth cannot be used together");
     q_ = RealOf(QOption(), *q);
@@ -166,12 +168,11 @@ CNotchPlan::CNotchPlan(const CCommandLine& line) : findsInterference_(line.Has("
           ParseWholeNumber("--harmonics", *n, 1, static_cast<long long>(kMaxCenter / humHz_)));
     }
     if (const auto width = line.Value("hum-width")) humWidth_ = ReadHumWidth(*width);
-    cancel_ = line.Has("cancel");
-    if (cancel_ && line.Has("hum-width")) {
+    if (line.Has("cancel") && line.Has("hum-width")) {
       throw CUsageError("--hum-width is for the hum's notches; --cancel takes none");
     }
-  } else if (line.Has("cancel")) {
-    throw CUsageError("--cancel goes with --hum");
+  } else if (line.Has("cancel") && !findsInterference_) {
+    throw CUsageError("--cancel goes with --hum or --auto");
   } else if (line.Has("harmonics") || line.Has("hum-width")) {
     throw CUsageError(std::string(line.Has("harmonics") ? "--harmonics" : "--hum-width") +
                       " goes with --hum");

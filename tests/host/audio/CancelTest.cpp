@@ -61,18 +61,40 @@ double DownDb(const std::vector<float>& out, const std::vector<float>& clean,
 
 struct CancelCase {
   std::string name;
-  std::string hum;              // --hum's value
-  std::vector<bool> hummed;     // per channel: the input holds the hum
-  std::vector<bool> cancelled;  // per channel: the hum is to go
-  std::string said;             // in the line on standard error
+  std::vector<std::string> options;  // beside --cancel
+  std::vector<bool> hummed;          // per channel: the input holds the hum
+  std::vector<bool> cancelled;       // per channel: the hum is to go
+  std::string said;                  // in the line on standard error
 };
 
 TEST(ProcessCancel, SubtractsTheHumWhereItIsAndLeavesTheRestAsItWas) {
   const std::vector<CancelCase> cases = {
-      {"hum in both channels", "50", {true, true}, {true, true}, "hum at "},
-      {"hum in the second channel only", "50", {false, true}, {false, true}, "channel 2 6.0 s"},
-      {"hum in both, cancelled in the second", "50@2", {true, true}, {false, true}, "channel 2"},
-      {"no hum", "60", {false, false}, {false, false}, "no hum found; written unchanged"},
+      {"hum in both channels", {"--hum", "50"}, {true, true}, {true, true}, "hum at "},
+      {"hum in the second channel only",
+       {"--hum", "50"},
+       {false, true},
+       {false, true},
+       "channel 2 6.0 s"},
+      {"hum in both, cancelled in the second",
+       {"--hum", "50@2"},
+       {true, true},
+       {false, true},
+       "channel 2"},
+      {"no hum",
+       {"--hum", "60"},
+       {false, false},
+       {false, false},
+       "no hum found; written unchanged"},
+      {"the hum --auto finds",
+       {"--auto"},
+       {true, true},
+       {true, true},
+       "hum at 50.00 to 50.00 Hz subtracted, 5 harmonics"},
+      {"nothing for --auto to find",
+       {"--auto"},
+       {false, false},
+       {false, false},
+       "no interference found; written unchanged"},
   };
   const std::vector<float> hum = Hum();
   for (const CancelCase& c : cases) {
@@ -85,9 +107,10 @@ TEST(ProcessCancel, SubtractsTheHumWhereItIsAndLeavesTheRestAsItWas) {
       input.channels.push_back(c.hummed[ch] ? Plus(clean.back(), hum) : clean.back());
     }
     WriteSound(folder.Path("in.wav"), input);
-    const RunResult run = RunBandreject(
-        {"process", "--hum", c.hum, "--cancel", folder.Path("in.wav"), folder.Path("out.wav")},
-        folder);
+    std::vector<std::string> args = {"process", "--cancel"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {folder.Path("in.wav"), folder.Path("out.wav")});
+    const RunResult run = RunBandreject(args, folder);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     const SoundData output = ReadSound(folder.Path("out.wav"));

@@ -327,7 +327,7 @@ TEST(NotchBank, RefusesNotchesOutsideTheRanges) {
        "--hum-width: 0.2+0.3k makes the first harmonic's notch 0.5 Hz wide, less than 1"},
       {{"--harmonics", "3"}, "--harmonics goes with --hum"},
       {{"--hum-width", "3"}, "--hum-width goes with --hum"},
-      {{"--cancel"}, "--cancel goes with --hum"},
+      {{"--cancel"}, "--cancel goes with --hum or --auto"},
       {{"--hum", "50", "--cancel", "--hum-width", "2"},
        "--hum-width is for the hum's notches; --cancel takes none"},
       {{"--hum", "50", "--cancel", "--gain", "0.5"}, "--cancel alone applies no gain"},
