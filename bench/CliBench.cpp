@@ -373,7 +373,8 @@ double DecodeSeconds(const std::string& path) {
 }
 
 // bandreject analyze on a stereo 48 kHz FLAC file against decoding it alone (ratio_to_decode,
-// best runs of each; within 1.5), and its peak memory, which must not grow with the length.
+// best runs of each; within 2 on 10 min, where the mix and both channels are each analysed),
+// and its peak memory, which must not grow with the length.
 void BM_Analyze(benchmark::State& state) {
   const int minutes = static_cast<int>(state.range(0));
   const std::string input = FlacFile(minutes);
