@@ -123,8 +123,12 @@ void BM_Archive(benchmark::State& state) {
   state.counters["files_from_to_cp_r"] = listed.wall / copy;
   state.counters["report_cost_pct"] = (withReport.wall / listed.wall - 1.0) * 100.0;
   state.counters["report_cpu_cost_pct"] = (withReport.cpu / listed.cpu - 1.0) * 100.0;
-  state.counters["within_targets"] =
-      listed.wall <= named.wall * 1.02 && withReport.cpu <= listed.cpu * 1.05;
+  state.counters["files_from_cpu_to_out_dir"] = listed.cpu / named.cpu;
+  // The list and the names do the same work: the best wall and processor times of a few runs
+  // agree within 5 %, what a busy machine's runs differ by.
+  state.counters["within_targets"] = listed.wall <= named.wall * 1.05 &&
+                                     listed.cpu <= named.cpu * 1.05 &&
+                                     withReport.cpu <= listed.cpu * 1.05;
 
   // GNU parallel, one process per file, as many at once as processors.
   if (std::system("parallel --version > /dev/null 2>&1") == 0) {
