@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "host/CommandError.h"
 #include "host/audio/BlockQueue.h"
+#include "host/audio/JoinedThreads.h"
 #include "host/files/SoundFiles.h"
 
 namespace cli {
@@ -141,19 +143,14 @@ class CWelchSpectrum::CTransforms {
       slot.samples.resize(length);
       slot.power.resize(length / 2 + 1);
     }
+    // Everything a worker uses is had before it starts: a thread has no one to tell of a
+    // failure.
     for (unsigned w = 0; w < workers; ++w) {
-      kiss_fftr_cfg fft = kiss_fftr_alloc(frameLength, 0, nullptr, nullptr);
-      if (fft == nullptr) throw std::bad_alloc();
-      threads_.emplace_back([this, fft, length] { Work(fft, length); });
+      workers_.push_back(std::make_unique<Worker>(frameLength));
     }
-  }
-  ~CTransforms() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ending_ = true;
+    for (const std::unique_ptr<Worker>& worker : workers_) {
+      threads_.Start([this, w = worker.get()] { Work(*w); });
     }
-    changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
   }
   CTransforms(const CTransforms&) = delete;
   CTransforms& operator=(const CTransforms&) = delete;
@@ -205,9 +202,27 @@ class CWelchSpectrum::CTransforms {
     changed_.wait(lock, [&] { return slot.state == State::Done; });
   }
 
-  void Work(kiss_fftr_cfg fft, std::size_t length) {
-    std::vector<float> windowed(length);
-    std::vector<kiss_fft_cpx> bins(length / 2 + 1);
+  // A worker's transform state and buffers.
+  struct Worker {
+    explicit Worker(int frameLength)
+        : windowed(static_cast<std::size_t>(frameLength)),
+          bins(static_cast<std::size_t>(frameLength) / 2 + 1),
+          fft(kiss_fftr_alloc(frameLength, 0, nullptr, nullptr)) {
+      if (fft == nullptr) throw std::bad_alloc();
+    }
+    ~Worker() { kiss_fftr_free(fft); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    std::vector<float> windowed;
+    std::vector<kiss_fft_cpx> bins;
+    kiss_fftr_cfg fft;  // last: made once the buffers are there
+  };
+
+  void Work(Worker& worker) {
+    const std::size_t length = worker.windowed.size();
+    std::vector<float>& windowed = worker.windowed;
+    std::vector<kiss_fft_cpx>& bins = worker.bins;
     for (;;) {
       std::size_t index = 0;
       {
@@ -219,7 +234,7 @@ class CWelchSpectrum::CTransforms {
       }
       Slot& slot = slots_[index];
       for (std::size_t i = 0; i < length; ++i) windowed[i] = slot.samples[i] * window_[i];
-      kiss_fftr(fft, windowed.data(), bins.data());
+      kiss_fftr(worker.fft, windowed.data(), bins.data());
       for (std::size_t k = 0; k < bins.size(); ++k) {
         slot.power[k] = (bins[k].r * bins[k].r + bins[k].i * bins[k].i) * scale_;
       }
@@ -229,7 +244,6 @@ class CWelchSpectrum::CTransforms {
       }
       changed_.notify_all();
     }
-    kiss_fftr_free(fft);
   }
 
   std::vector<float> window_;
@@ -240,7 +254,15 @@ class CWelchSpectrum::CTransforms {
   std::condition_variable changed_;
   std::deque<std::size_t> queue_;
   bool ending_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  // Last, so that the workers end before what they use goes.
+  CJoinedThreads threads_{[this] {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+  }};
 };
 
 CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, unsigned workers)
@@ -377,15 +399,7 @@ class CChannelFeeders {
   // spectra[c] takes channel c of each block.
   CChannelFeeders(const std::vector<CWelchSpectrum*>& spectra, int channels)
       : spectra_(spectra), channels_(channels) {
-    for (std::size_t c = 0; c < spectra_.size(); ++c) threads_.emplace_back([this, c] { Run(c); });
-  }
-  ~CChannelFeeders() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ending_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    for (std::size_t c = 0; c < spectra_.size(); ++c) threads_.Start([this, c] { Run(c); });
   }
   CChannelFeeders(const CChannelFeeders&) = delete;
   CChannelFeeders& operator=(const CChannelFeeders&) = delete;
@@ -403,6 +417,7 @@ class CChannelFeeders {
     beside();
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return pending_ == 0; });
+    if (failure_) std::rethrow_exception(failure_);
   }
 
  private:
@@ -417,10 +432,17 @@ class CChannelFeeders {
         seen = generation_;
         block = block_;
       }
-      spectra_[c]->Add(block->Samples() + c, static_cast<std::size_t>(block->frames),
-                       static_cast<std::size_t>(channels_), 1.0f);
+      // A failure (memory for a spectrum's stretch) goes to the feeding thread, which throws it.
+      std::exception_ptr failure;
+      try {
+        spectra_[c]->Add(block->Samples() + c, static_cast<std::size_t>(block->frames),
+                         static_cast<std::size_t>(channels_), 1.0f);
+      } catch (...) {
+        failure = std::current_exception();
+      }
       {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (failure && !failure_) failure_ = failure;
         --pending_;
       }
       changed_.notify_all();
@@ -435,7 +457,15 @@ class CChannelFeeders {
   std::size_t pending_ = 0;
   uint64_t generation_ = 0;
   bool ending_ = false;
-  std::vector<std::thread> threads_;
+  std::exception_ptr failure_;  // the first channel's failure
+  // Last, so that the threads end before what they use goes.
+  CJoinedThreads threads_{[this] {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+  }};
 };
 
 // The spectra of frames [first, last) of the file (last -1: to its end), read by a reader of
@@ -446,6 +476,11 @@ std::vector<Spectrum> AnalysePart(const std::string& path, int64_t first, int64_
   if (first > 0 && !reader.Seek(first)) throw CCommandError("cannot seek in " + path);
   int64_t left = last < 0 ? -1 : last - first;
   const int channels = reader.Channels();
+  if (channels > kMostAnalysedChannels) {
+    throw CCommandError(reader.Name() + ": " + std::to_string(channels) +
+                        " channels; the analysis, as the filter, takes at most " +
+                        std::to_string(kMostAnalysedChannels));
+  }
   const int frameLength = FrameLengthFor(reader.SampleRate());
   std::vector<std::unique_ptr<CWelchSpectrum>> spectra;
   for (int c = 0; c < (channels > 1 ? channels + 1 : 1); ++c) {
@@ -455,20 +490,28 @@ std::vector<Spectrum> AnalysePart(const std::string& path, int64_t first, int64_
   // Decoding runs on a thread of its own, ahead of the transforms.
   CBlockQueue queue(kReadBlocks, channels, kReadFrames);
   std::string error;
-  std::thread decoder([&] {
-    for (;;) {
-      CAudioBlock* block = queue.NextFree();
-      if (block == nullptr) return;
-      const int64_t wanted =
-          left < 0 ? block->Capacity() : std::min<int64_t>(left, block->Capacity());
-      block->frames = static_cast<int>(std::max<int64_t>(reader.Read(block->Samples(), wanted), 0));
-      if (left >= 0) left -= block->frames;
-      if (block->frames > 0) queue.Push();
-      if (block->frames < block->Capacity() || left == 0) {
-        error = reader.Error();
-        queue.Finish();
-        return;
+  std::exception_ptr failure;  // of the decoding thread, for this one to throw
+  CJoinedThreads decoder([&] { queue.Close(); });
+  decoder.Start([&] {
+    try {
+      for (;;) {
+        CAudioBlock* block = queue.NextFree();
+        if (block == nullptr) return;
+        const int64_t wanted =
+            left < 0 ? block->Capacity() : std::min<int64_t>(left, block->Capacity());
+        block->frames =
+            static_cast<int>(std::max<int64_t>(reader.Read(block->Samples(), wanted), 0));
+        if (left >= 0) left -= block->frames;
+        if (block->frames > 0) queue.Push();
+        if (block->frames < block->Capacity() || left == 0) {
+          error = reader.Error();
+          queue.Finish();
+          return;
+        }
       }
+    } catch (...) {
+      failure = std::current_exception();
+      queue.Close();
     }
   });
   std::vector<float> mono(kReadFrames);
@@ -495,7 +538,8 @@ std::vector<Spectrum> AnalysePart(const std::string& path, int64_t first, int64_
     queue.Pop();
   }
   feeders.reset();
-  decoder.join();
+  decoder.Join();
+  if (failure) std::rethrow_exception(failure);
   if (!error.empty()) throw CCommandError("cannot read " + path + ": " + error);
 
   std::vector<Spectrum> results;
@@ -524,7 +568,9 @@ Spectrum Joined(Spectrum first, Spectrum second) {
 
 }  // namespace
 
-std::vector<Spectrum> AnalyseFile(const std::string& path, int halves) {
+namespace {
+
+std::vector<Spectrum> AnalyseWhole(const std::string& path, int halves) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   // Standard input can be read once only: by one reader, without a look ahead.
   if (IsStandardStream(path)) {
@@ -570,6 +616,16 @@ std::vector<Spectrum> AnalyseFile(const std::string& path, int halves) {
     first[c] = Joined(std::move(first[c]), std::move(second[c]));
   }
   return first;
+}
+
+}  // namespace
+
+std::vector<Spectrum> AnalyseFile(const std::string& path, int halves) {
+  try {
+    return AnalyseWhole(path, halves);
+  } catch (...) {
+    RethrowNamingMemory(IsStandardStream(path) ? "standard input" : path, "the analysis");
+  }
 }
 
 }  // namespace cli

@@ -52,10 +52,15 @@ std::vector<float> QuietSpectrum(const Spectrum& spectrum, double share = kQuiet
 // apart, up to 2^21 (768 kHz); above that the bins are wider.
 int FrameLengthFor(int sampleRate);
 
+// Each channel's spectrum takes some 13 MB: files of more channels than the filter takes are
+// refused before any is made, so that no header sets what the analysis takes.
+constexpr int kMostAnalysedChannels = 10;
+
 // The file's spectra: first of the mono sum of its channels (each weighted 1 / channels), then,
 // for a file of several channels, one per channel. A long file that can seek is read in two
 // halves at once where the processors allow (halves 0), or always (2), or never (1); the
-// frames are the same. Throws CCommandError when the file cannot be read.
+// frames are the same. Throws CCommandError when the file cannot be read, has more than
+// kMostAnalysedChannels, or the memory or threads for the analysis cannot be had.
 std::vector<Spectrum> AnalyseFile(const std::string& path, int halves = 0);
 
 // Accumulates the spectrum of one signal, fed in pieces. The frames are transformed on a few

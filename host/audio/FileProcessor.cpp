@@ -518,8 +518,10 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-FileOutcome ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io,
-                        CProgress& progress, const std::atomic<bool>& stop) {
+namespace {
+
+FileOutcome ProcessSteps(const CNotchBankMaker& banks, const FileTask& task, FileIo io,
+                         CProgress& progress, const std::atomic<bool>& stop) {
   CSoundReader reader(task.input);
   const int channels = reader.Channels();
   if (channels > kMaxChannels) {
@@ -560,6 +562,17 @@ FileOutcome ProcessFile(const CNotchBankMaker& banks, const FileTask& task, File
   }
   return {counts.frames,    reader.SampleRate(), channels,         counts.notches,
           counts.cancelled, counts.peakBefore,   counts.peakAfter, writer.ClippedSamples()};
+}
+
+}  // namespace
+
+FileOutcome ProcessFile(const CNotchBankMaker& banks, const FileTask& task, FileIo io,
+                        CProgress& progress, const std::atomic<bool>& stop) {
+  try {
+    return ProcessSteps(banks, task, io, progress, stop);
+  } catch (...) {
+    RethrowNamingMemory(IsStandardStream(task.input) ? "standard input" : task.input, "the filter");
+  }
 }
 
 }  // namespace cli

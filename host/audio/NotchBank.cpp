@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <thread>
 
 #include "effects/EffectChain.h"
 #include "effects/VolumeEffect.h"
 #include "host/CommandError.h"
+#include "host/audio/JoinedThreads.h"
 #include "host/library/PresetStore.h"
 
 namespace cli {
@@ -256,15 +256,7 @@ class CNotchBank::CPipeline {
       buffers_.push_back(std::make_unique<CBuffer>(channels));
     const std::size_t notches = bank.stages_.size();
     for (unsigned g = 0; g <= groups; ++g) bounds_.push_back(g * notches / groups);
-    for (unsigned g = 1; g < groups; ++g) threads_.emplace_back([this, g] { RunGroup(g); });
-  }
-  ~CPipeline() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      closed_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    for (unsigned g = 1; g < groups; ++g) threads_.Start([this, g] { RunGroup(g); });
   }
   CPipeline(const CPipeline&) = delete;
   CPipeline& operator=(const CPipeline&) = delete;
@@ -331,7 +323,14 @@ class CNotchBank::CPipeline {
   std::condition_variable changed_;
   std::vector<std::deque<CBuffer*>> queues_;
   bool closed_ = false;
-  std::vector<std::thread> threads_;
+  // Last, so that the groups end before what they use goes.
+  CJoinedThreads threads_{[this] {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+  }};
 };
 
 void CNotchBank::Stream(int channels, unsigned threads, const Sink& take) {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
-#include <vector>
+#include <exception>
+
+#include "host/audio/JoinedThreads.h"
 
 namespace cli {
 
@@ -14,10 +15,14 @@ void RunOnThreads(std::size_t count, unsigned workers,
     for (std::size_t i = next++; i < count; i = next++) task(i);
   };
   const std::size_t threadCount = std::min<std::size_t>(std::max(workers, 1u), count);
-  std::vector<std::thread> threads;
-  for (std::size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
+  // A thread that cannot be had leaves its share to the others.
+  CJoinedThreads threads;
+  try {
+    for (std::size_t t = 1; t < threadCount; ++t) threads.Start(work);
+  } catch (const std::exception&) {
+  }
   work();
-  for (auto& thread : threads) thread.join();
+  threads.Join();
 }
 
 }  // namespace cli

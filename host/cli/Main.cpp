@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,10 @@ int main(int argc, char** argv) {
     return status;
   } catch (const cli::CUsageError& error) {
     return UsageError(command, error.what());
+  } catch (const std::bad_alloc&) {
+    if (stopRequested.load()) return Interrupted();
+    std::fprintf(stderr, "bandreject %s: not enough memory\n", command->name);
+    return cli::kExitFailure;
   } catch (const std::exception& error) {
     if (stopRequested.load()) return Interrupted();
     std::fprintf(stderr, "bandreject: %s\n", error.what());

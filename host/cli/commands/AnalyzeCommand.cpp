@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/CommandError.h"
+#include "host/analysis/Spectrum.h"
 #include "host/analysis/ToneFinder.h"
 #include "host/audio/FileProcessor.h"
 #include "host/cli/commands/Commands.h"
@@ -29,8 +30,9 @@ const char kAbout[] =
     "it and nothing else. FILE '-' reads standard input (as from 'ffmpeg -i video.mp4 -f wav\n"
     "-'). 'bandreject process --auto' removes exactly what this suggests.\n"
     "\n"
-    "Every channel and their mix are analysed. The long-term spectrum is averaged over the\n"
-    "whole file (Welch's method: Hann-windowed frames, half overlapping, 0.5 Hz or finer\n"
+    "Every channel and their mix are analysed, in files of at most 10 channels as the filter\n"
+    "takes (each channel's spectrum needs some 13 MB). The long-term spectrum is averaged over\n"
+    "the whole file (Welch's method: Hann-windowed frames, half overlapping, 0.5 Hz or finer\n"
     "apart), and beside it the quiet moments of short frames (their tenth percentile, the\n"
     "pauses between words or notes). A line is a peak that stands the threshold or more\n"
     "above the local noise floor (the median of the bins within 10 Hz) through at least half\n"
@@ -267,13 +269,17 @@ void WritePicture(const std::string& path, int width, int height, const std::str
       curves.push_back({ShownName(afterFile) + channel, &(*after)[s], AfterCurveColor(color)});
     }
   }
-  const CSpectrumChart chart(std::move(curves), input.findings[0].tones);
-  COutputFile output(path);
-  std::string error;
-  if (!chart.WritePng(output.TemporaryPath(), width, height, error)) {
-    throw CCommandError("cannot write " + path + ": " + error);
+  try {
+    const CSpectrumChart chart(std::move(curves), input.findings[0].tones);
+    COutputFile output(path);
+    std::string error;
+    if (!chart.WritePng(output.TemporaryPath(), width, height, error)) {
+      throw CCommandError("cannot write " + path + ": " + error);
+    }
+    output.Commit();
+  } catch (...) {
+    RethrowNamingMemory(path, "the picture");
   }
-  output.Commit();
 }
 
 int RunAnalyze(const CCommandLine& line, const std::atomic<bool>&) {

@@ -89,12 +89,16 @@ OptionGroup OutputGroup() {
 
 void WriteChart(const std::string& path,
                 const std::function<bool(const std::string&, std::string&)>& render) {
-  COutputFile output(path);
-  std::string error;
-  if (!render(output.TemporaryPath(), error)) {
-    throw CCommandError("cannot write " + path + ": " + error);
+  try {
+    COutputFile output(path);
+    std::string error;
+    if (!render(output.TemporaryPath(), error)) {
+      throw CCommandError("cannot write " + path + ": " + error);
+    }
+    output.Commit();
+  } catch (...) {
+    RethrowNamingMemory(path, "the picture");
   }
-  output.Commit();
 }
 
 // The sample rate of the exact response: --rate, --for's file's, or the default.

@@ -441,11 +441,23 @@ TEST(Analyze, RefusesWhatItCannotAnalyse) {
   const std::string input = WriteMono(folder, "in.wav", Noise(1000, 1, 0.1));
   WriteSound(folder.Path("other-rate.wav"),
              {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, {Noise(1000, 1, 0.1)}});
+  // Each channel gets a spectrum of its own: a file of more channels than the filter takes (a
+  // header of 1024 over a few frames) is refused before any is made.
+  WriteSound(folder.Path("eleven.wav"),
+             {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, MakeSignal(11, 1000, 2)});
+  WriteSound(folder.Path("wide.wav"),
+             {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, MakeSignal(1024, 10, 3)});
   const struct {
     std::vector<std::string> args;
     int status;
     const char* message;
   } cases[] = {
+      {{"analyze", folder.Path("eleven.wav")},
+       1,
+       "eleven.wav: 11 channels; the analysis, as the filter, takes at most 10"},
+      {{"analyze", "--per-channel", folder.Path("wide.wav")},
+       1,
+       "wide.wav: 1024 channels; the analysis, as the filter, takes at most 10"},
       {{"analyze"}, 2, "missing FILE"},
       {{"analyze", input, input}, 2, "one FILE at a time"},
       {{"analyze", "--threshold", "0", input}, 2, "--threshold: 0 is out of range"},

@@ -266,6 +266,51 @@ TEST_F(ErrorPaths, ASuccessfulRunReplacesTheOutputWhole) {
   EXPECT_EQ(ReadSound(folder.Path("out.wav")).Frames(), 3000);
 }
 
+// The sanitizers reserve more address space than any of these limits.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressSpaceLimitable = false;
+#else
+constexpr bool kAddressSpaceLimitable = true;
+#endif
+
+TEST_F(ErrorPaths, TooLittleMemoryIsToldForTheFileAndTheStep) {
+  if (!kAddressSpaceLimitable) GTEST_SKIP() << "a sanitizer's address space";
+  WriteSound(folder.Path("long.wav"),
+             {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, MakeSignal(2, 441000, 5)});
+  const struct {
+    const char* args;
+    const char* step;
+  } commands[] = {
+      {"analyze long.wav", "the analysis"},
+      {"analyze --per-channel long.wav", "the analysis"},
+      {"process --hum 50 long.wav out.wav", "the filter"},
+  };
+  int refused = 0;
+  for (const auto& command : commands) {
+    for (const int megabytes : {20, 40, 60, 100, 300}) {
+      SCOPED_TRACE(std::string(command.args) + " in " + std::to_string(megabytes) + " MB");
+      const RunResult run = RunShell("prlimit --as=" + std::to_string(megabytes << 20) +
+                                         " \"$BANDREJECT\" " + command.args + " >/dev/null",
+                                     folder);
+      // Done, or refused with one line; never ended by a signal.
+      ASSERT_TRUE(run.status == 0 || run.status == 1) << run.status << " " << run.err;
+      if (run.status == 1) {
+        ++refused;
+        EXPECT_EQ(
+            run.err.rfind(
+                "bandreject: long.wav: not enough memory for " + std::string(command.step), 0),
+            0u)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);  // the limits are low enough to matter
+  for (const std::string& name : folder.List()) {
+    EXPECT_NE(name.rfind(".out.wav.", 0), 0u) << "left behind: " << name;
+  }
+}
+
 TEST(Help, EveryCommandHasItsOwnHelpOnStandardOutput) {
   CScratchFolder folder;
   const struct {
