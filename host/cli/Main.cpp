@@ -1,8 +1,6 @@
 // bandreject: the command-line host of the band-reject plug-in.
-#include <pthread.h>
-
 #include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,8 +8,8 @@
 #include <vector>
 
 #include "host/CommandError.h"
+#include "host/cli/Interruption.h"
 #include "host/cli/commands/Commands.h"
-#include "host/files/OutputFile.h"
 
 namespace {
 
@@ -34,66 +32,6 @@ void PrintHelp(std::FILE* stream) {
   std::fputs((kAbout + cli::CommandList() + kClosing).c_str(), stream);
 }
 
-std::atomic<bool> stopRequested{false};
-volatile std::sig_atomic_t stopSignal = 0;
-
-// Ends the program as the signal's default action would, its temporary files removed first,
-// so that the exit status is the one the signal gives.
-void EndBySignal(int signal) {
-  cli::RemoveTemporaryFiles();
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
-}
-
-// The first Ctrl-C (or SIGTERM, or SIGHUP when the terminal goes) lets the running files stop
-// cleanly and remove their partial outputs, and edit's window say what it did not save; a
-// second one ends the program at once.
-void RequestStop(int signal) {
-  if (stopRequested.exchange(true)) EndBySignal(signal);
-  stopSignal = signal;
-}
-
-// Every other signal whose default action ends the program ends it now, without leaving
-// temporary files behind. A signal ignored when the program started (nohup's SIGHUP, say)
-// stays ignored. Faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) are left to their
-// default action and to the sanitizers, which report them.
-void InstallSignalHandlers() {
-  const struct {
-    int signal;
-    void (*handler)(int);
-  } handlers[] = {
-      {SIGINT, RequestStop},  {SIGTERM, RequestStop},   {SIGHUP, RequestStop},
-      {SIGQUIT, EndBySignal}, {SIGPIPE, EndBySignal},   {SIGXFSZ, EndBySignal},
-      {SIGXCPU, EndBySignal}, {SIGALRM, EndBySignal},   {SIGUSR1, EndBySignal},
-      {SIGUSR2, EndBySignal}, {SIGVTALRM, EndBySignal}, {SIGPROF, EndBySignal},
-      {SIGPOLL, EndBySignal}, {SIGPWR, EndBySignal},    {SIGSTKFLT, EndBySignal},
-      {SIGABRT, EndBySignal},
-  };
-  for (const auto& entry : handlers) {
-    struct sigaction current {};
-    if (sigaction(entry.signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = entry.handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(entry.signal, &action, nullptr);
-  }
-}
-
-// After a clean stop: the message, then the end the signal itself gives.
-int Interrupted() {
-  std::fprintf(stderr, "bandreject: interrupted\n");
-  std::fflush(stderr);
-  EndBySignal(stopSignal != 0 ? stopSignal : SIGINT);
-  return 128 + SIGINT;  // not reached
-}
-
 // Runs the command on its arguments, or shows its help when they ask for it.
 int Run(const cli::Command& command, const std::vector<std::string>& args) {
   const cli::CCommandLine line(args, cli::EntriesOf(command.options));
@@ -101,7 +39,7 @@ int Run(const cli::Command& command, const std::vector<std::string>& args) {
     std::fputs(cli::HelpOf(command).c_str(), stdout);
     return 0;
   }
-  return command.run(line, stopRequested);
+  return command.run(line, cli::StopRequested());
 }
 
 // A mistake on the command line, with where to read how it is used.
@@ -115,10 +53,22 @@ int UsageError(const cli::Command* command, const char* message) {
   return cli::kExitUsage;
 }
 
-}  // namespace
+// As GNU tools do: what did not reach standard output, or a close of it that fails (a full
+// disk, a file system that reports late), is a failure of the command.
+int FinishStandardOutput(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  int reason = errno;
+  errno = 0;
+  const bool closed = std::fclose(stdout) == 0;
+  if (reason == 0) reason = errno;
+  if (flushed && closed) return status;
+  std::fprintf(stderr, "bandreject: cannot write standard output%s%s\n", reason != 0 ? ": " : "",
+               reason != 0 ? std::strerror(reason) : "");
+  return cli::kExitFailure;
+}
 
-int main(int argc, char** argv) {
-  static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set by a signal");
+int RunProgram(int argc, char** argv) {
   if (argc < 2) {
     PrintHelp(stderr);
     return cli::kExitUsage;
@@ -134,20 +84,24 @@ int main(int argc, char** argv) {
   }
   const cli::Command* command = cli::FindCommand(name);
   if (command == nullptr) return UsageError(nullptr, ("unknown command '" + name + "'").c_str());
-  InstallSignalHandlers();
+  cli::InstallSignalHandlers();
   try {
     const int status = Run(*command, std::vector<std::string>(argv + 2, argv + argc));
-    if (stopRequested.load()) return Interrupted();
+    if (cli::StopRequested().load()) cli::EndInterrupted();
     return status;
   } catch (const cli::CUsageError& error) {
     return UsageError(command, error.what());
   } catch (const std::bad_alloc&) {
-    if (stopRequested.load()) return Interrupted();
+    if (cli::StopRequested().load()) cli::EndInterrupted();
     std::fprintf(stderr, "bandreject %s: not enough memory\n", command->name);
     return cli::kExitFailure;
   } catch (const std::exception& error) {
-    if (stopRequested.load()) return Interrupted();
+    if (cli::StopRequested().load()) cli::EndInterrupted();
     std::fprintf(stderr, "bandreject: %s\n", error.what());
     return cli::kExitFailure;
   }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return FinishStandardOutput(RunProgram(argc, argv)); }

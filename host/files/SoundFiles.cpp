@@ -284,12 +284,15 @@ CSoundWriter::CSoundWriter(int descriptor, const std::string& path, int format, 
   info.format = format;
   info.channels = channels;
   info.samplerate = sampleRate;
-  const bool toStream = IsStandardStream(path);
-  if (toStream) descriptor = STDOUT_FILENO;
-  file_ = sf_open_fd(descriptor, SFM_WRITE, &info, toStream ? SF_FALSE : SF_TRUE);
+  // Standard output through a descriptor of libsndfile's own, which it closes (it may close
+  // the one it is given even when asked not to): the program's own stays open, to be closed
+  // and checked at its end.
+  if (IsStandardStream(path)) descriptor = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (descriptor < 0) throw CCommandError("cannot write " + path_ + ": " + std::strerror(errno));
+  file_ = sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
   if (file_ == nullptr) {
     const std::string reason = sf_strerror(nullptr);
-    if (!toStream) close(descriptor);
+    close(descriptor);
     throw CCommandError("cannot write " + path_ + ": " + reason);
   }
   const int subformat = format & SF_FORMAT_SUBMASK;

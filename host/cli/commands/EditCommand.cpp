@@ -1,5 +1,6 @@
 // bandreject edit: changes a preset in the plug-in's settings window. The window, with the
 // window system under it, is in the library of pictures, loaded only now.
+#include "host/cli/Interruption.h"
 #include "host/cli/commands/Commands.h"
 #include "host/cli/options/PresetPlace.h"
 #include "host/pictures/Pictures.h"
@@ -20,7 +21,9 @@ const char kClosing[] =
     "  bandreject edit --preset notches.ini --section Hum\n";
 
 int RunEdit(const CCommandLine& line, const std::atomic<bool>& stop) {
-  return Pictures().runEdit(line, stop, -1);
+  // The window's event loop wakes on a stop and ends itself, naming the changes not saved.
+  StopInOwnLoop();
+  return Pictures().runEdit(line, stop, StopDescriptor());
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // nothing left behind or lost.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 #include "tests/host/CliHarness.h"
 
@@ -340,6 +343,31 @@ TEST(Help, EveryCommandHasItsOwnHelpOnStandardOutput) {
   EXPECT_EQ(bare.err.rfind("Usage: bandreject COMMAND", 0), 0u);
 }
 
+TEST_F(ErrorPaths, WhatStandardOutputCannotTakeIsAFailure) {
+  WriteText(folder.Path("preset.ini"), "[Hum]\nCutOffFreq=60\n");
+  const char* const commands[] = {
+      "--help",
+      "--version",
+      "info",
+      "process --help",
+      "preset show",
+      "preset show --preset preset.ini --section Hum",
+      "response --csv",
+      "response --exact --points 20000 --csv",
+      "analyze in.wav",
+      "analyze --csv in.wav",
+      "process -q --type au in.wav -",
+  };
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    const RunResult run =
+        RunShell(std::string("\"$BANDREJECT\" ") + command + " > /dev/full", folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("bandreject: cannot write standard output"), std::string::npos)
+        << run.err;
+  }
+}
+
 TEST(Info, PrintsWhatPlugInInfoReports) {
   CScratchFolder folder;
   const RunResult run = RunBandreject({"info"}, folder);
@@ -460,6 +488,80 @@ TEST(Interrupt, EverySignalThatEndsTheProgramRemovesItsTemporaryFile) {
     EXPECT_EQ(result.status, 128 + signal);  // the signal's own end
     EXPECT_EQ(ReadText(folder.Path("out.wav")), "an earlier result");
     EXPECT_EQ(folder.List(), (std::vector<std::string>{"in.wav", "out.wav"}));
+  }
+}
+
+// Waits that are not the processing loop's: one signal ends each of them, as it ends a run.
+TEST(Interrupt, OneSignalEndsEveryWait) {
+  struct CWait {
+    const char* name;
+    std::function<void(const CScratchFolder&)> prepare;  // makes the wait, held until the end
+    std::vector<std::string> args;
+  };
+  int held = -1;  // the pipe or file this test keeps open meanwhile
+  const CWait waits[] = {
+      {"process writing to a pipe nobody reads",
+       [&](const CScratchFolder& folder) {
+         WriteSound(folder.Path("long.wav"),
+                    {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, MakeSignal(2, 441000, 6)});
+         EXPECT_EQ(mkfifo(folder.Path("stream.au").c_str(), 0600), 0);
+         held = open(folder.Path("stream.au").c_str(), O_RDONLY | O_NONBLOCK);
+       },
+       {"process", "-q", "@long.wav", "@stream.au"}},
+      {"preset save waiting for another's lock",
+       [&](const CScratchFolder& folder) {
+         WriteText(folder.Path("held.ini"), "[Hum]\nCutOffFreq=60\n");
+         held = open(folder.Path("held.ini").c_str(), O_RDWR);
+         EXPECT_EQ(flock(held, LOCK_EX), 0);
+       },
+       {"preset", "save", "--center", "70", "--preset", "@held.ini", "--section", "Hum"}},
+      {"an XML preset save waiting for another's lock",
+       [&](const CScratchFolder& folder) {
+         WriteText(folder.Path("held.xml"), "<Notch/>\n");
+         held = open(folder.Path("held.xml").c_str(), O_RDWR);
+         EXPECT_EQ(flock(held, LOCK_EX), 0);
+       },
+       {"preset", "save", "--center", "70", "--preset", "@held.xml"}},
+      {"analyze reading a named pipe nobody writes",
+       [&](const CScratchFolder& folder) {
+         EXPECT_EQ(mkfifo(folder.Path("silent.wav").c_str(), 0600), 0);
+         held = open(folder.Path("silent.wav").c_str(), O_RDWR | O_NONBLOCK);
+       },
+       {"analyze", "@silent.wav"}},
+  };
+  for (const CWait& wait : waits) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(std::string(wait.name) + ", " + strsignal(signal));
+      CScratchFolder folder;
+      wait.prepare(folder);
+      ASSERT_GE(held, 0);
+      std::vector<std::string> args;
+      for (const std::string& arg : wait.args) {
+        args.push_back(arg[0] == '@' ? folder.Path(arg.substr(1)) : arg);
+      }
+      const std::vector<std::string> before = folder.List();
+      const int pid = StartBandreject(args, folder);
+      usleep(300000);  // in its wait by now
+      kill(pid, signal);
+      // One signal is enough: a program still there after a few seconds is ended and fails.
+      int status = 0;
+      pid_t ended = 0;
+      for (int tries = 0; tries < 500 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++tries) {
+        usleep(10000);
+      }
+      if (ended != pid) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
+      const RunResult result = FinishBandreject(pid, folder);  // its output; it has been waited for
+      EXPECT_EQ(ended, pid) << "still waiting after one signal";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+      EXPECT_EQ(result.err, "bandreject: interrupted\n");
+      std::vector<std::string> after = folder.List();
+      EXPECT_EQ(after, before);  // no temporary file left
+      close(held);
+      held = -1;
+    }
   }
 }
 
