@@ -1,5 +1,6 @@
 #include "ui/PluginDlg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -19,7 +20,12 @@ struct SliderScale {
   int32_t low;
   int32_t high;
   int32_t ValueAt(int32_t position) const { return low + high - position; }
-  int32_t PositionOf(int32_t value) const { return low + high - value; }
+  // The position of the nearest value in range; low's for what is not a number. A record may
+  // hold anything a host or a stored preset put there.
+  int32_t PositionOf(double value) const {
+    const double inRange = value >= low ? std::min<double>(value, high) : low;
+    return low + high - static_cast<int32_t>(inRange);
+  }
 };
 
 constexpr SliderScale Scale(const parameters::Parameter& parameter, double stepsPerUnit) {
@@ -135,11 +141,11 @@ void CPluginDlg::ExchangeSettings(bool write) {
     NotifyHost();
     return;
   }
-  dryPosition_ = kDryScale.PositionOf(static_cast<int32_t>(settings_->dryOut * 100.0 + 0.5));
+  dryPosition_ = kDryScale.PositionOf(settings_->dryOut * 100.0 + 0.5);
   centerPosition_ = kCenterScale.PositionOf(settings_->cutOffFreq);
-  centerFrequency_ = static_cast<uint32_t>(settings_->cutOffFreq);
-  bandwidth_ = static_cast<uint32_t>(settings_->bandWidth);
+  centerFrequency_ = static_cast<uint32_t>(kCenterScale.ValueAt(centerPosition_));
   bandwidthPosition_ = kBandwidthScale.PositionOf(settings_->bandWidth);
+  bandwidth_ = static_cast<uint32_t>(kBandwidthScale.ValueAt(bandwidthPosition_));
 }
 
 void CPluginDlg::NotifyHost() {

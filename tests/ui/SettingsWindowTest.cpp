@@ -2,9 +2,11 @@
 // a host window, the real controls driven with the messages the user's actions send.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,6 +144,35 @@ TEST_F(SettingsWindow, ShowsTheRecordWithoutChangingIt) {
   EXPECT_EQ(settings_->bandWidth, 400);
   EXPECT_EQ(Notifications(), 0);
   EXPECT_TRUE(boxes_.Take().empty());
+}
+
+// A record may hold anything a host or a stored preset put there: the window shows the
+// nearest values in range (the lowest for a gain that is not a number) and changes nothing.
+TEST_F(SettingsWindow, ARecordOutOfEveryRangeShowsTheNearestValues) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  const struct {
+    double dryOut;
+    int32_t center, bandwidth;
+    const char16_t *valueText, *centerText, *bandwidthText;
+  } cases[] = {
+      {nan, INT32_MIN, INT32_MIN, u"0%\n(-Inf dB)", u"30", u"1"},
+      {1e300, INT32_MAX, INT32_MAX, u"100%\n(0 dB)", u"20000", u"5000"},
+      {-infinity, -1, 0, u"0%\n(-Inf dB)", u"30", u"1"},
+      {infinity, 20001, 5001, u"100%\n(0 dB)", u"20000", u"5000"},
+      {-nan, 29, -400, u"0%\n(-Inf dB)", u"30", u"1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.center);
+    Open(c.dryOut, c.center, c.bandwidth);
+    EXPECT_EQ(TextOf(IDC_VALUE_TEXT), c.valueText);
+    EXPECT_EQ(TextOf(IDC_CENTER_EDIT), c.centerText);
+    EXPECT_EQ(TextOf(IDC_BANDWIDTH_EDIT), c.bandwidthText);
+    EXPECT_EQ(settings_->cutOffFreq, c.center);
+    EXPECT_EQ(settings_->bandWidth, c.bandwidth);
+    EXPECT_EQ(Notifications(), 0);
+    EXPECT_TRUE(boxes_.Take().empty());
+  }
 }
 
 TEST_F(SettingsWindow, TheValueTextGivesTheLevelInPercentAndDecibels) {

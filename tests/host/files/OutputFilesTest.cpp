@@ -239,6 +239,24 @@ TEST(Streams, StandardInputAndOutputCarryTheFormatsAPipeCan) {
   EXPECT_EQ(text.err.find("from a pipe"), std::string::npos) << text.err;
 }
 
+TEST(DamagedInput, AnOggWithDamagedHeadersIsRefused) {
+  CScratchFolder folder;
+  WriteSound(folder.Path("whole.ogg"),
+             {SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, MakeSignal(2, 100000, 5)});
+  std::string damaged = ReadText(folder.Path("whole.ogg"));
+  for (std::size_t i = 120; i < 4000 && i < damaged.size(); i += 7) damaged[i] ^= 0x5A;
+  WriteText(folder.Path("damaged.ogg"), damaged);
+  // libsndfile leaves libvorbis's setup of such a file unfreed: the leak checker is told so.
+  const RunResult run =
+      RunBandreject({"process", folder.Path("damaged.ogg"), folder.Path("out.wav")}, folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("bandreject: " + folder.Path("damaged.ogg") +
+                              ": not an audio file this program can read",
+                          0),
+            0u)
+      << run.err;
+}
+
 TEST(DamagedInput, ACutWavIsWrittenWithAWarning) {
   CScratchFolder folder;
   WriteSound(folder.Path("whole.wav"),
