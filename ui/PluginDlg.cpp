@@ -42,6 +42,21 @@ constexpr platform::WindowRect kChartRect = {160, 1, 313, 120};
 
 constexpr double kMinusInfinityDecibels = -3.4028234663852886e+38;
 
+// The nearest value in the parameter's range; its minimum for what is not a number.
+double Nearest(const parameters::Parameter& parameter, double value) {
+  return value >= parameter.minimum ? std::min(value, parameter.maximum) : parameter.minimum;
+}
+
+// The record with its values as the controls show them, in range, for the chart to draw what
+// the controls show.
+PluginSettings InRange(const PluginSettings& settings) {
+  PluginSettings shown = settings;
+  shown.dryOut = Nearest(parameters::kGain, settings.dryOut);
+  shown.cutOffFreq = static_cast<int32_t>(Nearest(parameters::kCenter, settings.cutOffFreq));
+  shown.bandWidth = static_cast<int32_t>(Nearest(parameters::kWidth, settings.bandWidth));
+  return shown;
+}
+
 platform::WindowText FromAscii(const char* text) {
   platform::WindowText result;
   for (; *text != 0; ++text) result.push_back(static_cast<PluginChar>(*text));
@@ -177,7 +192,7 @@ void CPluginDlg::SubclassStatics() {
 }
 
 void CPluginDlg::MeasureResponse() {
-  ::MeasureResponse(*settings_, chain_.Chain(), graph_);
+  ::MeasureResponse(InRange(*settings_), chain_.Chain(), graph_);
   chart_.ResetView();
   chart_.Invalidate(true);
 }

@@ -243,8 +243,12 @@ TEST(DamagedInput, AnOggWithDamagedHeadersIsRefused) {
   CScratchFolder folder;
   WriteSound(folder.Path("whole.ogg"),
              {SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, MakeSignal(2, 100000, 5)});
+  // The second page holds the comment and setup headers: damaged within, past its own header.
   std::string damaged = ReadText(folder.Path("whole.ogg"));
-  for (std::size_t i = 120; i < 4000 && i < damaged.size(); i += 7) damaged[i] ^= 0x5A;
+  const std::size_t second = damaged.find("OggS", 4);
+  const std::size_t third = damaged.find("OggS", second + 4);
+  ASSERT_NE(third, std::string::npos);
+  for (std::size_t i = second + 40; i + 10 < third; i += 7) damaged[i] ^= 0x5A;
   WriteText(folder.Path("damaged.ogg"), damaged);
   // libsndfile leaves libvorbis's setup of such a file unfreed: the leak checker is told so.
   const RunResult run =
@@ -255,6 +259,7 @@ TEST(DamagedInput, AnOggWithDamagedHeadersIsRefused) {
                           0),
             0u)
       << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;  // nothing more
 }
 
 TEST(DamagedInput, ACutWavIsWrittenWithAWarning) {
