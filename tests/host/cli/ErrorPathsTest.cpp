@@ -491,12 +491,21 @@ TEST(Interrupt, EverySignalThatEndsTheProgramRemovesItsTemporaryFile) {
   }
 }
 
+// ThreadSanitizer runs a signal's handler only once the thread is back in code it watches,
+// which a thread waiting in flock, a call it does not intercept, never is.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kHandlersRunInEveryWait = false;
+#else
+constexpr bool kHandlersRunInEveryWait = true;
+#endif
+
 // Waits that are not the processing loop's: one signal ends each of them, as it ends a run.
 TEST(Interrupt, OneSignalEndsEveryWait) {
   struct CWait {
     const char* name;
     std::function<void(const CScratchFolder&)> prepare;  // makes the wait, held until the end
     std::vector<std::string> args;
+    bool inFlock = false;
   };
   int held = -1;  // the pipe or file this test keeps open meanwhile
   const CWait waits[] = {
@@ -514,14 +523,16 @@ TEST(Interrupt, OneSignalEndsEveryWait) {
          held = open(folder.Path("held.ini").c_str(), O_RDWR);
          EXPECT_EQ(flock(held, LOCK_EX), 0);
        },
-       {"preset", "save", "--center", "70", "--preset", "@held.ini", "--section", "Hum"}},
+       {"preset", "save", "--center", "70", "--preset", "@held.ini", "--section", "Hum"},
+       true},
       {"an XML preset save waiting for another's lock",
        [&](const CScratchFolder& folder) {
          WriteText(folder.Path("held.xml"), "<Notch/>\n");
          held = open(folder.Path("held.xml").c_str(), O_RDWR);
          EXPECT_EQ(flock(held, LOCK_EX), 0);
        },
-       {"preset", "save", "--center", "70", "--preset", "@held.xml"}},
+       {"preset", "save", "--center", "70", "--preset", "@held.xml"},
+       true},
       {"analyze reading a named pipe nobody writes",
        [&](const CScratchFolder& folder) {
          EXPECT_EQ(mkfifo(folder.Path("silent.wav").c_str(), 0600), 0);
@@ -530,6 +541,7 @@ TEST(Interrupt, OneSignalEndsEveryWait) {
        {"analyze", "@silent.wav"}},
   };
   for (const CWait& wait : waits) {
+    if (wait.inFlock && !kHandlersRunInEveryWait) continue;
     for (const int signal : {SIGTERM, SIGINT}) {
       SCOPED_TRACE(std::string(wait.name) + ", " + strsignal(signal));
       CScratchFolder folder;
