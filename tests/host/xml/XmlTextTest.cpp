@@ -77,7 +77,10 @@ TEST(XmlText, WritingRefusesWhatXmlCannotCarry) {
     WideString value;
   } cases[] = {
       {T("ok"), T("ok"), WideString(1, PluginChar(1))},
+      {T("ok"), T("ok"), WideString(1, PluginChar(0x1F))},
       {T("ok"), T("ok"), WideString(1, PluginChar(0xD800))},
+      // A high surrogate followed by no low one.
+      {T("ok"), T("ok"), WideString{PluginChar(0xD800), PluginChar('v')}},
       {T("ok"), T("ok"), WideString(1, PluginChar(0xDC00))},
       {T("ok"), T("ok"), WideString(1, PluginChar(0xFFFE))},
       {T("1st"), T("ok"), T("v")},
