@@ -184,6 +184,9 @@ std::string PlainAbsolutePath(const std::string& path, const std::string& folder
 }
 
 BatchPlan PlanBatch(const CCommandLine& line, const FileTask& common) {
+  if (line.Has("null") && !line.Has("files-from")) {
+    throw CUsageError("--null (-0) goes with --files-from");
+  }
   std::vector<FileTask> tasks;
   const auto outDir = line.Value("out-dir");
   if (outDir) {

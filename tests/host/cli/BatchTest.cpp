@@ -168,6 +168,12 @@ TEST(Batch, ListsInEachForm) {
     }
     EXPECT_EQ(FilesBelow(folder, "out"), c.written);
   }
+  // A list's separator without a list.
+  CScratchFolder folder;
+  MakeInputs(folder, {"a.wav"});
+  const RunResult nul = RunShell("bandreject process -q --out-dir out -0 a.wav", folder);
+  EXPECT_EQ(nul.status, 2);
+  EXPECT_NE(nul.err.find("--null (-0) goes with --files-from"), std::string::npos) << nul.err;
 }
 
 TEST(Batch, TheTreeKeptAndClashesRefusedBeforeAnythingIsWritten) {
