@@ -114,6 +114,7 @@ void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t fra
   std::vector<double> meanTrust(spectra, 1.0);
   std::vector<kiss_fft_cpx> bins(length / 2 + 1);
   std::vector<std::vector<float>> logPower(spectra, std::vector<float>(bins.size()));
+  const std::size_t used = UsedBins();
   std::vector<Frame> readings;
   readings.reserve(static_cast<std::size_t>(count));
   // The power of the last 2 kAveragedReach + 1 frames, [frame % ring][spectrum][bin], and their
@@ -128,7 +129,7 @@ void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t fra
     const auto averaged = static_cast<float>(last - first + 1);
     for (std::size_t e = 0; e < spectra; ++e) {
       double trustTotal = 0.0;
-      for (std::size_t b = 0; b < bins.size(); ++b) {
+      for (std::size_t b = 0; b < used; ++b) {
         float sum = 0.0f;
         for (int64_t f = first; f <= last; ++f) {
           sum += powers[((static_cast<std::size_t>(f) % ring) * spectra + e) * bins.size() + b];
@@ -137,8 +138,11 @@ void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t fra
       }
       // Far below the loudest line, as where a recording made digitally holds nothing, bins
       // hold rounding alone, whose chance peaks must not read as lines.
-      const float loudest = *std::max_element(logPower[e].begin(), logPower[e].end());
-      for (float& level : logPower[e]) level = std::max(level, loudest - kDeepestBelow);
+      const auto end = logPower[e].begin() + static_cast<std::ptrdiff_t>(used);
+      const float loudest = *std::max_element(logPower[e].begin(), end);
+      for (auto level = logPower[e].begin(); level != end; ++level) {
+        *level = std::max(*level, loudest - kDeepestBelow);
+      }
       for (int64_t f = first; f <= last; ++f) {
         trustTotal += trusts[(static_cast<std::size_t>(f) % ring) * spectra + e];
       }
@@ -173,7 +177,7 @@ void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t fra
       trusts[slot * spectra + e] = trustSum > 0.0 ? trustSum / windowSum : 1.0;
       kiss_fftr(fft, windowed.data(), bins.data());
       float* power = powers.data() + (slot * spectra + e) * bins.size();
-      for (std::size_t b = 0; b < bins.size(); ++b) {
+      for (std::size_t b = 0; b < used; ++b) {
         power[b] = bins[b].r * bins[b].r + bins[b].i * bins[b].i;
       }
     }
@@ -186,6 +190,12 @@ void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t fra
   for (int k = 1; k <= harmonics_; ++k) {
     if (clearCounts_[static_cast<std::size_t>(k - 1)] >= kClearFrames) members_.push_back(k);
   }
+}
+
+std::size_t CMainsTrack::UsedBins() const {
+  const double highest = harmonics_ * (mains_ + kToleranceHz) + kFloorSpanHz;
+  return std::min(static_cast<std::size_t>(frameLength_ / 2 + 1),
+                  static_cast<std::size_t>(highest / binHz_) + 4);
 }
 
 double CMainsTrack::FloorPower(const std::vector<float>& logPower, double hz) const {
@@ -232,11 +242,15 @@ void CMainsTrack::MeasurePersistence(const std::vector<const float*>& channels, 
         windowed[i] = x[n] * trust[static_cast<std::size_t>(n - from)] * window_[i];
       }
       kiss_fftr(fft, windowed.data(), bins.data());
-      for (std::size_t b = 0; b < bins.size(); ++b) {
+      const std::size_t used = UsedBins();
+      for (std::size_t b = 0; b < used; ++b) {
         logPower[b] = std::log(bins[b].r * bins[b].r + bins[b].i * bins[b].i + 1e-30f);
       }
-      const float loudest = *std::max_element(logPower.begin(), logPower.end());
-      for (float& level : logPower) level = std::max(level, loudest - kDeepestBelow);
+      const auto end = logPower.begin() + static_cast<std::ptrdiff_t>(used);
+      const float loudest = *std::max_element(logPower.begin(), end);
+      for (auto level = logPower.begin(); level != end; ++level) {
+        *level = std::max(*level, loudest - kDeepestBelow);
+      }
       for (int k = 1; k <= harmonics_; ++k) {
         const double floor = std::log(FloorPower(logPower, k * mains_) + 1e-30);
         const auto first = static_cast<std::size_t>(

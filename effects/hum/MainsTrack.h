@@ -43,6 +43,8 @@ class CMainsTrack {
     double fundamental = 0.0;  // as read from this frame alone
     double clarity = 0.0;      // how far its comb stood above the other candidates'
   };
+  // The bins up to the highest harmonic's floor, the only ones read.
+  std::size_t UsedBins() const;
   // The lower quartile of the power of the bins within kFloorSpanHz of hz, outside the line
   // there.
   double FloorPower(const std::vector<float>& logPower, double hz) const;
