@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/FileProcessor.h"
+
 namespace cli {
 
 // Each bin holds the power of the signal's components in it, scaled so that a sine of
@@ -54,7 +56,7 @@ int FrameLengthFor(int sampleRate);
 
 // Each channel's spectrum takes some 13 MB: files of more channels than the filter takes are
 // refused before any is made, so that no header sets what the analysis takes.
-constexpr int kMostAnalysedChannels = 10;
+constexpr int kMostAnalysedChannels = kMaxChannels;
 
 // The file's spectra: first of the mono sum of its channels (each weighted 1 / channels), then,
 // for a file of several channels, one per channel. A long file that can seek is read in two

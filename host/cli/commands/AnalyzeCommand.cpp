@@ -23,27 +23,33 @@ constexpr int kDefaultHeight = 500;
 // A channel's hum whose mix stands this much lower than the channel has it is in antiphase.
 constexpr double kCancelledDb = 10.0;
 
-const char kAbout[] =
+const char kAboutStart[] =
     "Usage: bandreject analyze [OPTION]... FILE\n"
     "Find the interference in an audio file (a mains hum and its harmonics, a line-scan\n"
     "whistle, a steady tone) and print it with the 'bandreject process' options that remove\n"
     "it and nothing else. FILE '-' reads standard input (as from 'ffmpeg -i video.mp4 -f wav\n"
     "-'). 'bandreject process --auto' removes exactly what this suggests.\n"
     "\n"
-    "Every channel and their mix are analysed, in files of at most 10 channels as the filter\n"
-    "takes (each channel's spectrum needs some 13 MB). The long-term spectrum is averaged over\n"
-    "the whole file (Welch's method: Hann-windowed frames, half overlapping, 0.5 Hz or finer\n"
-    "apart), and beside it the quiet moments of short frames (their tenth percentile, the\n"
-    "pauses between words or notes). A line is a peak that stands the threshold or more\n"
-    "above the local noise floor (the median of the bins within 10 Hz) through at least half\n"
-    "of the file; its drift is how far its frequency wanders, read from the width of its\n"
-    "peak. The mains hum is one comb: 50 or 60 Hz within half a hertz, measured from all its\n"
-    "harmonics together, each harmonic counted where it stands out in the quiet moments.\n"
-    "What is suggested: the comb's harmonics, lines present through the whole file at a\n"
-    "steady level, and the whistles at 15625 and 15734.26 Hz, each notch as wide as its\n"
-    "line's wander needs. Other lines (notes, a voice's partials) are listed as probably\n"
-    "part of the recording and left alone. A line found in some channels only is removed\n"
-    "from those (--notch F:W@C).\n";
+    "Every channel and their mix are analysed, in files of at most ";
+
+const char kAboutRest[] =
+    " channels as the\n"
+    "filter takes (each channel's spectrum needs some 13 MB). The long-term spectrum is\n"
+    "averaged over the whole file (Welch's method: Hann-windowed frames, half overlapping,\n"
+    "0.5 Hz or finer apart), and beside it the quiet moments of short frames (their tenth\n"
+    "percentile, the pauses between words or notes). A line is a peak that stands the\n"
+    "threshold or more above the local noise floor (the median of the bins within 10 Hz)\n"
+    "through at least half of the file; its drift is how far its frequency wanders, read from\n"
+    "the width of its peak. The mains hum is one comb: 50 or 60 Hz within half a hertz,\n"
+    "measured from all its harmonics together, each harmonic counted where it stands out in\n"
+    "the quiet moments. What is suggested: the comb's harmonics, lines present through the\n"
+    "whole file at a steady level, and the whistles at 15625 and 15734.26 Hz, each notch as\n"
+    "wide as its line's wander needs. Other lines (notes, a voice's partials) are listed as\n"
+    "probably part of the recording and left alone. A line found in some channels only is\n"
+    "removed from those (--notch F:W@C).\n";
+
+// The help, the most channels taken from the analysis's own limit.
+std::string About() { return kAboutStart + std::to_string(kMostAnalysedChannels) + kAboutRest; }
 
 const char kClosing[] =
     "\n"
@@ -325,7 +331,7 @@ int RunAnalyze(const CCommandLine& line, const std::atomic<bool>&) {
 
 Command AnalyzeCommand() {
   return {"analyze", "find the interference in a file (hum, whistles) and how to remove it",
-          kAbout,    {Options()},
+          About(),   {Options()},
           kClosing,  RunAnalyze};
 }
 
