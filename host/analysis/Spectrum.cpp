@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -104,12 +105,14 @@ std::vector<float> QuietSpectrum(const Spectrum& spectrum, double share) {
   const double wanted = share * static_cast<double>(spectrum.quietFrames);
   quiet.resize(spectrum.QuietBins());
   for (std::size_t k = 0; k < quiet.size(); ++k) {
-    const uint32_t* counts = spectrum.levelCounts.data() + k * kQuietLevels;
+    const auto count = [&](std::size_t step) {
+      return static_cast<double>(spectrum.levelCounts[step * quiet.size() + k]);
+    };
     double below = 0.0;
     std::size_t step = 0;
-    while (step + 1 < kQuietLevels && below + counts[step] < wanted) below += counts[step++];
+    while (step + 1 < kQuietLevels && below + count(step) < wanted) below += count(step++);
     // Within the step, as far up as the share reaches into its frames, on a scale of dB.
-    const double part = counts[step] > 0 ? (wanted - below) / counts[step] : 0.0;
+    const double part = count(step) > 0.0 ? (wanted - below) / count(step) : 0.0;
     const double low = StepPower(step), high = StepPower(step + 1);
     quiet[k] = static_cast<float>(low * std::pow(high / low, std::clamp(part, 0.0, 1.0)));
   }
@@ -128,7 +131,10 @@ int FrameLengthFor(int sampleRate) {
 // the frames come back in the order they were given, through a ring of slots.
 class CWelchSpectrum::CTransforms {
  public:
-  CTransforms(int frameLength, unsigned workers) {
+  // take, when given, has every frame's power on the worker that made it: with one worker, in
+  // order.
+  using Take = std::function<void(const std::vector<float>&)>;
+  CTransforms(int frameLength, unsigned workers, Take take = {}) : take_(std::move(take)) {
     const auto length = static_cast<std::size_t>(frameLength);
     window_.resize(length);
     double windowSum = 0.0;
@@ -238,6 +244,7 @@ class CWelchSpectrum::CTransforms {
       for (std::size_t k = 0; k < bins.size(); ++k) {
         slot.power[k] = (bins[k].r * bins[k].r + bins[k].i * bins[k].i) * scale_;
       }
+      if (take_) take_(slot.power);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         slot.state = State::Done;
@@ -246,6 +253,7 @@ class CWelchSpectrum::CTransforms {
     }
   }
 
+  const Take take_;
   std::vector<float> window_;
   float scale_ = 0.0f;
   std::vector<Slot> slots_;
@@ -269,7 +277,10 @@ CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, unsigned workers
     : frame_(static_cast<std::size_t>(frameLength)),
       quietFrame_(static_cast<std::size_t>(std::max(2, frameLength / kQuietFrameDivisor))),
       transforms_(std::make_unique<CTransforms>(frameLength, workers)),
-      quietTransforms_(std::make_unique<CTransforms>(static_cast<int>(quietFrame_.size()), 1)) {
+      // One worker, which counts the levels itself, off the thread that feeds the frames.
+      quietTransforms_(std::make_unique<CTransforms>(
+          static_cast<int>(quietFrame_.size()), 1,
+          [this](const std::vector<float>& power) { CountLevels(power); })) {
   result_.sampleRate = sampleRate;
   result_.frameLength = frameLength;
   result_.quietFrameLength = static_cast<int>(quietFrame_.size());
@@ -317,15 +328,17 @@ void CWelchSpectrum::Submit() {
 
 void CWelchSpectrum::SubmitQuiet() {
   std::vector<float>& samples =
-      quietTransforms_->NextFrame([this](const std::vector<float>& power) { CountLevels(power); });
+      quietTransforms_->NextFrame([this](const std::vector<float>&) { ++result_.quietFrames; });
   samples = quietFrame_;
   quietTransforms_->Submit();
 }
 
+// On the quiet frames' worker. Step by step, bin after bin: neighbouring bins mostly share a
+// level's step, so the counts touched lie together.
 void CWelchSpectrum::CountLevels(const std::vector<float>& power) {
-  ++result_.quietFrames;
   uint32_t* counts = result_.levelCounts.data();
-  for (std::size_t k = 0; k < power.size(); ++k) ++counts[k * kQuietLevels + LevelStep(power[k])];
+  const std::size_t bins = power.size();
+  for (std::size_t k = 0; k < bins; ++k) ++counts[LevelStep(power[k]) * bins + k];
 }
 
 void CWelchSpectrum::Accumulate(const std::vector<float>& power) {
@@ -368,7 +381,7 @@ void CWelchSpectrum::WindowShortSignal() {
 Spectrum CWelchSpectrum::Finish() {
   const auto done = [this](const std::vector<float>& power) { Accumulate(power); };
   transforms_->Drain(done);
-  quietTransforms_->Drain([this](const std::vector<float>& power) { CountLevels(power); });
+  quietTransforms_->Drain([this](const std::vector<float>&) { ++result_.quietFrames; });
   if (result_.frames == 0) {
     WindowShortSignal();
     Submit();

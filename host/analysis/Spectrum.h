@@ -26,7 +26,8 @@ struct Spectrum {
   std::vector<int64_t> stretchFrames;
   // Beside the long frames, short ones (a sixteenth of their length, a few tenths of a second)
   // that fit between words or notes: how many of them held each level in each of their bins,
-  // kQuietLevels steps per bin, so that the quiet moments of the file can be read from it.
+  // kQuietLevels steps, step after step, each of QuietBins bins, so that the quiet moments of the
+  // file can be read from it.
   int quietFrameLength = 0;
   int64_t quietFrames = 0;
   std::vector<uint32_t> levelCounts;
