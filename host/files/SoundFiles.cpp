@@ -179,7 +179,13 @@ std::string DamageInLog(SNDFILE* file) {
   // A WAV written to a pipe (by ffmpeg, say) leaves its sizes open as 0xFFFFFFFF: it holds
   // as much as there is.
   if (text.find("data : 4294967295") != std::string::npos) return "";
-  const std::size_t found = text.find("should be");
+  // A data chunk of an odd length without its pad byte at the end of the file (as sox writes
+  // 8- and 24-bit mono) still holds every sample.
+  std::size_t found = text.find("should be");
+  while (found != std::string::npos &&
+         text.compare(found, 30, "should be an even number of by") == 0) {
+    found = text.find("should be", found + 1);
+  }
   if (found == std::string::npos) return "";
   const std::size_t begin = text.rfind('\n', found) + 1;  // npos + 1 is 0
   std::string line = text.substr(begin, text.find('\n', found) - begin);

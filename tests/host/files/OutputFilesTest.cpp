@@ -282,6 +282,26 @@ TEST(DamagedInput, ACutWavIsWrittenWithAWarning) {
   // ffmpeg writes a WAV to a pipe), from a file or a pipe.
   EXPECT_EQ(
       RunBandreject({"process", folder.Path("whole.wav"), folder.Path("out.wav")}, folder).err, "");
+  // Nor one whose data chunk is of an odd length, without the pad byte after it (as sox writes
+  // 8- and 24-bit mono): every sample is there.
+  for (int subformat : {SF_FORMAT_PCM_U8, SF_FORMAT_PCM_24}) {
+    WriteSound(folder.Path("odd.wav"), {SF_FORMAT_WAV | subformat, 48000, MakeSignal(1, 50001, 4)});
+    std::string odd = ReadText(folder.Path("odd.wav"));
+    const std::size_t data = odd.find("data");
+    ASSERT_NE(data, std::string::npos);
+    uint32_t size = 0;
+    std::memcpy(&size, &odd[data + 4], 4);
+    ASSERT_EQ(size % 2, 1u);
+    odd.resize(data + 8 + size);
+    const auto riff = static_cast<uint32_t>(odd.size() - 8);
+    std::memcpy(&odd[4], &riff, 4);
+    WriteText(folder.Path("odd.wav"), odd);
+    const RunResult oddRun =
+        RunBandreject({"process", "-q", folder.Path("odd.wav"), folder.Path("out.wav")}, folder);
+    EXPECT_EQ(oddRun.status, 0);
+    EXPECT_EQ(oddRun.err, "");
+    EXPECT_EQ(ReadSound(folder.Path("out.wav")).Frames(), 50001);
+  }
   std::string streamed = whole;
   streamed.replace(4, 4, "\xff\xff\xff\xff");
   streamed.replace(40, 4, "\xff\xff\xff\xff");
