@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -387,11 +388,17 @@ std::string CancelHum(const HumToCancel& hum, CRecording& recording, int sampleR
   CHumCanceller canceller(sampleRate, hum.mains, hum.harmonics);
   const HumCancelResult result = canceller.Cancel(pointers, recording.frames);
   if (result.members.empty()) return "no hum found; written unchanged";
+  char lowest[32];
+  char highest[32];
+  std::snprintf(lowest, sizeof lowest, "%.2f", result.lowestHz);
+  std::snprintf(highest, sizeof highest, "%.2f", result.highestHz);
+  std::string said = std::string("hum at ") + lowest;
+  if (std::strcmp(lowest, highest) != 0) said += std::string(" to ") + highest;
   char text[160];
   std::snprintf(text, sizeof text,
-                "hum at %.2f to %.2f Hz subtracted, %zu harmonics up to %d:", result.lowestHz,
-                result.highestHz, result.members.size(), result.members.back());
-  std::string said = text;
+                " Hz subtracted, %zu harmonic%s up to %d:", result.members.size(),
+                result.members.size() == 1 ? "" : "s", result.members.back());
+  said += text;
   const char* separator = " ";
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     if (result.seconds[i] <= 0.0) continue;
