@@ -251,9 +251,12 @@ std::string DescribeRemoval(const FileTask& task, const RecordingAnalysis& analy
         if (std::fabs(tone.frequency - notch.center) < 0.5 && tone.Interference()) line = &tone;
       }
     }
-    const std::string where = notch.channels.IsEvery()
-                                  ? std::string()
-                                  : " in channel " + notch.channels.Suffix().substr(1);
+    const std::string channels = notch.channels.IsEvery() ? "" : notch.channels.Suffix().substr(1);
+    const std::string where =
+        channels.empty()
+            ? ""
+            : (channels.find(',') == std::string::npos ? " in channel " : " in channels ") +
+                  channels;
     if (line != nullptr && line->kind == ToneKind::Mains) {
       ++harmonics;
       continue;

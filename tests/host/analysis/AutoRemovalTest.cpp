@@ -322,6 +322,18 @@ TEST(AutoRemoval, TakesTheInterferenceDownAndLeavesTheRecording) {
   }
 }
 
+// The line on standard error names the channels a line was removed from.
+TEST(AutoRemoval, SaysWhichChannelsALineIsRemovedFrom) {
+  CScratchFolder folder;
+  Write(folder.Path("in.wav"), Channels{Sine(1000.0, -30.0), Voice(), Sine(1000.0, -30.0)});
+  const RunResult run = RunBandreject(
+      {"process", "--auto", "-q", folder.Path("in.wav"), folder.Path("out.wav")}, folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("removed a steady line at 1000 Hz in channels 1,3; 1 notch"),
+            std::string::npos)
+      << run.err;
+}
+
 // A pipe can be read once only: --auto keeps it in a temporary file, gone afterwards, and
 // removes from it what it removes from the file.
 TEST(AutoRemoval, KeepsAPipeInATemporaryFile) {
