@@ -29,6 +29,10 @@ std::vector<std::string> ReadInputList(const std::string& path, ListSeparator se
   if (!standard) close(descriptor);
   if (error != 0) throw CCommandError("cannot read " + name + ": " + std::strerror(error));
 
+  // No name holds a NUL: a list of lines that does is one that find -print0 wrote.
+  if (separator == ListSeparator::Line && text.find('\0') != std::string::npos) {
+    throw CUsageError(name + " holds NUL characters: for names that each end in one, give -0");
+  }
   const char end = separator == ListSeparator::Nul ? '\0' : '\n';
   std::vector<std::string> names;
   for (std::size_t start = 0; start < text.size();) {
