@@ -1,6 +1,7 @@
 #include "host/analysis/Spectrum.h"
 
 #include <kiss_fftr.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -585,8 +586,9 @@ namespace {
 
 std::vector<Spectrum> AnalyseWhole(const std::string& path, int halves) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  // Standard input can be read once only: by one reader, without a look ahead.
-  if (IsStandardStream(path)) {
+  // Standard input or a named pipe can be read once only: by one reader, without a look ahead.
+  struct stat status {};
+  if (IsStandardStream(path) || (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))) {
     return AnalysePart(path, 0, -1, std::min(cores, kMostWorkers));
   }
   int64_t frames = 0;

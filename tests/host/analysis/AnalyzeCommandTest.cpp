@@ -422,8 +422,11 @@ TEST(Analyze, ReadsStandardInputAsItReadsAFile) {
   WriteMono(folder, "in.wav", signal);
   const RunResult file = RunBandreject({"analyze", "--csv", folder.Path("in.wav")}, folder);
   ASSERT_EQ(file.status, 0) << file.err;
+  // A named pipe, too, is read once only.
   for (const char* script :
-       {"cat in.wav | bandreject analyze --csv -", "bandreject analyze --csv - < in.wav"}) {
+       {"cat in.wav | bandreject analyze --csv -", "bandreject analyze --csv - < in.wav",
+        "mkfifo fifo.wav && (cat in.wav > fifo.wav 2>/dev/null &) && bandreject analyze --csv "
+        "fifo.wav"}) {
     SCOPED_TRACE(script);
     const RunResult piped = RunShell(script, folder);
     ASSERT_EQ(piped.status, 0) << piped.err;
