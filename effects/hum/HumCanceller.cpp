@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <utility>
 
@@ -73,6 +74,67 @@ void AddToSums(std::size_t count, float a, float b, const float* __restrict zr,
   }
 }
 
+// The steady estimate: each member's baseband summed over blocks of kBlock samples, smoothed over
+// kShortSeconds, and averaged over kSteadySeconds with every moment weighted by the inverse of
+// the baseband's power about the average there (smoothed over kResidueSeconds), kPasses times.
+constexpr int64_t kBlock = kResync / 4;
+constexpr double kShortSeconds = 0.05;
+constexpr double kSteadySeconds = 2.0;
+constexpr double kResidueSeconds = 0.05;
+constexpr int kPasses = 5;
+
+// values averaged over a running box of 2 half + 1, twice: a triangle (at the ends, as if zeros
+// lay beyond).
+template <typename T>
+void Triangle(std::vector<T>& values, int64_t half, std::vector<T>& scratch) {
+  const auto count = static_cast<int64_t>(values.size());
+  for (int pass = 0; pass < 2; ++pass) {
+    scratch.assign(values.size() + 1, T{});
+    for (int64_t i = 0; i < count; ++i) {
+      scratch[static_cast<std::size_t>(i + 1)] =
+          scratch[static_cast<std::size_t>(i)] + values[static_cast<std::size_t>(i)];
+    }
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t from = std::max<int64_t>(0, i - half);
+      const int64_t to = std::min(count, i + half + 1);
+      values[static_cast<std::size_t>(i)] =
+          (scratch[static_cast<std::size_t>(to)] - scratch[static_cast<std::size_t>(from)]) /
+          static_cast<double>(2 * half + 1);
+    }
+  }
+}
+
+// A member's baseband, per block, followed through the speech or music beside it: the moments
+// where something else stands near the member weigh little.
+std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<double>>& base,
+                                                 int64_t shortHalf, int64_t steadyHalf,
+                                                 int64_t residueHalf) {
+  std::vector<std::complex<double>> near = base;
+  std::vector<std::complex<double>> scratch;
+  Triangle(near, shortHalf, scratch);
+  std::vector<double> weight(near.size(), 1.0);
+  std::vector<double> realScratch;
+  std::vector<std::complex<double>> average(near.size());
+  for (int pass = 0; pass < kPasses; ++pass) {
+    std::vector<double> total = weight;
+    for (std::size_t d = 0; d < near.size(); ++d) average[d] = near[d] * weight[d];
+    Triangle(average, steadyHalf, scratch);
+    Triangle(total, steadyHalf, realScratch);
+    double mean = 0.0;
+    for (std::size_t d = 0; d < near.size(); ++d) {
+      average[d] = total[d] > 0.0 ? average[d] / total[d] : std::complex<double>{};
+      weight[d] = std::norm(near[d] - average[d]);
+      mean += weight[d];
+    }
+    if (pass + 1 == kPasses) break;
+    Triangle(weight, residueHalf, realScratch);
+    const double least = 1e-9 * mean / static_cast<double>(std::max<std::size_t>(near.size(), 1)) +
+                         std::numeric_limits<double>::min();
+    for (double& w : weight) w = 1.0 / (w + least);
+  }
+  return average;
+}
+
 double Wrapped(double angle) { return angle - kTwoPi * std::round(angle / kTwoPi); }
 
 double RaisedCosine(double t) { return 0.5 - 0.5 * std::cos(kPi * t); }
@@ -129,6 +191,7 @@ HumCancelResult CHumCanceller::Cancel(const std::vector<float*>& channels, int64
   for (int c = 0; c < static_cast<int>(channels.size()); ++c) {
     FindSpans(c);
     ReestimateEdges(c);
+    EstimateSteadily(c);
   }
   Subtract(result);
   return result;
@@ -710,6 +773,85 @@ void CHumCanceller::ReestimateEdges(int channel) {
     for (int64_t w = std::max(fallWindow - 1, span.heldFall + 1);
          w <= std::min(intervals_, fallWindow + 1); ++w) {
       settle(w, w - 1, span.heldFall);
+    }
+  }
+}
+
+void CHumCanceller::EstimateSteadily(int channel) {
+  const std::vector<Span>& spans = spans_[static_cast<std::size_t>(channel)];
+  if (spans.empty()) return;
+  const int64_t blocks = (frames_ + kBlock - 1) / kBlock;
+  const double blockRate = static_cast<double>(sampleRate_) / kBlock;
+  const auto halfOf = [&](double seconds) {
+    return std::max<int64_t>(1, std::lround(seconds * blockRate / 4.0));
+  };
+  // [block][member]: twice the mean of the signal against each member's phasor.
+  std::vector<std::complex<double>> base(static_cast<std::size_t>(blocks) * padded_);
+  std::vector<float> zr(padded_), zi(padded_), rr(padded_), ri(padded_);
+  std::vector<float> sumRe(padded_), sumIm(padded_);
+  const float* x = channels_[static_cast<std::size_t>(channel)];
+  for (int64_t b = 0; b < blocks; ++b) {
+    const int64_t start = b * kBlock;
+    const int64_t end = std::min(start + kBlock, frames_);
+    if (start % kResync == 0) {
+      FillPhasors(start, zr.data(), zi.data());
+      Rotation(start, rr.data(), ri.data());
+    }
+    std::fill(sumRe.begin(), sumRe.end(), 0.0f);
+    std::fill(sumIm.begin(), sumIm.end(), 0.0f);
+    for (int64_t n = start; n < end; ++n) {
+      const float v = x[n];
+      for (std::size_t m = 0; m < padded_; ++m) {
+        sumRe[m] += v * zr[m];
+        sumIm[m] -= v * zi[m];
+        const float re = zr[m] * rr[m] - zi[m] * ri[m];
+        zi[m] = zr[m] * ri[m] + zi[m] * rr[m];
+        zr[m] = re;
+      }
+    }
+    const double scale = 2.0 / static_cast<double>(end - start);
+    for (std::size_t m = 0; m < padded_; ++m) {
+      base[static_cast<std::size_t>(b) * padded_ + m] = {sumRe[m] * scale, sumIm[m] * scale};
+    }
+  }
+  // The windows whose steady average lies wholly within a span, or runs past the recording's
+  // ends.
+  const auto reach = static_cast<int64_t>(kSteadySeconds / 2.0 * sampleRate_);
+  std::vector<int64_t> windows;
+  for (int64_t w = 0; w <= intervals_; ++w) {
+    const int64_t centre = w * hop_;
+    for (const Span& span : spans) {
+      if ((centre - reach >= span.rise || span.rise <= 0) &&
+          (centre + reach <= span.fall || span.fall >= frames_)) {
+        windows.push_back(w);
+        break;
+      }
+    }
+  }
+  if (windows.empty()) return;
+  std::vector<std::complex<double>> member(static_cast<std::size_t>(blocks));
+  for (std::size_t m = 0; m < members_.size(); ++m) {
+    for (int64_t b = 0; b < blocks; ++b) {
+      member[static_cast<std::size_t>(b)] = base[static_cast<std::size_t>(b) * padded_ + m];
+    }
+    // A member counts through the steady windows when it counts in most of them.
+    std::size_t counted = 0;
+    for (const int64_t w : windows) counted += counts_[Slot(w, channel) * padded_ + m];
+    const unsigned char counts = 2 * counted > windows.size() ? 1 : 0;
+    const std::vector<std::complex<double>> steady = FollowSteadily(
+        member, halfOf(kShortSeconds), halfOf(kSteadySeconds), halfOf(kResidueSeconds));
+    for (const int64_t w : windows) {
+      // Blocks are centred half a block on from their starts.
+      const double at = std::clamp(static_cast<double>(w * hop_) / kBlock - 0.5, 0.0,
+                                   static_cast<double>(blocks - 1));
+      const auto d = static_cast<std::size_t>(at);
+      const double t = at - static_cast<double>(d);
+      const std::complex<double> value =
+          d + 1 < steady.size() ? steady[d] * (1.0 - t) + steady[d + 1] * t : steady[d];
+      const std::size_t i = Slot(w, channel) * padded_ + m;
+      estRe_[i] = static_cast<float>(value.real());
+      estIm_[i] = static_cast<float>(value.imag());
+      counts_[i] = counts;
     }
   }
 }

@@ -4,7 +4,12 @@
 // half overlapping, against a phase reference that follows the track, twice: with every sample
 // weighted by the inverse of the recording's power about it (CSampleWeights: the pauses between
 // words speak) and unweighted (a note beside a harmonic does not leak in with its swells),
-// whichever the windows agree on better. The hum they describe is resynthesised, its estimates
+// whichever the windows agree on better. Within a span of hum, away from its ends, each member
+// is then estimated again from its own baseband (the signal against its phasor, smoothed over
+// 50 ms) averaged over 2 s, every moment weighted by the inverse of how far the baseband stands
+// from that average about it, a few times over: a voice's or a note's partial passing the
+// member weighs little, where the weights of the whole signal's power would let a loud vowel's
+// partial far from it silence the pause. The hum they describe is resynthesised, its estimates
 // interpolated from one window centre to the next so that no step is heard, and subtracted.
 //
 // Only what stands out is taken: a channel holds the hum in a window when its members hold
@@ -106,6 +111,9 @@ class CHumCanceller {
   void TestSignificance();
   void FindSpans(int channel);
   void ReestimateEdges(int channel);
+  // Within channel's spans, away from their ends, each member's estimates taken again from its
+  // own baseband; a member counts there when it counts in most of those windows.
+  void EstimateSteadily(int channel);
   void Subtract(HumCancelResult& result);
   void FillGate(int channel, int64_t first, int64_t count, float* gate) const;
   // The variance of a member's estimate in a window for noise as loud as its floor, of the
