@@ -529,7 +529,8 @@ namespace {
 
 FileOutcome ProcessSteps(const CNotchBankMaker& banks, const FileTask& task, FileIo io,
                          CProgress& progress, const std::atomic<bool>& stop) {
-  CSoundReader reader(task.input);
+  CSoundReader reader(task.spool.empty() ? task.input : task.spool,
+                      IsStandardStream(task.input) ? "standard input" : task.input);
   const int channels = reader.Channels();
   if (channels > kMaxChannels) {
     throw CCommandError(reader.Name() + ": " + std::to_string(channels) +

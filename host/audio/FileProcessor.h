@@ -41,6 +41,8 @@ struct FileTask {
   std::vector<Notch> found;
   // With --auto --cancel: the mains hum found in this file, subtracted rather than notched.
   HumToCancel hum;
+  // Where INPUT, a pipe, was kept whole to be read again (--auto); empty: INPUT itself.
+  std::string spool;
 };
 
 // Where a file is read and written.

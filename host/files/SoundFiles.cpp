@@ -198,8 +198,10 @@ std::string DamageInLog(SNDFILE* file) {
 
 }  // namespace
 
-CSoundReader::CSoundReader(const std::string& path)
-    : name_(IsStandardStream(path) ? "standard input" : path) {
+CSoundReader::CSoundReader(const std::string& path, const std::string& shownAs)
+    : name_(!shownAs.empty()         ? shownAs
+            : IsStandardStream(path) ? "standard input"
+                                     : path) {
   int descriptor = STDIN_FILENO;
   if (!IsStandardStream(path)) {
     descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -29,8 +29,9 @@ struct SoundMetadata {
 
 class CSoundReader {
  public:
-  // Throws CCommandError naming path when it cannot be opened or read as audio.
-  explicit CSoundReader(const std::string& path);
+  // Throws CCommandError naming path when it cannot be opened or read as audio. Name() is
+  // shownAs where given: the INPUT a file holds a copy of.
+  explicit CSoundReader(const std::string& path, const std::string& shownAs = "");
   ~CSoundReader();
   CSoundReader(const CSoundReader&) = delete;
   CSoundReader& operator=(const CSoundReader&) = delete;

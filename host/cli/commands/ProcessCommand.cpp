@@ -125,11 +125,20 @@ int Failure(const std::string& message) {
   return kExitFailure;
 }
 
+// An INPUT that can be read only once (standard input, a named pipe). --auto, which reads each
+// INPUT twice, to find its interference and then to remove it, first copies it whole into a
+// temporary file, which goes when the file is done, or with the other temporaries on a signal;
+// the progress display does not open it for its length.
+bool ReadOnce(const std::string& input) {
+  struct stat status {};
+  return IsStandardStream(input) || (stat(input.c_str(), &status) == 0 && !S_ISREG(status.st_mode));
+}
+
 double TotalSeconds(const std::vector<FileTask>& tasks) {
   double seconds = 0.0;
   for (const auto& task : tasks) {
     try {
-      if (IsStandardStream(task.input)) continue;
+      if (ReadOnce(task.input)) continue;
       CSoundReader reader(task.input);
       seconds += static_cast<double>(reader.Frames()) / reader.SampleRate();
     } catch (const CCommandError&) {
@@ -179,14 +188,6 @@ std::string FolderOf(const std::string& output) { return output.substr(0, output
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// --auto reads each INPUT twice, to find its interference and then to remove it: an INPUT that can
-// be read only once (standard input, a named pipe) is first copied whole into a temporary file,
-// which goes when the file is done, or with the other temporaries on a signal.
-bool ReadOnce(const std::string& input) {
-  struct stat status {};
-  return IsStandardStream(input) || (stat(input.c_str(), &status) == 0 && !S_ISREG(status.st_mode));
 }
 
 class CSpool {
@@ -286,8 +287,8 @@ FileOutcome RunTask(const CNotchBankMaker& banks, const CNotchPlan& plan, const 
   std::optional<CSpool> spool;
   if (ReadOnce(task.input)) spool.emplace(task.input, stop);
   FileTask cleaned = task;
-  if (spool) cleaned.input = spool->Path();
-  RecordingAnalysis analysis = AnalyseRecording(cleaned.input, ToneSearch{});
+  if (spool) cleaned.spool = spool->Path();
+  RecordingAnalysis analysis = AnalyseRecording(spool ? spool->Path() : task.input, ToneSearch{});
   if (plan.Cancels()) {
     // The mains comb is subtracted (the canceller says how); the other lines are notched.
     const auto comb = std::find_if(analysis.findings.begin(), analysis.findings.end(),

@@ -351,6 +351,11 @@ TEST(AutoRemoval, KeepsAPipeInATemporaryFile) {
   EXPECT_EQ(ReadSound(folder.Path("piped.wav")).channels,
             ReadSound(folder.Path("file.wav")).channels);
   EXPECT_EQ(RunShell("ls -A spool", folder).out, "");
+  // With --cancel the canceller's line, too, names standard input, not the file kept.
+  const RunResult cancelled =
+      RunShell("cat in.wav | bandreject process -q --auto --cancel - c.wav", folder);
+  ASSERT_EQ(cancelled.status, 0) << cancelled.err;
+  EXPECT_EQ(cancelled.err.rfind("bandreject: standard input: hum at ", 0), 0u) << cancelled.err;
 }
 
 }  // namespace

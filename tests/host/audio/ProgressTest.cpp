@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "host/audio/Progress.h"
 #include "platform/loader/DynamicLibrary.h"
@@ -74,6 +75,26 @@ TEST(Progress, BarsOnATerminalClearedAtTheEndAndNoneWhenQuiet) {
                                           status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(quiet, "");
+}
+
+// The seconds to do are counted before any file is read, but not in a named pipe, which can be
+// read once only.
+TEST(Progress, ANamedPipeAmongTheInputsIsReadOnce) {
+  CScratchFolder folder;
+  mkdir(folder.Path("out").c_str(), 0777);
+  WriteSound(folder.Path("a.wav"),
+             {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, MakeSignal(2, 20000, 1)});
+  ASSERT_EQ(mkfifo(folder.Path("pipe.wav").c_str(), 0600), 0);
+  ASSERT_EQ(std::system(
+                ("cat " + folder.Path("a.wav") + " > " + folder.Path("pipe.wav") + " 2>/dev/null &")
+                    .c_str()),
+            0);
+  int status = -1;
+  const std::string shown = RunOnTerminal({"process", "-j", "1", "--out-dir", folder.Path("out"),
+                                           folder.Path("pipe.wav"), folder.Path("a.wav")},
+                                          status);
+  EXPECT_EQ(status, 0) << shown;
+  EXPECT_EQ(ReadSound(folder.Path("out/pipe.wav")).Frames(), 20000);
 }
 
 // The lines drawn between the terminal's control sequences.
