@@ -38,7 +38,10 @@ std::vector<std::string> ReadInputList(const std::string& path, ListSeparator se
   for (std::size_t start = 0; start < text.size();) {
     std::size_t stop = text.find(end, start);
     if (stop == std::string::npos) stop = text.size();
-    if (stop > start) names.push_back(text.substr(start, stop - start));
+    // A line of a list written on Windows ends in CR LF: the CR is no part of the name.
+    std::size_t length = stop - start;
+    if (separator == ListSeparator::Line && length > 0 && text[stop - 1] == '\r') --length;
+    if (length > 0) names.push_back(text.substr(start, length));
     start = stop + 1;
   }
   return names;

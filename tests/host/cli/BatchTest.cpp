@@ -129,6 +129,7 @@ TEST(Batch, ListsInEachForm) {
        0,
        {"a.wav", "line\nbreak.wav"},
        nullptr},
+      {"lines ended by CR LF", "a.wav\r\nsub/b.wav\r\n", "", 0, {"a.wav", "b.wav"}, nullptr},
       {"NUL-separated without -0",
        std::string("a.wav\0sub/b.wav\0", 16),
        "",
