@@ -12,7 +12,6 @@
 #include <functional>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <thread>
 
 #include "host/CommandError.h"
@@ -128,14 +127,17 @@ int FrameLengthFor(int sampleRate) {
   return length;
 }
 
-// Windows, transforms and squares frames on worker threads, each with its own transform state;
-// the frames come back in the order they were given, through a ring of slots.
+// Windows, transforms and squares frames of one or more channels on worker threads, each with its
+// own transform state, and makes the mix's power of the channels' transforms; the frames come
+// back in the order they were given, through a ring of slots. A frame's samples are its
+// channels' one after the other; its power that of each spectrum, the mix's first.
 class CWelchSpectrum::CTransforms {
  public:
-  // take, when given, has every frame's power on the worker that made it: with one worker, in
-  // order.
-  using Take = std::function<void(const std::vector<float>&)>;
-  CTransforms(int frameLength, unsigned workers, Take take = {}) : take_(std::move(take)) {
+  // take, when given, has every frame's power on the worker that made it, with its number among
+  // the frames given.
+  using Take = std::function<void(const std::vector<float>&, std::size_t)>;
+  CTransforms(int frameLength, std::size_t channels, unsigned workers, Take take = {})
+      : take_(std::move(take)), channels_(channels) {
     const auto length = static_cast<std::size_t>(frameLength);
     window_.resize(length);
     double windowSum = 0.0;
@@ -145,15 +147,16 @@ class CWelchSpectrum::CTransforms {
     }
     // A sine of amplitude A on a bin gives |X| = A x windowSum / 2.
     scale_ = static_cast<float>(4.0 / (windowSum * windowSum));
+    const std::size_t spectra = channels > 1 ? channels + 1 : 1;
     slots_.resize(2 * static_cast<std::size_t>(workers));
     for (Slot& slot : slots_) {
-      slot.samples.resize(length);
-      slot.power.resize(length / 2 + 1);
+      slot.samples.resize(length * channels);
+      slot.power.resize((length / 2 + 1) * spectra);
     }
     // Everything a worker uses is had before it starts: a thread has no one to tell of a
     // failure.
     for (unsigned w = 0; w < workers; ++w) {
-      workers_.push_back(std::make_unique<Worker>(frameLength));
+      workers_.push_back(std::make_unique<Worker>(frameLength, channels > 1));
     }
     for (const std::unique_ptr<Worker>& worker : workers_) {
       threads_.Start([this, w = worker.get()] { Work(*w); });
@@ -177,7 +180,9 @@ class CWelchSpectrum::CTransforms {
   void Submit() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      slots_[next_ % slots_.size()].state = State::Queued;
+      Slot& slot = slots_[next_ % slots_.size()];
+      slot.state = State::Queued;
+      slot.number = submitted_++;
       queue_.push_back(next_ % slots_.size());
     }
     changed_.notify_all();
@@ -201,6 +206,7 @@ class CWelchSpectrum::CTransforms {
   struct Slot {
     std::vector<float> samples;
     std::vector<float> power;
+    std::size_t number = 0;
     State state = State::Free;
   };
 
@@ -211,9 +217,10 @@ class CWelchSpectrum::CTransforms {
 
   // A worker's transform state and buffers.
   struct Worker {
-    explicit Worker(int frameLength)
+    Worker(int frameLength, bool mixes)
         : windowed(static_cast<std::size_t>(frameLength)),
           bins(static_cast<std::size_t>(frameLength) / 2 + 1),
+          mix(mixes ? bins.size() : 0),
           fft(kiss_fftr_alloc(frameLength, 0, nullptr, nullptr)) {
       if (fft == nullptr) throw std::bad_alloc();
     }
@@ -223,13 +230,39 @@ class CWelchSpectrum::CTransforms {
 
     std::vector<float> windowed;
     std::vector<kiss_fft_cpx> bins;
-    kiss_fftr_cfg fft;  // last: made once the buffers are there
+    std::vector<kiss_fft_cpx> mix;  // the sum of the channels' transforms
+    kiss_fftr_cfg fft;              // last: made once the buffers are there
   };
 
-  void Work(Worker& worker) {
-    const std::size_t length = worker.windowed.size();
+  void Transform(Worker& worker, Slot& slot) {
+    const std::size_t length = worker.windowed.size(), count = worker.bins.size();
     std::vector<float>& windowed = worker.windowed;
     std::vector<kiss_fft_cpx>& bins = worker.bins;
+    std::vector<kiss_fft_cpx>& mix = worker.mix;
+    for (std::size_t c = 0; c < channels_; ++c) {
+      const float* samples = slot.samples.data() + c * length;
+      for (std::size_t i = 0; i < length; ++i) windowed[i] = samples[i] * window_[i];
+      kiss_fftr(worker.fft, windowed.data(), bins.data());
+      float* power = slot.power.data() + (channels_ > 1 ? c + 1 : 0) * count;
+      for (std::size_t k = 0; k < count; ++k) {
+        power[k] = (bins[k].r * bins[k].r + bins[k].i * bins[k].i) * scale_;
+      }
+      if (channels_ == 1) continue;
+      for (std::size_t k = 0; k < count; ++k) {
+        mix[k].r = c == 0 ? bins[k].r : mix[k].r + bins[k].r;
+        mix[k].i = c == 0 ? bins[k].i : mix[k].i + bins[k].i;
+      }
+    }
+    if (channels_ == 1) return;
+    const float weight = 1.0f / static_cast<float>(channels_);
+    float* power = slot.power.data();
+    for (std::size_t k = 0; k < count; ++k) {
+      const float r = mix[k].r * weight, i = mix[k].i * weight;
+      power[k] = (r * r + i * i) * scale_;
+    }
+  }
+
+  void Work(Worker& worker) {
     for (;;) {
       std::size_t index = 0;
       {
@@ -240,12 +273,8 @@ class CWelchSpectrum::CTransforms {
         queue_.pop_front();
       }
       Slot& slot = slots_[index];
-      for (std::size_t i = 0; i < length; ++i) windowed[i] = slot.samples[i] * window_[i];
-      kiss_fftr(worker.fft, windowed.data(), bins.data());
-      for (std::size_t k = 0; k < bins.size(); ++k) {
-        slot.power[k] = (bins[k].r * bins[k].r + bins[k].i * bins[k].i) * scale_;
-      }
-      if (take_) take_(slot.power);
+      Transform(worker, slot);
+      if (take_) take_(slot.power, slot.number);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         slot.state = State::Done;
@@ -255,10 +284,12 @@ class CWelchSpectrum::CTransforms {
   }
 
   const Take take_;
+  const std::size_t channels_;
   std::vector<float> window_;
   float scale_ = 0.0f;
   std::vector<Slot> slots_;
-  std::size_t next_ = 0;  // frames submitted since the last drain
+  std::size_t next_ = 0;       // frames submitted since the last drain
+  std::size_t submitted_ = 0;  // frames submitted in all
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::size_t> queue_;
@@ -274,47 +305,67 @@ class CWelchSpectrum::CTransforms {
   }};
 };
 
-CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, unsigned workers)
-    : frame_(static_cast<std::size_t>(frameLength)),
-      quietFrame_(static_cast<std::size_t>(std::max(2, frameLength / kQuietFrameDivisor))),
-      transforms_(std::make_unique<CTransforms>(frameLength, workers)),
-      // One worker, which counts the levels itself, off the thread that feeds the frames.
-      quietTransforms_(std::make_unique<CTransforms>(
-          static_cast<int>(quietFrame_.size()), 1,
-          [this](const std::vector<float>& power) { CountLevels(power); })) {
-  result_.sampleRate = sampleRate;
-  result_.frameLength = frameLength;
-  result_.quietFrameLength = static_cast<int>(quietFrame_.size());
-  result_.levelCounts.assign(result_.QuietBins() * kQuietLevels, 0);
+CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, int channels, unsigned workers)
+    : channels_(static_cast<std::size_t>(channels)),
+      results_(channels > 1 ? static_cast<std::size_t>(channels) + 1 : 1),
+      frame_(static_cast<std::size_t>(frameLength) * channels_),
+      quietFrame_(static_cast<std::size_t>(std::max(2, frameLength / kQuietFrameDivisor)) *
+                  channels_),
+      countsMutexes_(std::make_unique<std::mutex[]>(results_.size())) {
+  const int quietLength = static_cast<int>(quietFrame_.size() / channels_);
+  for (Spectrum& result : results_) {
+    result.sampleRate = sampleRate;
+    result.frameLength = frameLength;
+    result.quietFrameLength = quietLength;
+    result.levelCounts.assign(result.QuietBins() * kQuietLevels, 0);
+  }
+  transforms_ = std::make_unique<CTransforms>(frameLength, channels_, workers * channels_);
+  // Workers that count the levels themselves, off the thread that feeds the frames: one for
+  // each channel, as the transforms of a frame are.
+  quietTransforms_ = std::make_unique<CTransforms>(
+      quietLength, channels_, static_cast<unsigned>(channels_),
+      [this](const std::vector<float>& power, std::size_t frame) { CountLevels(power, frame); });
 }
 
 CWelchSpectrum::~CWelchSpectrum() = default;
 
-void CWelchSpectrum::Add(const float* samples, std::size_t count, std::size_t stride, float scale) {
+void CWelchSpectrum::Add(const float* samples, std::size_t frames) {
+  const std::size_t channels = channels_;
   // The short frames follow one another without overlap: their tenth percentile needs no more,
   // and it halves their cost.
-  for (std::size_t left = count, i = 0; left > 0;) {
-    const std::size_t n = std::min(left, quietFrame_.size() - quietFill_);
-    float* into = quietFrame_.data() + quietFill_;
-    for (std::size_t j = 0; j < n; ++j, ++i) into[j] = samples[i * stride] * scale;
+  const std::size_t quietLength = quietFrame_.size() / channels;
+  for (std::size_t left = frames, i = 0; left > 0;) {
+    const std::size_t n = std::min(left, quietLength - quietFill_);
+    for (std::size_t c = 0; c < channels; ++c) {
+      float* into = quietFrame_.data() + c * quietLength + quietFill_;
+      const float* from = samples + i * channels + c;
+      for (std::size_t j = 0; j < n; ++j) into[j] = from[j * channels];
+    }
+    i += n;
     left -= n;
     quietFill_ += n;
-    if (quietFill_ == quietFrame_.size()) {
+    if (quietFill_ == quietLength) {
       SubmitQuiet();
       quietFill_ = 0;
     }
   }
-  const std::size_t hop = frame_.size() / 2;
-  while (count > 0) {
-    const std::size_t n = std::min(count, frame_.size() - fill_);
-    float* into = frame_.data() + fill_;
-    for (std::size_t i = 0; i < n; ++i) into[i] = samples[i * stride] * scale;
-    samples += n * stride;
-    count -= n;
+  const std::size_t length = frame_.size() / channels, hop = length / 2;
+  while (frames > 0) {
+    const std::size_t n = std::min(frames, length - fill_);
+    for (std::size_t c = 0; c < channels; ++c) {
+      float* into = frame_.data() + c * length + fill_;
+      const float* from = samples + c;
+      for (std::size_t i = 0; i < n; ++i) into[i] = from[i * channels];
+    }
+    samples += n * channels;
+    frames -= n;
     fill_ += n;
-    if (fill_ == frame_.size()) {
+    if (fill_ == length) {
       Submit();
-      std::copy(frame_.begin() + static_cast<std::ptrdiff_t>(hop), frame_.end(), frame_.begin());
+      for (std::size_t c = 0; c < channels; ++c) {
+        float* channel = frame_.data() + c * length;
+        std::copy(channel + hop, channel + length, channel);
+      }
       fill_ = hop;
     }
   }
@@ -328,159 +379,103 @@ void CWelchSpectrum::Submit() {
 }
 
 void CWelchSpectrum::SubmitQuiet() {
-  std::vector<float>& samples =
-      quietTransforms_->NextFrame([this](const std::vector<float>&) { ++result_.quietFrames; });
+  std::vector<float>& samples = quietTransforms_->NextFrame([this](const std::vector<float>&) {
+    for (Spectrum& result : results_) ++result.quietFrames;
+  });
   samples = quietFrame_;
   quietTransforms_->Submit();
 }
 
-// On the quiet frames' worker. Step by step, bin after bin: neighbouring bins mostly share a
-// level's step, so the counts touched lie together.
-void CWelchSpectrum::CountLevels(const std::vector<float>& power) {
-  uint32_t* counts = result_.levelCounts.data();
-  const std::size_t bins = power.size();
-  for (std::size_t k = 0; k < bins; ++k) ++counts[LevelStep(power[k]) * bins + k];
+// On the quiet frames' workers, each spectrum's counts under a lock of their own, a frame
+// starting where the one before did not, so that the workers mostly count different spectra at
+// once. Step by step, bin after bin: neighbouring bins mostly share a level's step, so the
+// counts touched lie together.
+void CWelchSpectrum::CountLevels(const std::vector<float>& power, std::size_t frame) {
+  const std::size_t spectra = results_.size(), bins = power.size() / spectra;
+  for (std::size_t n = 0; n < spectra; ++n) {
+    const std::size_t s = (frame + n) % spectra;
+    const float* level = power.data() + s * bins;
+    std::lock_guard<std::mutex> lock(countsMutexes_[s]);
+    uint32_t* counts = results_[s].levelCounts.data();
+    for (std::size_t k = 0; k < bins; ++k) ++counts[LevelStep(level[k]) * bins + k];
+  }
 }
 
 void CWelchSpectrum::Accumulate(const std::vector<float>& power) {
-  ++result_.frames;
-  auto& stretches = result_.stretches;
-  if (stretches.empty() || result_.stretchFrames.back() == framesPerStretch_) {
-    if (stretches.size() == kMaxStretches) {
-      HalveStretches(result_);
-      framesPerStretch_ *= 2;
+  const std::size_t bins = power.size() / results_.size();
+  // Every spectrum starts a stretch, and halves its stretches, at the same frame.
+  const Spectrum& first = results_[0];
+  const bool starts = first.stretches.empty() || first.stretchFrames.back() == framesPerStretch_;
+  const bool halves = starts && first.stretches.size() == kMaxStretches;
+  if (halves) framesPerStretch_ *= 2;
+  for (std::size_t s = 0; s < results_.size(); ++s) {
+    Spectrum& result = results_[s];
+    ++result.frames;
+    if (halves) HalveStretches(result);
+    if (starts) {
+      result.stretches.emplace_back(bins, 0.0f);
+      result.stretchFrames.push_back(0);
     }
-    stretches.emplace_back(power.size(), 0.0f);
-    result_.stretchFrames.push_back(0);
+    std::vector<float>& stretch = result.stretches.back();
+    const float* frame = power.data() + s * bins;
+    for (std::size_t k = 0; k < bins; ++k) stretch[k] += frame[k];
+    ++result.stretchFrames.back();
   }
-  std::vector<float>& stretch = stretches.back();
-  for (std::size_t k = 0; k < power.size(); ++k) stretch[k] += power[k];
-  ++result_.stretchFrames.back();
 }
 
 void CWelchSpectrum::WindowShortSignal() {
-  const std::size_t length = frame_.size(), count = fill_;
-  const std::vector<float> samples(frame_.begin(),
-                                   frame_.begin() + static_cast<std::ptrdiff_t>(count));
-  std::fill(frame_.begin(), frame_.end(), 0.0f);
-  if (count == 0) return;
-  // Under the frame's own window, a signal at its start would sit where the window is near
-  // zero (a tone of a second read 14 dB low, one of a tenth of a second not at all). Centred,
-  // the samples get a Hann window of their own length instead, the frame's divided out (the
-  // transform applies it), and the gain of the two windows' sums, so a sine reads as in a
-  // full frame.
-  const std::size_t offset = (length - count) / 2;
-  const double gain = static_cast<double>(length) / static_cast<double>(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const double frameWindow = Hann(offset + i, length);
-    if (frameWindow > 0.0) {
-      frame_[offset + i] = static_cast<float>(samples[i] * Hann(i, count) / frameWindow * gain);
+  const std::size_t length = frame_.size() / channels_, count = fill_;
+  for (std::size_t c = 0; c < channels_; ++c) {
+    float* frame = frame_.data() + c * length;
+    const std::vector<float> samples(frame, frame + count);
+    std::fill(frame, frame + length, 0.0f);
+    if (count == 0) continue;
+    // Under the frame's own window, a signal at its start would sit where the window is near
+    // zero (a tone of a second read 14 dB low, one of a tenth of a second not at all). Centred,
+    // the samples get a Hann window of their own length instead, the frame's divided out (the
+    // transform applies it), and the gain of the two windows' sums, so a sine reads as in a
+    // full frame.
+    const std::size_t offset = (length - count) / 2;
+    const double gain = static_cast<double>(length) / static_cast<double>(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const double frameWindow = Hann(offset + i, length);
+      if (frameWindow > 0.0) {
+        frame[offset + i] = static_cast<float>(samples[i] * Hann(i, count) / frameWindow * gain);
+      }
     }
   }
 }
 
-Spectrum CWelchSpectrum::Finish() {
+std::vector<Spectrum> CWelchSpectrum::Finish() {
   const auto done = [this](const std::vector<float>& power) { Accumulate(power); };
   transforms_->Drain(done);
-  quietTransforms_->Drain([this](const std::vector<float>&) { ++result_.quietFrames; });
-  if (result_.frames == 0) {
+  quietTransforms_->Drain([this](const std::vector<float>&) {
+    for (Spectrum& result : results_) ++result.quietFrames;
+  });
+  if (results_[0].frames == 0) {
     WindowShortSignal();
     Submit();
     transforms_->Drain(done);
   }
-  // The whole file's average is that of its stretches, each weighed by its frames.
-  result_.average.assign(frame_.size() / 2 + 1, 0.0f);
-  for (std::size_t s = 0; s < result_.stretches.size(); ++s) {
-    std::vector<float>& stretch = result_.stretches[s];
-    const auto frames = static_cast<float>(result_.stretchFrames[s]);
-    for (std::size_t k = 0; k < stretch.size(); ++k) {
-      result_.average[k] += stretch[k];
-      stretch[k] /= frames;
+  const std::size_t bins = frame_.size() / channels_ / 2 + 1;
+  for (Spectrum& result : results_) {
+    // The whole file's average is that of its stretches, each weighed by its frames.
+    result.average.assign(bins, 0.0f);
+    for (std::size_t s = 0; s < result.stretches.size(); ++s) {
+      std::vector<float>& stretch = result.stretches[s];
+      const auto frames = static_cast<float>(result.stretchFrames[s]);
+      for (std::size_t k = 0; k < stretch.size(); ++k) {
+        result.average[k] += stretch[k];
+        stretch[k] /= frames;
+      }
     }
+    const auto frames = static_cast<float>(result.frames);
+    for (float& bin : result.average) bin /= frames;
   }
-  const auto frames = static_cast<float>(result_.frames);
-  for (float& bin : result_.average) bin /= frames;
-  return std::move(result_);
+  return std::move(results_);
 }
 
 namespace {
-
-// The channels' spectra fed on threads of their own, one per channel, while the calling thread
-// feeds the mix's: each block is handed to all of them, and Feed returns once every channel has
-// taken it, so the block may be reused.
-class CChannelFeeders {
- public:
-  // spectra[c] takes channel c of each block.
-  CChannelFeeders(const std::vector<CWelchSpectrum*>& spectra, int channels)
-      : spectra_(spectra), channels_(channels) {
-    for (std::size_t c = 0; c < spectra_.size(); ++c) threads_.Start([this, c] { Run(c); });
-  }
-  CChannelFeeders(const CChannelFeeders&) = delete;
-  CChannelFeeders& operator=(const CChannelFeeders&) = delete;
-
-  // Hands block to every channel; meanwhile runs beside on the calling thread.
-  template <typename Beside>
-  void Feed(const CAudioBlock& block, const Beside& beside) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      block_ = &block;
-      pending_ = spectra_.size();
-      ++generation_;
-    }
-    changed_.notify_all();
-    beside();
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return pending_ == 0; });
-    if (failure_) std::rethrow_exception(failure_);
-  }
-
- private:
-  void Run(std::size_t c) {
-    uint64_t seen = 0;
-    for (;;) {
-      const CAudioBlock* block = nullptr;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return ending_ || generation_ != seen; });
-        if (ending_) return;
-        seen = generation_;
-        block = block_;
-      }
-      // A failure (memory for a spectrum's stretch) goes to the feeding thread, which throws it.
-      std::exception_ptr failure;
-      try {
-        spectra_[c]->Add(block->Samples() + c, static_cast<std::size_t>(block->frames),
-                         static_cast<std::size_t>(channels_), 1.0f);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (failure && !failure_) failure_ = failure;
-        --pending_;
-      }
-      changed_.notify_all();
-    }
-  }
-
-  const std::vector<CWelchSpectrum*> spectra_;
-  const int channels_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  const CAudioBlock* block_ = nullptr;
-  std::size_t pending_ = 0;
-  uint64_t generation_ = 0;
-  bool ending_ = false;
-  std::exception_ptr failure_;  // the first channel's failure
-  // Last, so that the threads end before what they use goes.
-  CJoinedThreads threads_{[this] {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ending_ = true;
-    }
-    changed_.notify_all();
-  }};
-};
 
 // The spectra of frames [first, last) of the file (last -1: to its end), read by a reader of
 // its own.
@@ -495,11 +490,8 @@ std::vector<Spectrum> AnalysePart(const std::string& path, int64_t first, int64_
                         " channels; the analysis, as the filter, takes at most " +
                         std::to_string(kMostAnalysedChannels));
   }
-  const int frameLength = FrameLengthFor(reader.SampleRate());
-  std::vector<std::unique_ptr<CWelchSpectrum>> spectra;
-  for (int c = 0; c < (channels > 1 ? channels + 1 : 1); ++c) {
-    spectra.push_back(std::make_unique<CWelchSpectrum>(reader.SampleRate(), frameLength, workers));
-  }
+  CWelchSpectrum spectrum(reader.SampleRate(), FrameLengthFor(reader.SampleRate()), channels,
+                          workers);
 
   // Decoding runs on a thread of its own, ahead of the transforms.
   CBlockQueue queue(kReadBlocks, channels, kReadFrames);
@@ -528,37 +520,14 @@ std::vector<Spectrum> AnalysePart(const std::string& path, int64_t first, int64_
       queue.Close();
     }
   });
-  std::vector<float> mono(kReadFrames);
-  const auto stride = static_cast<std::size_t>(channels);
-  std::vector<CWelchSpectrum*> channelSpectra;
-  for (std::size_t s = 1; s < spectra.size(); ++s) channelSpectra.push_back(spectra[s].get());
-  std::optional<CChannelFeeders> feeders;
-  if (!channelSpectra.empty()) feeders.emplace(channelSpectra, channels);
   while (const CAudioBlock* block = queue.Front()) {
-    const auto frames = static_cast<std::size_t>(block->frames);
-    if (channels == 1) {
-      spectra[0]->Add(block->Samples(), frames, 1, 1.0f);
-    } else {
-      feeders->Feed(*block, [&] {
-        const float* samples = block->Samples();
-        for (std::size_t i = 0; i < frames; ++i) {
-          float sum = 0.0f;
-          for (std::size_t c = 0; c < stride; ++c) sum += samples[i * stride + c];
-          mono[i] = sum;
-        }
-        spectra[0]->Add(mono.data(), frames, 1, 1.0f / static_cast<float>(channels));
-      });
-    }
+    spectrum.Add(block->Samples(), static_cast<std::size_t>(block->frames));
     queue.Pop();
   }
-  feeders.reset();
   decoder.Join();
   if (failure) std::rethrow_exception(failure);
   if (!error.empty()) throw CCommandError("cannot read " + path + ": " + error);
-
-  std::vector<Spectrum> results;
-  for (auto& spectrum : spectra) results.push_back(spectrum->Finish());
-  return results;
+  return spectrum.Finish();
 }
 
 // One spectrum from those of two consecutive parts of a file.

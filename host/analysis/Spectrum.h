@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,21 +67,24 @@ constexpr int kMostAnalysedChannels = kMaxChannels;
 // kMostAnalysedChannels, or the memory or threads for the analysis cannot be had.
 std::vector<Spectrum> AnalyseFile(const std::string& path, int halves = 0);
 
-// Accumulates the spectrum of one signal, fed in pieces. The frames are transformed on a few
-// threads of their own and added up in order.
+// Accumulates the spectra of a signal of one or more channels, fed in pieces: that of the mix
+// of its channels (each weighted 1 / channels), then, for several channels, one per channel. The
+// mix's frames are the sums of the channels' transforms, which are linear, so each frame is
+// transformed once per channel. The frames are transformed on a few threads of their own and
+// added up in order.
 class CWelchSpectrum {
  public:
   // workers: the threads transforming frames.
-  CWelchSpectrum(int sampleRate, int frameLength, unsigned workers);
+  CWelchSpectrum(int sampleRate, int frameLength, int channels, unsigned workers);
   ~CWelchSpectrum();
   CWelchSpectrum(const CWelchSpectrum&) = delete;
   CWelchSpectrum& operator=(const CWelchSpectrum&) = delete;
 
-  // count samples of the signal, every stride-th float from samples on, times scale.
-  void Add(const float* samples, std::size_t count, std::size_t stride, float scale);
-  // The result; a signal shorter than one frame gives one frame padded with silence, its
-  // level that of a full frame.
-  Spectrum Finish();
+  // frames of interleaved samples, one of each channel a frame.
+  void Add(const float* samples, std::size_t frames);
+  // The spectra, the mix's first; a signal shorter than one frame gives one frame padded with
+  // silence, its level that of a full frame.
+  std::vector<Spectrum> Finish();
 
  private:
   class CTransforms;
@@ -89,13 +93,17 @@ class CWelchSpectrum {
   void WindowShortSignal();
   void Accumulate(const std::vector<float>& power);
   void SubmitQuiet();
-  void CountLevels(const std::vector<float>& power);
+  void CountLevels(const std::vector<float>& power, std::size_t frame);
 
-  Spectrum result_;
-  std::vector<float> frame_;  // the current frame's samples, filled up to fill_
+  const std::size_t channels_;
+  std::vector<Spectrum> results_;
+  // The current frame's samples, channel after channel, each filled up to fill_.
+  std::vector<float> frame_;
   std::size_t fill_ = 0;
   std::vector<float> quietFrame_;  // the same for the short frames
   std::size_t quietFill_ = 0;
+  // One for each spectrum's level counts, taken by the quiet frames' workers in turn.
+  std::unique_ptr<std::mutex[]> countsMutexes_;
   int64_t framesPerStretch_ = 1;
   std::unique_ptr<CTransforms> transforms_;
   std::unique_ptr<CTransforms> quietTransforms_;
