@@ -329,6 +329,14 @@ CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, int channels, un
 
 CWelchSpectrum::~CWelchSpectrum() = default;
 
+namespace {
+
+// A sample that is not finite counts as silence: one NaN would make every bin of the frames it
+// falls in, and so the whole file's average, NaN.
+float Finite(float sample) { return std::isfinite(sample) ? sample : 0.0f; }
+
+}  // namespace
+
 void CWelchSpectrum::Add(const float* samples, std::size_t frames) {
   const std::size_t channels = channels_;
   // The short frames follow one another without overlap: their tenth percentile needs no more,
@@ -339,7 +347,7 @@ void CWelchSpectrum::Add(const float* samples, std::size_t frames) {
     for (std::size_t c = 0; c < channels; ++c) {
       float* into = quietFrame_.data() + c * quietLength + quietFill_;
       const float* from = samples + i * channels + c;
-      for (std::size_t j = 0; j < n; ++j) into[j] = from[j * channels];
+      for (std::size_t j = 0; j < n; ++j) into[j] = Finite(from[j * channels]);
     }
     i += n;
     left -= n;
@@ -355,7 +363,7 @@ void CWelchSpectrum::Add(const float* samples, std::size_t frames) {
     for (std::size_t c = 0; c < channels; ++c) {
       float* into = frame_.data() + c * length + fill_;
       const float* from = samples + c;
-      for (std::size_t i = 0; i < n; ++i) into[i] = from[i * channels];
+      for (std::size_t i = 0; i < n; ++i) into[i] = Finite(from[i * channels]);
     }
     samples += n * channels;
     frames -= n;

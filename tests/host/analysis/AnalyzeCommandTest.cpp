@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <regex>
 #include <sstream>
 
@@ -437,6 +438,25 @@ TEST(Analyze, ReadsStandardInputAsItReadsAFile) {
       table.out,
       std::regex("bandreject process --notch (439\\.99|440|440\\.01):[0-9.]+ - clean\\.wav")))
       << table.out;
+}
+
+// A NaN or an infinity counts as silence, rather than making the whole spectrum NaN and the
+// notches suggested 0 Hz wide.
+TEST(Analyze, ASampleThatIsNotFiniteCountsAsSilence) {
+  CScratchFolder folder;
+  const auto count = static_cast<std::size_t>(10.0 * kRate);
+  std::vector<float> signal = Noise(count, 5, 0.01);
+  for (std::size_t n = 0; n < count; ++n) {
+    signal[n] += static_cast<float>(0.05 * std::sin(2.0 * kPi * 440.0 * n / kRate));
+  }
+  signal[count / 3] = std::numeric_limits<float>::quiet_NaN();
+  signal[count / 2] = std::numeric_limits<float>::infinity();
+  const RunResult run = RunBandreject({"analyze", WriteMono(folder, "in.wav", signal)}, folder);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
+  EXPECT_TRUE(std::regex_search(
+      run.out, std::regex("bandreject process --notch (439\\.99|440|440\\.01):[1-9][0-9.]* ")))
+      << run.out;
 }
 
 TEST(Analyze, RefusesWhatItCannotAnalyse) {
