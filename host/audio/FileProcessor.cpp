@@ -559,9 +559,11 @@ FileOutcome ProcessSteps(const CNotchBankMaker& banks, const FileTask& task, Fil
     progress.Message(warning + damage + "; " + outputName + " holds what could be read");
   }
   if (const int64_t nonFinite = counts.nonFinite) {
+    // Only a filter remembers a sample; without a notch (--cancel alone) it goes out as it came.
     progress.Message(warning + std::to_string(nonFinite) +
-                     " samples are not finite (NaN or infinity); each makes the rest of its "
-                     "channel NaN in " +
+                     " samples are not finite (NaN or infinity); " +
+                     (counts.notches.empty() ? "written as they are to "
+                                             : "each makes the rest of its channel NaN in ") +
                      outputName);
   }
   if (const int64_t clipped = writer.ClippedSamples()) {

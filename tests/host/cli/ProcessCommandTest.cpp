@@ -80,6 +80,15 @@ TEST(ProcessCommand, WarnsOfSamplesThatAreNotFinite) {
   const Channels expected = FilterDirectly(input.channels, 44100, kGain, kCenter, kBandwidth);
   EXPECT_TRUE(output.channels[0] == expected[0]);
   EXPECT_TRUE(std::isnan(output.channels[1][39999]));
+  // Without a notch, as with --cancel alone, nothing remembers them.
+  const RunResult cancel = RunBandreject(
+      {"process", "--hum", "50", "--cancel", folder.Path("in.wav"), folder.Path("out.wav")},
+      folder);
+  ASSERT_EQ(cancel.status, 0) << cancel.err;
+  EXPECT_NE(cancel.err.find("2 samples are not finite (NaN or infinity); written as they are to"),
+            std::string::npos)
+      << cancel.err;
+  EXPECT_FALSE(std::isnan(ReadSound(folder.Path("out.wav")).channels[1][39999]));
 }
 
 struct FormatCase {
