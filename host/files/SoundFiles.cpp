@@ -196,6 +196,15 @@ std::string DamageInLog(SNDFILE* file) {
   return plain;
 }
 
+// Why a write through libsndfile failed, errno cleared before it: the system's reason where the
+// disk failed, which libsndfile words as its own ("System error : ...") or, for a FLAC encoder
+// whose first write fails, as a failure of its initialisation.
+std::string WriteFailure(SNDFILE* file) {
+  const int reason = errno;
+  const bool disk = reason == ENOSPC || reason == EDQUOT || reason == EFBIG || reason == EIO;
+  return disk ? std::strerror(reason) : sf_strerror(file);
+}
+
 }  // namespace
 
 CSoundReader::CSoundReader(const std::string& path, const std::string& shownAs)
@@ -297,9 +306,10 @@ CSoundWriter::CSoundWriter(int descriptor, const std::string& path, int format, 
   // and checked at its end.
   if (IsStandardStream(path)) descriptor = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (descriptor < 0) throw CCommandError("cannot write " + path_ + ": " + std::strerror(errno));
+  errno = 0;
   file_ = sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
   if (file_ == nullptr) {
-    const std::string reason = sf_strerror(nullptr);
+    const std::string reason = WriteFailure(nullptr);
     close(descriptor);
     throw CCommandError("cannot write " + path_ + ": " + reason);
   }
@@ -344,6 +354,7 @@ void CSoundWriter::SetMetadata(const SoundMetadata& metadata) {
 }
 
 void CSoundWriter::Write(const float* interleaved, int64_t frames) {
+  errno = 0;
   sf_count_t written;
   if (converter_) {
     const auto count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_);
@@ -354,7 +365,7 @@ void CSoundWriter::Write(const float* interleaved, int64_t frames) {
     written = sf_writef_float(file_, interleaved, frames);
   }
   if (written != frames) {
-    throw CCommandError("cannot write " + path_ + ": " + sf_strerror(file_));
+    throw CCommandError("cannot write " + path_ + ": " + WriteFailure(file_));
   }
 }
 

@@ -366,6 +366,14 @@ TEST_F(ErrorPaths, WhatStandardOutputCannotTakeIsAFailure) {
     EXPECT_NE(run.err.find("bandreject: cannot write standard output"), std::string::npos)
         << run.err;
   }
+  // Audio says the system's reason, whatever the format's encoder.
+  for (const char* type : {"au", "flac"}) {
+    SCOPED_TRACE(type);
+    const RunResult run = RunShell(
+        std::string("\"$BANDREJECT\" process -q --type ") + type + " in.wav - > /dev/full", folder);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "bandreject: cannot write standard output: No space left on device\n");
+  }
 }
 
 TEST(Info, PrintsWhatPlugInInfoReports) {
