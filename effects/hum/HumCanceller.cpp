@@ -74,13 +74,14 @@ void AddToSums(std::size_t count, float a, float b, const float* __restrict zr,
   }
 }
 
-// The steady estimate: each member's baseband summed over blocks of kBlock samples, smoothed over
-// kShortSeconds, and averaged over kSteadySeconds with every moment weighted by the inverse of
-// the baseband's power about the average there (smoothed over kResidueSeconds), kPasses times.
-constexpr int64_t kBlock = kResync / 4;
+// The steady estimate: each member's baseband summed over blocks of about kBlockSeconds (a
+// whole fraction of kResync samples), smoothed over kShortSeconds, and averaged over kSteadySeconds
+// with every moment weighted by the inverse of the baseband's power about the average there
+// (smoothed over kResidueSeconds), kPasses times.
+constexpr double kBlockSeconds = 0.005;
 constexpr double kShortSeconds = 0.05;
-constexpr double kSteadySeconds = 2.0;
-constexpr double kResidueSeconds = 0.05;
+constexpr double kSteadySeconds = 1.75;
+constexpr double kResidueSeconds = 0.1;
 constexpr int kPasses = 5;
 
 // values averaged over a running box of 2 half + 1, twice: a triangle (at the ends, as if zeros
@@ -105,14 +106,16 @@ void Triangle(std::vector<T>& values, int64_t half, std::vector<T>& scratch) {
 }
 
 // A member's baseband, per block, followed through the speech or music beside it: the moments
-// where something else stands near the member weigh little.
+// where something else stands near the member weigh little, the blocks outside the hum (inside
+// 0) nothing.
 std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<double>>& base,
+                                                 const std::vector<double>& inside,
                                                  int64_t shortHalf, int64_t steadyHalf,
                                                  int64_t residueHalf) {
   std::vector<std::complex<double>> near = base;
   std::vector<std::complex<double>> scratch;
   Triangle(near, shortHalf, scratch);
-  std::vector<double> weight(near.size(), 1.0);
+  std::vector<double> weight = inside;
   std::vector<double> realScratch;
   std::vector<std::complex<double>> average(near.size());
   for (int pass = 0; pass < kPasses; ++pass) {
@@ -130,7 +133,7 @@ std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<
     Triangle(weight, residueHalf, realScratch);
     const double least = 1e-9 * mean / static_cast<double>(std::max<std::size_t>(near.size(), 1)) +
                          std::numeric_limits<double>::min();
-    for (double& w : weight) w = 1.0 / (w + least);
+    for (std::size_t d = 0; d < near.size(); ++d) weight[d] = inside[d] / (weight[d] + least);
   }
   return average;
 }
@@ -186,11 +189,9 @@ HumCancelResult CHumCanceller::Cancel(const std::vector<float*>& channels, int64
   Use(members);
   EstimateAll();
   TestSignificance();
-  fullWeight_ = weight_;
   spans_.assign(channels.size(), {});
   for (int c = 0; c < static_cast<int>(channels.size()); ++c) {
     FindSpans(c);
-    ReestimateEdges(c);
     EstimateSteadily(c);
   }
   Subtract(result);
@@ -258,13 +259,12 @@ void CHumCanceller::Sums::Clear(std::size_t channels, std::size_t members) {
   plain.assign(channels, 0.0);
 }
 
-void CHumCanceller::Accumulate(int64_t interval, bool gated, Sums& thisWindow, Sums& nextWindow) {
+void CHumCanceller::Accumulate(int64_t interval, Sums& thisWindow, Sums& nextWindow) {
   const int64_t start = interval * hop_;
   const int64_t end = std::min(start + hop_, frames_);
   const std::size_t channels = channels_.size();
   for (std::size_t c = 0; c < channels; ++c) {
     trust_->Fill(static_cast<int>(c), start, end - start, trustScratch_[c].data());
-    if (gated) FillGate(static_cast<int>(c), start, end - start, gateScratch_[c].data());
   }
   const std::size_t width = channels * padded_;
   for (std::vector<float>* v : {&phasorRe_, &phasorIm_, &stepRe_, &stepIm_}) v->resize(padded_);
@@ -284,16 +284,15 @@ void CHumCanceller::Accumulate(int64_t interval, bool gated, Sums& thisWindow, S
       const auto u = static_cast<std::size_t>(n - start);
       const float rising = rising_[u];
       for (std::size_t c = 0; c < channels; ++c) {
-        const float gate = gated ? gateScratch_[c][u] : 1.0f;
         const float trust = trustScratch_[c][u];
-        const float flat = channels_[c][n] * gate;
+        const float flat = channels_[c][n];
         const float x = flat * trust;
         const float a = x * rising;
         const float b = x - a;
         const float fa = flat * rising;
         const float fb = flat - fa;
-        const double wNext = static_cast<double>(rising) * gate;
-        const double wThis = static_cast<double>(gate) - wNext;
+        const double wNext = rising;
+        const double wThis = 1.0 - wNext;
         thisWindow.weight[c] += wThis * trust;
         thisWindow.power[c] += wThis * wThis;
         thisWindow.plain[c] += wThis;
@@ -363,7 +362,7 @@ void CHumCanceller::EstimateAll() {
   current.Clear(channels, padded_);
   for (int64_t i = 0; i < intervals_; ++i) {
     next.Clear(channels, padded_);
-    Accumulate(i, false, current, next);
+    Accumulate(i, current, next);
     for (std::size_t c = 0; c < channels; ++c) Keep(current, static_cast<int>(c), i);
     std::swap(current, next);
   }
@@ -721,67 +720,13 @@ void CHumCanceller::FindSpans(int channel) {
   }
 }
 
-void CHumCanceller::Reestimate(int channel, int64_t window) {
-  Sums before;
-  Sums sums;
-  Sums after;
-  const std::size_t channels = channels_.size();
-  before.Clear(channels, padded_);
-  sums.Clear(channels, padded_);
-  after.Clear(channels, padded_);
-  if (window > 0) Accumulate(window - 1, true, before, sums);
-  if (window < intervals_) Accumulate(window, true, sums, after);
-  Keep(sums, channel, window);
-}
-
-void CHumCanceller::ReestimateEdges(int channel) {
-  const auto copy = [&](int64_t from, int64_t to) {
-    std::copy_n(Estimate(estRe_, from, channel), padded_, Estimate(estRe_, to, channel));
-    std::copy_n(Estimate(estIm_, from, channel), padded_, Estimate(estIm_, to, channel));
-    std::copy_n(counts_.data() + Slot(from, channel) * padded_, padded_,
-                counts_.data() + Slot(to, channel) * padded_);
-    std::copy_n(flat_.data() + Slot(from, channel) * padded_, padded_,
-                flat_.data() + Slot(to, channel) * padded_);
-  };
-  const auto settle = [&](int64_t window, int64_t inside, int64_t held) {
-    // A window that holds little of the hum estimates it poorly: its neighbour inside speaks
-    // for it.
-    Reestimate(channel, window);
-    if (weight_[Slot(window, channel)] < 0.5 * fullWeight_[Slot(window, channel)]) {
-      copy(inside, window);
-    } else {
-      const std::size_t from = Slot(held, channel) * padded_;
-      const std::size_t to = Slot(window, channel) * padded_;
-      std::copy_n(counts_.data() + from, padded_, counts_.data() + to);
-      // As the held window chose between weighted and plain estimates.
-      for (std::size_t m = 0; m < padded_; ++m) {
-        flat_[to + m] = flat_[from + m];
-        if (flat_[to + m]) {
-          estRe_[to + m] = flatRe_[to + m];
-          estIm_[to + m] = flatIm_[to + m];
-        }
-      }
-    }
-  };
-  for (const Span& span : spans_[static_cast<std::size_t>(channel)]) {
-    const int64_t riseWindow = std::max<int64_t>(span.rise, 0) / hop_;
-    for (int64_t w = std::min(riseWindow + 1, span.heldRise - 1);
-         w >= std::max<int64_t>(0, riseWindow - 1); --w) {
-      settle(w, w + 1, span.heldRise);
-    }
-    const int64_t fallWindow = std::min(span.fall, frames_) / hop_;
-    for (int64_t w = std::max(fallWindow - 1, span.heldFall + 1);
-         w <= std::min(intervals_, fallWindow + 1); ++w) {
-      settle(w, w - 1, span.heldFall);
-    }
-  }
-}
-
 void CHumCanceller::EstimateSteadily(int channel) {
   const std::vector<Span>& spans = spans_[static_cast<std::size_t>(channel)];
   if (spans.empty()) return;
-  const int64_t blocks = (frames_ + kBlock - 1) / kBlock;
-  const double blockRate = static_cast<double>(sampleRate_) / kBlock;
+  int64_t block = kResync;
+  while (block > 1 && static_cast<double>(block) > kBlockSeconds * sampleRate_) block /= 2;
+  const int64_t blocks = (frames_ + block - 1) / block;
+  const double blockRate = static_cast<double>(sampleRate_) / static_cast<double>(block);
   const auto halfOf = [&](double seconds) {
     return std::max<int64_t>(1, std::lround(seconds * blockRate / 4.0));
   };
@@ -791,8 +736,8 @@ void CHumCanceller::EstimateSteadily(int channel) {
   std::vector<float> sumRe(padded_), sumIm(padded_);
   const float* x = channels_[static_cast<std::size_t>(channel)];
   for (int64_t b = 0; b < blocks; ++b) {
-    const int64_t start = b * kBlock;
-    const int64_t end = std::min(start + kBlock, frames_);
+    const int64_t start = b * block;
+    const int64_t end = std::min(start + block, frames_);
     if (start % kResync == 0) {
       FillPhasors(start, zr.data(), zi.data());
       Rotation(start, rr.data(), ri.data());
@@ -814,15 +759,18 @@ void CHumCanceller::EstimateSteadily(int channel) {
       base[static_cast<std::size_t>(b) * padded_ + m] = {sumRe[m] * scale, sumIm[m] * scale};
     }
   }
-  // The windows whose steady average lies wholly within a span, or runs past the recording's
-  // ends.
-  const auto reach = static_cast<int64_t>(kSteadySeconds / 2.0 * sampleRate_);
+  // The blocks within the spans, the only ones averaged, and the windows that describe them.
+  std::vector<double> inside(static_cast<std::size_t>(blocks), 0.0);
+  for (const Span& span : spans) {
+    for (int64_t b = std::max<int64_t>(0, span.rise / block);
+         b < blocks && b * block + block / 2 < span.fall; ++b) {
+      if (b * block + block / 2 >= span.rise) inside[static_cast<std::size_t>(b)] = 1.0;
+    }
+  }
   std::vector<int64_t> windows;
   for (int64_t w = 0; w <= intervals_; ++w) {
-    const int64_t centre = w * hop_;
     for (const Span& span : spans) {
-      if ((centre - reach >= span.rise || span.rise <= 0) &&
-          (centre + reach <= span.fall || span.fall >= frames_)) {
+      if (w * hop_ > span.rise - hop_ && w * hop_ < span.fall + hop_) {
         windows.push_back(w);
         break;
       }
@@ -839,11 +787,11 @@ void CHumCanceller::EstimateSteadily(int channel) {
     for (const int64_t w : windows) counted += counts_[Slot(w, channel) * padded_ + m];
     const unsigned char counts = 2 * counted > windows.size() ? 1 : 0;
     const std::vector<std::complex<double>> steady = FollowSteadily(
-        member, halfOf(kShortSeconds), halfOf(kSteadySeconds), halfOf(kResidueSeconds));
+        member, inside, halfOf(kShortSeconds), halfOf(kSteadySeconds), halfOf(kResidueSeconds));
     for (const int64_t w : windows) {
       // Blocks are centred half a block on from their starts.
-      const double at = std::clamp(static_cast<double>(w * hop_) / kBlock - 0.5, 0.0,
-                                   static_cast<double>(blocks - 1));
+      const double at = std::clamp(static_cast<double>(w * hop_) / static_cast<double>(block) - 0.5,
+                                   0.0, static_cast<double>(blocks - 1));
       const auto d = static_cast<std::size_t>(at);
       const double t = at - static_cast<double>(d);
       const std::complex<double> value =

@@ -4,13 +4,14 @@
 // half overlapping, against a phase reference that follows the track, twice: with every sample
 // weighted by the inverse of the recording's power about it (CSampleWeights: the pauses between
 // words speak) and unweighted (a note beside a harmonic does not leak in with its swells),
-// whichever the windows agree on better. Within a span of hum, away from its ends, each member
-// is then estimated again from its own baseband (the signal against its phasor, smoothed over
-// 50 ms) averaged over 2 s, every moment weighted by the inverse of how far the baseband stands
-// from that average about it, a few times over: a voice's or a note's partial passing the
-// member weighs little, where the weights of the whole signal's power would let a loud vowel's
-// partial far from it silence the pause. The hum they describe is resynthesised, its estimates
-// interpolated from one window centre to the next so that no step is heard, and subtracted.
+// whichever the windows agree on better. Within a span of hum each member is then estimated
+// again from its own baseband (the signal against its phasor, smoothed over 50 ms) averaged over
+// the span's samples within 0.9 s either side, every moment weighted by the inverse of how far the
+// baseband stands from that average about it, a few times over: a voice's or a note's partial
+// passing the member weighs little, where the weights of the whole signal's power would let a loud
+// vowel's partial far from it silence the pause. The hum they describe is resynthesised, its
+// estimates interpolated from one window centre to the next so that no step is heard, and
+// subtracted.
 //
 // Only what stands out is taken: a channel holds the hum in a window when its members hold
 // coherently over a neighbourhood of windows, above their floor and above the windows' own
@@ -64,8 +65,7 @@ class CHumCanceller {
     int64_t heldFall = 0;
   };
   // Sums of one window, per channel: the windowed, weighted signal against each member's
-  // phasor ([channel][member]), the window's weighted sum, and its sum of squares unweighted,
-  // all gated.
+  // phasor ([channel][member]), the window's weighted sum, and its sum of squares unweighted.
   struct Sums {
     std::vector<double> re;
     std::vector<double> im;
@@ -94,8 +94,8 @@ class CHumCanceller {
   void FillPhasors(int64_t n, float* re, float* im) const;
   void Rotation(int64_t n, float* re, float* im) const;
   // Adds interval's samples to the sums of the windows on both sides of it (this and next),
-  // each channel's samples multiplied by their weights, and by its gate when gated.
-  void Accumulate(int64_t interval, bool gated, Sums& thisWindow, Sums& nextWindow);
+  // each channel's samples multiplied by their weights.
+  void Accumulate(int64_t interval, Sums& thisWindow, Sums& nextWindow);
   // Turns window's sums of channel into its estimates.
   void Keep(const Sums& sums, int channel, int64_t window);
   void EstimateAll();
@@ -104,15 +104,12 @@ class CHumCanceller {
   std::vector<double> Gains(int channel, const Span& span, int64_t start, int64_t end);
   // Where in gains the hum starts (rising) or stops, in segments from the first.
   static std::size_t Boundary(const std::vector<double>& gains, bool rising);
-  // Window m of channel estimated again over the gated samples alone.
-  void Reestimate(int channel, int64_t window);
   void RefineTrack();
   // Whether window m of channel holds the hum, and which members count there.
   void TestSignificance();
   void FindSpans(int channel);
-  void ReestimateEdges(int channel);
-  // Within channel's spans, away from their ends, each member's estimates taken again from its
-  // own baseband; a member counts there when it counts in most of those windows.
+  // Within channel's spans each member's estimates taken again from its own baseband; a member
+  // counts there when it counts in most of those windows.
   void EstimateSteadily(int channel);
   void Subtract(HumCancelResult& result);
   void FillGate(int channel, int64_t first, int64_t count, float* gate) const;
@@ -156,7 +153,6 @@ class CHumCanceller {
   std::vector<float> flatIm_;
   std::vector<unsigned char> flat_;  // [window][channel][member]: the flat estimates chosen
   std::vector<double> weight_;       // [window][channel]
-  std::vector<double> fullWeight_;   // weight_ before any window was estimated gated
   std::vector<double> power_;
   std::vector<double> plain_;
   std::vector<unsigned char> counts_;  // [window][channel][member]: the member counts there

@@ -160,35 +160,35 @@ std::vector<RemovalCase> RemovalCases() {
   Channel inverted = hum50;
   for (float& s : inverted) s = -s;
   return {
-      {"voice, drifting 50 Hz hum of 15 harmonics", 50.0, 15, {Voice(n, 1)}, {hum50}, 27.0, 0.2},
+      {"voice, drifting 50 Hz hum of 15 harmonics", 50.0, 15, {Voice(n, 1)}, {hum50}, 30.0, 0.2},
       {"voice, 60 Hz buzz of 40 harmonics",
        60.0,
        40,
        {Voice(n, 2)},
        {Hum(n, 60.0, 40, 0.05, 0.01)},
-       25.0,
+       26.0,
        0.3},
       {"bass notes beside 60 Hz and its harmonics, 60 Hz hum",
        60.0,
        11,
        {Bass(n)},
        {Hum(n, 60.0, 11, 0.03, 0.03)},
-       16.0,
+       17.5,
        0.2,
-       29.0},
+       30.0},
       {"stereo, hum in antiphase",
        50.0,
        15,
        {Voice(n, 3), Voice(n, 4)},
        {hum50, inverted},
-       23.0,
+       23.5,
        0.2},
       {"stereo, hum in one channel",
        50.0,
        15,
        {Voice(n, 5), Voice(n, 6)},
        {silence, hum50},
-       27.0,
+       29.5,
        0.2},
   };
 }
@@ -277,7 +277,7 @@ TEST(HumCanceller, FollowsAHumThatStartsAndStops) {
   for (std::size_t i = on; i < off; ++i) {
     error += std::pow(double{channels[0][i]} - clean[i], 2.0);
   }
-  EXPECT_GE(10.0 * std::log10(Energy(hum, on, off) / error), 13.0);
+  EXPECT_GE(10.0 * std::log10(Energy(hum, on, off) / error), 20.5);
 }
 
 }  // namespace
