@@ -27,6 +27,9 @@ class CUsageError : public CCommandError {
     throw;
   } catch (const std::bad_alloc&) {
     throw CCommandError(what + ": not enough memory for " + step);
+  } catch (const std::length_error&) {
+    // More than a vector can hold at all, as for a second of a header's absurd sample rate.
+    throw CCommandError(what + ": not enough memory for " + step);
   } catch (const std::system_error& error) {
     if (error.code() != std::errc::resource_unavailable_try_again) throw;
     throw CCommandError(what + ": not enough memory for " + step + " (no thread could be had)");

@@ -134,5 +134,36 @@ TEST(ProcessCancel, SubtractsTheHumWhereItIsAndLeavesTheRestAsItWas) {
   }
 }
 
+// A header's sample rate of two billion would make a second of the canceller's windows more than
+// memory holds: that is said, not the library's exception.
+TEST(ProcessCancel, ARateBeyondMemoryIsSaidSo) {
+  CScratchFolder folder;
+  const uint32_t rate = 2000000000;
+  const uint32_t bytes = 2000;
+  std::string wav = "RIFF";
+  const auto put = [&wav](uint32_t value, int size) {
+    for (int b = 0; b < size; ++b) wav += static_cast<char>(value >> (8 * b) & 0xFF);
+  };
+  put(36 + bytes, 4);
+  wav += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(1, 2);  // mono
+  put(rate, 4);
+  put(rate * 2u, 4);  // bytes per second, as a 32-bit field holds it
+  put(2, 2);
+  put(16, 2);
+  wav += "data";
+  put(bytes, 4);
+  wav += std::string(bytes, '\x10');
+  WriteText(folder.Path("in.wav"), wav);
+  const RunResult run = RunBandreject(
+      {"process", "-q", "--hum", "50", "--cancel", folder.Path("in.wav"), folder.Path("out.wav")},
+      folder);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "bandreject: " + folder.Path("in.wav") + ": not enough memory for the filter\n");
+}
+
 }  // namespace
 }  // namespace clitest
