@@ -39,6 +39,9 @@ constexpr unsigned kMostWorkers = 3;
 constexpr int64_t kLeastFramesToSplit = 4;
 // The short frames are this many times shorter than the long ones.
 constexpr int kQuietFrameDivisor = 16;
+// Threads transforming the short frames and counting their levels: each past the first keeps
+// counts of its own, some 5 MB for each spectrum.
+constexpr unsigned kMostQuietWorkers = 2;
 // A bin's level step is read from its power's bits: the exponent and the two highest bits of
 // the mantissa make quarters of an octave; this one, 2^-63, is the lowest step.
 constexpr uint32_t kLowestLevelCode = (127u - 63u) << 2;
@@ -133,8 +136,8 @@ int FrameLengthFor(int sampleRate) {
 // channels' one after the other; its power that of each spectrum, the mix's first.
 class CWelchSpectrum::CTransforms {
  public:
-  // take, when given, has every frame's power on the worker that made it, with its number among
-  // the frames given.
+  // take, when given, has every frame's power on the worker that made it, with that worker's
+  // number.
   using Take = std::function<void(const std::vector<float>&, std::size_t)>;
   CTransforms(int frameLength, std::size_t channels, unsigned workers, Take take = {})
       : take_(std::move(take)), channels_(channels) {
@@ -156,7 +159,7 @@ class CWelchSpectrum::CTransforms {
     // Everything a worker uses is had before it starts: a thread has no one to tell of a
     // failure.
     for (unsigned w = 0; w < workers; ++w) {
-      workers_.push_back(std::make_unique<Worker>(frameLength, channels > 1));
+      workers_.push_back(std::make_unique<Worker>(frameLength, channels > 1, w));
     }
     for (const std::unique_ptr<Worker>& worker : workers_) {
       threads_.Start([this, w = worker.get()] { Work(*w); });
@@ -180,9 +183,7 @@ class CWelchSpectrum::CTransforms {
   void Submit() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      Slot& slot = slots_[next_ % slots_.size()];
-      slot.state = State::Queued;
-      slot.number = submitted_++;
+      slots_[next_ % slots_.size()].state = State::Queued;
       queue_.push_back(next_ % slots_.size());
     }
     changed_.notify_all();
@@ -206,7 +207,6 @@ class CWelchSpectrum::CTransforms {
   struct Slot {
     std::vector<float> samples;
     std::vector<float> power;
-    std::size_t number = 0;
     State state = State::Free;
   };
 
@@ -217,8 +217,9 @@ class CWelchSpectrum::CTransforms {
 
   // A worker's transform state and buffers.
   struct Worker {
-    Worker(int frameLength, bool mixes)
-        : windowed(static_cast<std::size_t>(frameLength)),
+    Worker(int frameLength, bool mixes, std::size_t number)
+        : index(number),
+          windowed(static_cast<std::size_t>(frameLength)),
           bins(static_cast<std::size_t>(frameLength) / 2 + 1),
           mix(mixes ? bins.size() : 0),
           fft(kiss_fftr_alloc(frameLength, 0, nullptr, nullptr)) {
@@ -228,6 +229,7 @@ class CWelchSpectrum::CTransforms {
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
+    const std::size_t index;
     std::vector<float> windowed;
     std::vector<kiss_fft_cpx> bins;
     std::vector<kiss_fft_cpx> mix;  // the sum of the channels' transforms
@@ -274,7 +276,7 @@ class CWelchSpectrum::CTransforms {
       }
       Slot& slot = slots_[index];
       Transform(worker, slot);
-      if (take_) take_(slot.power, slot.number);
+      if (take_) take_(slot.power, worker.index);
       {
         std::lock_guard<std::mutex> lock(mutex_);
         slot.state = State::Done;
@@ -288,8 +290,7 @@ class CWelchSpectrum::CTransforms {
   std::vector<float> window_;
   float scale_ = 0.0f;
   std::vector<Slot> slots_;
-  std::size_t next_ = 0;       // frames submitted since the last drain
-  std::size_t submitted_ = 0;  // frames submitted in all
+  std::size_t next_ = 0;  // frames submitted since the last drain
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::size_t> queue_;
@@ -310,8 +311,7 @@ CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, int channels, un
       results_(channels > 1 ? static_cast<std::size_t>(channels) + 1 : 1),
       frame_(static_cast<std::size_t>(frameLength) * channels_),
       quietFrame_(static_cast<std::size_t>(std::max(2, frameLength / kQuietFrameDivisor)) *
-                  channels_),
-      countsMutexes_(std::make_unique<std::mutex[]>(results_.size())) {
+                  channels_) {
   const int quietLength = static_cast<int>(quietFrame_.size() / channels_);
   for (Spectrum& result : results_) {
     result.sampleRate = sampleRate;
@@ -319,12 +319,19 @@ CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, int channels, un
     result.quietFrameLength = quietLength;
     result.levelCounts.assign(result.QuietBins() * kQuietLevels, 0);
   }
-  transforms_ = std::make_unique<CTransforms>(frameLength, channels_, workers * channels_);
-  // Workers that count the levels themselves, off the thread that feeds the frames: one for
-  // each channel, as the transforms of a frame are.
+  // Each channel past the first adds a transform to every frame, and a worker.
+  transforms_ = std::make_unique<CTransforms>(frameLength, channels_,
+                                              workers + static_cast<unsigned>(channels_) - 1);
+  // Workers that count the levels themselves, off the thread that feeds the frames, each into
+  // counts of its own (the first into the spectra's), added up at the end: counts shared
+  // between workers went back and forth between their caches, at a cost above the counting's.
+  const unsigned quietWorkers = std::min(static_cast<unsigned>(channels_), kMostQuietWorkers);
+  for (unsigned w = 1; w < quietWorkers; ++w) {
+    for (const Spectrum& result : results_) extraCounts_.emplace_back(result.levelCounts.size(), 0);
+  }
   quietTransforms_ = std::make_unique<CTransforms>(
-      quietLength, channels_, static_cast<unsigned>(channels_),
-      [this](const std::vector<float>& power, std::size_t frame) { CountLevels(power, frame); });
+      quietLength, channels_, quietWorkers,
+      [this](const std::vector<float>& power, std::size_t worker) { CountLevels(power, worker); });
 }
 
 CWelchSpectrum::~CWelchSpectrum() = default;
@@ -394,17 +401,14 @@ void CWelchSpectrum::SubmitQuiet() {
   quietTransforms_->Submit();
 }
 
-// On the quiet frames' workers, each spectrum's counts under a lock of their own, a frame
-// starting where the one before did not, so that the workers mostly count different spectra at
-// once. Step by step, bin after bin: neighbouring bins mostly share a level's step, so the
-// counts touched lie together.
-void CWelchSpectrum::CountLevels(const std::vector<float>& power, std::size_t frame) {
+// On the quiet frames' workers. Step by step, bin after bin: neighbouring bins mostly share a
+// level's step, so the counts touched lie together.
+void CWelchSpectrum::CountLevels(const std::vector<float>& power, std::size_t worker) {
   const std::size_t spectra = results_.size(), bins = power.size() / spectra;
-  for (std::size_t n = 0; n < spectra; ++n) {
-    const std::size_t s = (frame + n) % spectra;
+  for (std::size_t s = 0; s < spectra; ++s) {
     const float* level = power.data() + s * bins;
-    std::lock_guard<std::mutex> lock(countsMutexes_[s]);
-    uint32_t* counts = results_[s].levelCounts.data();
+    uint32_t* counts = worker == 0 ? results_[s].levelCounts.data()
+                                   : extraCounts_[(worker - 1) * spectra + s].data();
     for (std::size_t k = 0; k < bins; ++k) ++counts[LevelStep(level[k]) * bins + k];
   }
 }
@@ -460,6 +464,11 @@ std::vector<Spectrum> CWelchSpectrum::Finish() {
   quietTransforms_->Drain([this](const std::vector<float>&) {
     for (Spectrum& result : results_) ++result.quietFrames;
   });
+  for (std::size_t i = 0; i < extraCounts_.size(); ++i) {
+    std::vector<uint32_t>& counts = results_[i % results_.size()].levelCounts;
+    for (std::size_t k = 0; k < counts.size(); ++k) counts[k] += extraCounts_[i][k];
+  }
+  extraCounts_.clear();
   if (results_[0].frames == 0) {
     WindowShortSignal();
     Submit();

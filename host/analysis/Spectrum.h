@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -93,7 +92,7 @@ class CWelchSpectrum {
   void WindowShortSignal();
   void Accumulate(const std::vector<float>& power);
   void SubmitQuiet();
-  void CountLevels(const std::vector<float>& power, std::size_t frame);
+  void CountLevels(const std::vector<float>& power, std::size_t worker);
 
   const std::size_t channels_;
   std::vector<Spectrum> results_;
@@ -102,8 +101,8 @@ class CWelchSpectrum {
   std::size_t fill_ = 0;
   std::vector<float> quietFrame_;  // the same for the short frames
   std::size_t quietFill_ = 0;
-  // One for each spectrum's level counts, taken by the quiet frames' workers in turn.
-  std::unique_ptr<std::mutex[]> countsMutexes_;
+  // The level counts of the quiet frames' workers after the first, spectrum after spectrum.
+  std::vector<std::vector<uint32_t>> extraCounts_;
   int64_t framesPerStretch_ = 1;
   std::unique_ptr<CTransforms> transforms_;
   std::unique_ptr<CTransforms> quietTransforms_;
