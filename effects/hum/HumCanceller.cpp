@@ -83,39 +83,41 @@ constexpr double kShortSeconds = 0.05;
 constexpr double kSteadySeconds = 1.75;
 constexpr double kResidueSeconds = 0.1;
 constexpr int kPasses = 5;
+// The phase the counted members share beyond the track (per unit of harmonic number) is read,
+// from the first kRefiningMembers, from how their basebands turn against their steady averages,
+// smoothed over kTurnSeconds, kRounds times; one wandering further than kWidestShared (radians),
+// more than the track's error could, is a note's pull and is not taken.
+constexpr double kTurnSeconds = 0.7;
+constexpr int kRounds = 3;
+constexpr double kWidestShared = 0.2;
 
 // values averaged over a running box of 2 half + 1, twice: a triangle (at the ends, as if zeros
 // lay beyond).
 template <typename T>
 void Triangle(std::vector<T>& values, int64_t half, std::vector<T>& scratch) {
   const auto count = static_cast<int64_t>(values.size());
+  const double share = 1.0 / static_cast<double>(2 * half + 1);
   for (int pass = 0; pass < 2; ++pass) {
-    scratch.assign(values.size() + 1, T{});
+    scratch = values;
+    T sum{};
+    for (int64_t i = 0; i < std::min(half, count); ++i) sum += scratch[static_cast<std::size_t>(i)];
     for (int64_t i = 0; i < count; ++i) {
-      scratch[static_cast<std::size_t>(i + 1)] =
-          scratch[static_cast<std::size_t>(i)] + values[static_cast<std::size_t>(i)];
-    }
-    for (int64_t i = 0; i < count; ++i) {
-      const int64_t from = std::max<int64_t>(0, i - half);
-      const int64_t to = std::min(count, i + half + 1);
-      values[static_cast<std::size_t>(i)] =
-          (scratch[static_cast<std::size_t>(to)] - scratch[static_cast<std::size_t>(from)]) /
-          static_cast<double>(2 * half + 1);
+      if (i + half < count) sum += scratch[static_cast<std::size_t>(i + half)];
+      if (i > half) sum -= scratch[static_cast<std::size_t>(i - half - 1)];
+      values[static_cast<std::size_t>(i)] = sum * share;
     }
   }
 }
 
-// A member's baseband, per block, followed through the speech or music beside it: the moments
-// where something else stands near the member weigh little, the blocks outside the hum (inside
-// 0) nothing.
-std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<double>>& base,
+// A member's baseband, per block and smoothed over kShortSeconds, followed through the speech or
+// music beside it: the moments where something else stands near the member weigh little, the blocks
+// outside the hum (inside 0) nothing. weight receives the weights of the last pass.
+std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<double>>& near,
                                                  const std::vector<double>& inside,
-                                                 int64_t shortHalf, int64_t steadyHalf,
-                                                 int64_t residueHalf) {
-  std::vector<std::complex<double>> near = base;
+                                                 int64_t steadyHalf, int64_t residueHalf,
+                                                 std::vector<double>& weight) {
   std::vector<std::complex<double>> scratch;
-  Triangle(near, shortHalf, scratch);
-  std::vector<double> weight = inside;
+  weight = inside;
   std::vector<double> realScratch;
   std::vector<std::complex<double>> average(near.size());
   for (int pass = 0; pass < kPasses; ++pass) {
@@ -123,13 +125,15 @@ std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<
     for (std::size_t d = 0; d < near.size(); ++d) average[d] = near[d] * weight[d];
     Triangle(average, steadyHalf, scratch);
     Triangle(total, steadyHalf, realScratch);
-    double mean = 0.0;
     for (std::size_t d = 0; d < near.size(); ++d) {
       average[d] = total[d] > 0.0 ? average[d] / total[d] : std::complex<double>{};
+    }
+    if (pass + 1 == kPasses) break;
+    double mean = 0.0;
+    for (std::size_t d = 0; d < near.size(); ++d) {
       weight[d] = std::norm(near[d] - average[d]);
       mean += weight[d];
     }
-    if (pass + 1 == kPasses) break;
     Triangle(weight, residueHalf, realScratch);
     const double least = 1e-9 * mean / static_cast<double>(std::max<std::size_t>(near.size(), 1)) +
                          std::numeric_limits<double>::min();
@@ -149,6 +153,8 @@ CHumCanceller::CHumCanceller(int sampleRate, double mains, int harmonics)
       track_(sampleRate, mains, harmonics),
       hop_(std::max<int64_t>(1, std::lround(sampleRate * kWindowSeconds / 2.0))),
       rampLength_(std::max(1, sampleRate / kSegmentsPerSecond)) {
+  while (steadyBlock_ > 1 && static_cast<double>(steadyBlock_) > kBlockSeconds * sampleRate)
+    steadyBlock_ /= 2;
   rising_.resize(static_cast<std::size_t>(hop_));
   for (int64_t u = 0; u < hop_; ++u) {
     rising_[static_cast<std::size_t>(u)] =
@@ -190,6 +196,7 @@ HumCancelResult CHumCanceller::Cancel(const std::vector<float*>& channels, int64
   EstimateAll();
   TestSignificance();
   spans_.assign(channels.size(), {});
+  shared_.assign(channels.size(), {});
   for (int c = 0; c < static_cast<int>(channels.size()); ++c) {
     FindSpans(c);
     EstimateSteadily(c);
@@ -723,8 +730,7 @@ void CHumCanceller::FindSpans(int channel) {
 void CHumCanceller::EstimateSteadily(int channel) {
   const std::vector<Span>& spans = spans_[static_cast<std::size_t>(channel)];
   if (spans.empty()) return;
-  int64_t block = kResync;
-  while (block > 1 && static_cast<double>(block) > kBlockSeconds * sampleRate_) block /= 2;
+  const int64_t block = steadyBlock_;
   const int64_t blocks = (frames_ + block - 1) / block;
   const double blockRate = static_cast<double>(sampleRate_) / static_cast<double>(block);
   const auto halfOf = [&](double seconds) {
@@ -777,17 +783,65 @@ void CHumCanceller::EstimateSteadily(int channel) {
     }
   }
   if (windows.empty()) return;
-  std::vector<std::complex<double>> member(static_cast<std::size_t>(blocks));
+  std::vector<std::vector<std::complex<double>>> near(members_.size());
+  std::vector<std::complex<double>> scratch;
+  std::vector<double> realScratch;
+  // A member counts through the steady windows when it counts in most of them.
+  std::vector<unsigned char> counted(members_.size(), 0);
   for (std::size_t m = 0; m < members_.size(); ++m) {
+    near[m].resize(static_cast<std::size_t>(blocks));
     for (int64_t b = 0; b < blocks; ++b) {
-      member[static_cast<std::size_t>(b)] = base[static_cast<std::size_t>(b) * padded_ + m];
+      near[m][static_cast<std::size_t>(b)] = base[static_cast<std::size_t>(b) * padded_ + m];
     }
-    // A member counts through the steady windows when it counts in most of them.
-    std::size_t counted = 0;
-    for (const int64_t w : windows) counted += counts_[Slot(w, channel) * padded_ + m];
-    const unsigned char counts = 2 * counted > windows.size() ? 1 : 0;
-    const std::vector<std::complex<double>> steady = FollowSteadily(
-        member, inside, halfOf(kShortSeconds), halfOf(kSteadySeconds), halfOf(kResidueSeconds));
+    Triangle(near[m], halfOf(kShortSeconds), scratch);
+    std::size_t windowsCounted = 0;
+    for (const int64_t w : windows) windowsCounted += counts_[Slot(w, channel) * padded_ + m];
+    counted[m] = 2 * windowsCounted > windows.size() ? 1 : 0;
+  }
+  base.clear();
+  base.shrink_to_fit();
+  std::vector<double>& shared = shared_[static_cast<std::size_t>(channel)];
+  shared.assign(static_cast<std::size_t>(blocks), 0.0);
+  std::vector<std::complex<double>> turned(static_cast<std::size_t>(blocks));
+  std::vector<std::vector<std::complex<double>>> steady(members_.size());
+  std::vector<double> weight;
+  const auto follow = [&](std::size_t m) {
+    for (std::size_t d = 0; d < turned.size(); ++d) {
+      turned[d] = near[m][d] * std::polar(1.0, -members_[m] * shared[d]);
+    }
+    steady[m] =
+        FollowSteadily(turned, inside, halfOf(kSteadySeconds), halfOf(kResidueSeconds), weight);
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    // Per block, the counted members' turns against their averages fitted jointly: the higher
+    // members, which turn further, unwrapped from the estimate of the lower ones.
+    std::vector<double> num(turned.size(), 0.0);
+    std::vector<double> den(turned.size(), 0.0);
+    for (std::size_t m = 0; m < std::min(members_.size(), kRefiningMembers); ++m) {
+      if (!counted[m]) continue;
+      follow(m);
+      const int k = members_[m];
+      for (std::size_t d = 0; d < turned.size(); ++d) {
+        const double size = std::norm(steady[m][d]) * weight[d];
+        if (!(size > 0.0)) continue;
+        const double predicted = den[d] > 0.0 ? k * num[d] / den[d] : 0.0;
+        const double angle =
+            predicted + Wrapped(std::arg(turned[d] * std::conj(steady[m][d])) - predicted);
+        num[d] += size * k * angle;
+        den[d] += size * k * k;
+      }
+    }
+    Triangle(num, halfOf(kTurnSeconds), realScratch);
+    Triangle(den, halfOf(kTurnSeconds), realScratch);
+    for (std::size_t d = 0; d < turned.size(); ++d) {
+      if (den[d] > 0.0) shared[d] += num[d] / den[d];
+    }
+  }
+  double widest = 0.0;
+  for (const double v : shared) widest = std::max(widest, std::fabs(v));
+  if (widest > kWidestShared) std::fill(shared.begin(), shared.end(), 0.0);
+  for (std::size_t m = 0; m < members_.size(); ++m) {
+    follow(m);
     for (const int64_t w : windows) {
       // Blocks are centred half a block on from their starts.
       const double at = std::clamp(static_cast<double>(w * hop_) / static_cast<double>(block) - 0.5,
@@ -795,11 +849,11 @@ void CHumCanceller::EstimateSteadily(int channel) {
       const auto d = static_cast<std::size_t>(at);
       const double t = at - static_cast<double>(d);
       const std::complex<double> value =
-          d + 1 < steady.size() ? steady[d] * (1.0 - t) + steady[d + 1] * t : steady[d];
+          d + 1 < steady[m].size() ? steady[m][d] * (1.0 - t) + steady[m][d + 1] * t : steady[m][d];
       const std::size_t i = Slot(w, channel) * padded_ + m;
       estRe_[i] = static_cast<float>(value.real());
       estIm_[i] = static_cast<float>(value.imag());
-      counts_[i] = counts;
+      counts_[i] = counted[m];
     }
   }
 }
@@ -823,6 +877,8 @@ void CHumCanceller::Subtract(HumCancelResult& result) {
   std::vector<float> zr(padded_), zi(padded_), rr(padded_), ri(padded_);
   std::vector<float> startRe(channels * padded_), startIm(channels * padded_);
   std::vector<float> slopeRe(channels * padded_), slopeIm(channels * padded_);
+  std::vector<float> turnedRe(channels * padded_), turnedIm(channels * padded_);
+  std::vector<float> turnedSlopeRe(channels * padded_), turnedSlopeIm(channels * padded_);
   std::vector<double> energy(channels, 0.0);
   std::vector<bool> active(channels);
   std::vector<bool> taken(members_.size(), false);
@@ -860,18 +916,35 @@ void CHumCanceller::Subtract(HumCancelResult& result) {
     highest = std::max(highest, hz);
     const float toShare = 1.0f / static_cast<float>(hop_);
     for (int64_t block = start, blockEnd = start; block < end; block = blockEnd) {
-      blockEnd = std::min((block / kResync + 1) * kResync, end);
+      blockEnd = std::min((block / steadyBlock_ + 1) * steadyBlock_, end);
       FillPhasors(block, zr.data(), zi.data());
       Rotation(block, rr.data(), ri.data());
+      // The estimates turned by the phase the members share beyond the track here.
+      for (std::size_t c = 0; c < channels; ++c) {
+        if (!active[c]) continue;
+        const std::vector<double>& shared = shared_[c];
+        const double phase =
+            shared.empty() ? 0.0 : shared[static_cast<std::size_t>(block / steadyBlock_)];
+        for (std::size_t m = 0; m < padded_; ++m) {
+          const std::size_t j = c * padded_ + m;
+          const double angle = m < members_.size() ? members_[m] * phase : 0.0;
+          const auto cr = static_cast<float>(std::cos(angle));
+          const auto ci = static_cast<float>(std::sin(angle));
+          turnedRe[j] = startRe[j] * cr - startIm[j] * ci;
+          turnedIm[j] = startRe[j] * ci + startIm[j] * cr;
+          turnedSlopeRe[j] = slopeRe[j] * cr - slopeIm[j] * ci;
+          turnedSlopeIm[j] = slopeRe[j] * ci + slopeIm[j] * cr;
+        }
+      }
       for (int64_t n = block; n < blockEnd; ++n) {
         const auto u = static_cast<std::size_t>(n - start);
         const float t = static_cast<float>(u) * toShare;
         for (std::size_t c = 0; c < channels; ++c) {
           if (!active[c]) continue;
-          const float* sr = startRe.data() + c * padded_;
-          const float* si = startIm.data() + c * padded_;
-          const float* dr = slopeRe.data() + c * padded_;
-          const float* di = slopeIm.data() + c * padded_;
+          const float* sr = turnedRe.data() + c * padded_;
+          const float* si = turnedIm.data() + c * padded_;
+          const float* dr = turnedSlopeRe.data() + c * padded_;
+          const float* di = turnedSlopeIm.data() + c * padded_;
           float part[kGroup] = {};
           for (std::size_t g = 0; g < padded_; g += kGroup) {
             for (std::size_t j = 0; j < kGroup; ++j) {

@@ -9,9 +9,11 @@
 // the span's samples within 0.9 s either side, every moment weighted by the inverse of how far the
 // baseband stands from that average about it, a few times over: a voice's or a note's partial
 // passing the member weighs little, where the weights of the whole signal's power would let a loud
-// vowel's partial far from it silence the pause. The hum they describe is resynthesised, its
-// estimates interpolated from one window centre to the next so that no step is heard, and
-// subtracted.
+// vowel's partial far from it silence the pause. The phase all the members share beyond the
+// track (the track's own error, k times as large at harmonic k) is read from how their basebands
+// turn against those averages, jointly, and the members are estimated and resynthesised against
+// it. The hum they describe is resynthesised, its estimates interpolated from one window centre
+// to the next so that no step is heard, and subtracted.
 //
 // Only what stands out is taken: a channel holds the hum in a window when its members hold
 // coherently over a neighbourhood of windows, above their floor and above the windows' own
@@ -135,7 +137,8 @@ class CHumCanceller {
   CMainsTrack track_;
   int64_t hop_;  // window centres apart, half a window
   int rampLength_;
-  std::vector<float> rising_;  // the second window's share of each sample of an interval
+  int64_t steadyBlock_ = 1024;  // samples of a block of the steady estimates, about 5 ms
+  std::vector<float> rising_;   // the second window's share of each sample of an interval
   // Of the recording being cancelled.
   std::vector<float*> channels_;
   std::unique_ptr<CSampleWeights> trust_;
@@ -157,6 +160,10 @@ class CHumCanceller {
   std::vector<double> plain_;
   std::vector<unsigned char> counts_;  // [window][channel][member]: the member counts there
   std::vector<std::vector<Span>> spans_;
+  // [channel][block of steadyBlock_ samples]: the phase, per unit of harmonic number, that the
+  // members share beyond the track, which the steady estimates are taken against; empty for a
+  // channel without hum.
+  std::vector<std::vector<double>> shared_;
   std::vector<std::vector<float>> gateScratch_;
   std::vector<std::vector<float>> trustScratch_;
   // The phasors and their steps, and the sums of a sub-block, for Accumulate.

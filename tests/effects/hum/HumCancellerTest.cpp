@@ -160,13 +160,13 @@ std::vector<RemovalCase> RemovalCases() {
   Channel inverted = hum50;
   for (float& s : inverted) s = -s;
   return {
-      {"voice, drifting 50 Hz hum of 15 harmonics", 50.0, 15, {Voice(n, 1)}, {hum50}, 30.0, 0.2},
+      {"voice, drifting 50 Hz hum of 15 harmonics", 50.0, 15, {Voice(n, 1)}, {hum50}, 31.0, 0.2},
       {"voice, 60 Hz buzz of 40 harmonics",
        60.0,
        40,
        {Voice(n, 2)},
        {Hum(n, 60.0, 40, 0.05, 0.01)},
-       26.0,
+       27.0,
        0.3},
       {"bass notes beside 60 Hz and its harmonics, 60 Hz hum",
        60.0,
@@ -188,7 +188,7 @@ std::vector<RemovalCase> RemovalCases() {
        15,
        {Voice(n, 5), Voice(n, 6)},
        {silence, hum50},
-       29.5,
+       30.5,
        0.2},
   };
 }
