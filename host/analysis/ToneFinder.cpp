@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <mutex>
 
 #include "effects/BandRejectEffect.h"
 #include "host/analysis/SpectrumPeaks.h"
+#include "host/audio/JoinedThreads.h"
 #include "settings/Parameters.h"
 
 namespace cli {
@@ -76,12 +79,20 @@ constexpr double kDriftPerRms = 2.8284271247461903;
 // Two lines of different channels this near are one.
 constexpr double kSameLineHz = 0.5;
 
+// std::lgamma, one call at a time: it sets the global signgam, and the spectra are searched on
+// threads at once.
+double LogGamma(double x) {
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  return std::lgamma(x);
+}
+
 // The chance that a gamma-distributed variable of the given shape (and scale 1) exceeds x: the
 // regularized upper incomplete gamma function, by its series below shape + 1, else its continued
 // fraction.
 double GammaTail(double shape, double x) {
   if (x <= 0.0) return 1.0;
-  const double front = std::exp(shape * std::log(x) - x - std::lgamma(shape));
+  const double front = std::exp(shape * std::log(x) - x - LogGamma(shape));
   if (x < shape + 1.0) {
     double term = 1.0 / shape, sum = term;
     for (int n = 1; n < 10000 && term > sum * 1e-15; ++n) {
@@ -414,8 +425,24 @@ std::vector<Notch> PlanRemoval(const std::vector<Findings>& findings, int sample
 RecordingAnalysis AnalyseRecording(const std::string& path, const ToneSearch& search, int halves) {
   RecordingAnalysis analysis;
   analysis.spectra = AnalyseFile(path, halves);
-  for (const Spectrum& spectrum : analysis.spectra) {
-    analysis.findings.push_back(FindTones(spectrum, search));
+  // Each spectrum is searched on a thread of its own, the mix's on this one.
+  const std::size_t count = analysis.spectra.size();
+  analysis.findings.resize(count);
+  std::vector<std::exception_ptr> failures(count);
+  const auto searchOne = [&](std::size_t i) {
+    try {
+      analysis.findings[i] = FindTones(analysis.spectra[i], search);
+    } catch (...) {
+      failures[i] = std::current_exception();
+    }
+  };
+  {
+    CJoinedThreads searches;
+    for (std::size_t i = 1; i < count; ++i) searches.Start([&searchOne, i] { searchOne(i); });
+    searchOne(0);
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
   }
   analysis.removal = PlanRemoval(analysis.findings, analysis.spectra[0].sampleRate);
   return analysis;
