@@ -249,7 +249,7 @@ void FitWander(const std::vector<Line>& lines, double binHz, MainsComb& comb) {
 }
 
 Candidate Search(const Spectrum& spectrum, const std::vector<float>& quiet, int mains,
-                 double thresholdDb, double quietThresholdDb) {
+                 double thresholdDb, double quietThresholdDb, double lowestDb) {
   Candidate candidate;
   const double highest = spectrum.sampleRate / 2.0 - 2.0 * kFloorHalfWidthHz;
   const int harmonics = std::min(
@@ -320,6 +320,7 @@ Candidate Search(const Spectrum& spectrum, const std::vector<float>& quiet, int 
     if (reading.heightDb < (quiet.empty() ? thresholdDb : quietThresholdDb)) continue;
     const Spread spread = SpreadAround(spectrum.average, hz / bin, std::pow(10.0, floorDb / 10.0));
     const double lineDb = spread.power > 0.0 ? Db(spread.power) : meanDb;
+    if (lineDb < lowestDb) continue;
     if (!quiet.empty() && reading.levelDb > lineDb + kQuietAboveLineDb) continue;
     // A note played beside the harmonic, not the harmonic: unless the harmonic stands out in the
     // steady spectrum as a line of its own.
@@ -370,11 +371,12 @@ const CombMember* MainsComb::Member(int k) const {
 }
 
 std::optional<MainsComb> FindMainsComb(const Spectrum& spectrum, const std::vector<float>& quiet,
-                                       double thresholdDb, double quietThresholdDb) {
+                                       double thresholdDb, double quietThresholdDb,
+                                       double lowestDb) {
   std::optional<MainsComb> best;
   double bestScore = 0.0;
   for (const int mains : {50, 60}) {
-    Candidate candidate = Search(spectrum, quiet, mains, thresholdDb, quietThresholdDb);
+    Candidate candidate = Search(spectrum, quiet, mains, thresholdDb, quietThresholdDb, lowestDb);
     if (candidate.comb.members.empty()) continue;
     if (!best || candidate.score > bestScore) {
       bestScore = candidate.score;

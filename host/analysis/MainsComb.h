@@ -41,8 +41,9 @@ constexpr int kMostCombHarmonics = 80;
 // The comb in spectrum, if there is one: at least two harmonics that stand quietThresholdDb
 // above the floor of quiet (QuietSpectrum of spectrum; where the file is too short for it, the
 // mean's threshold thresholdDb in the whole file's mean instead), of which at least two stand
-// out in the mean too, to measure the fundamental by.
+// out in the mean too, to measure the fundamental by. No member's line lies below lowestDb.
 std::optional<MainsComb> FindMainsComb(const Spectrum& spectrum, const std::vector<float>& quiet,
-                                       double thresholdDb, double quietThresholdDb);
+                                       double thresholdDb, double quietThresholdDb,
+                                       double lowestDb);
 
 }  // namespace cli

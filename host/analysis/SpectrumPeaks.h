@@ -10,6 +10,12 @@ namespace cli {
 
 double Db(double power);
 
+// No line counts below this level of full scale, as Db reads a sine's bin: no interference worth
+// a notch lies so low (a sine whose amplitude is the step of a 24-bit sample reads -138.5 dB),
+// and the single-precision transform's own rounding stays below it (that of an offset of full
+// scale, the worst, reaches -146 dB).
+constexpr double kLeastLineDb = -140.0;
+
 // The median power of bins within halfBins of bin k (at least 2 bins each side), in dB.
 // window is scratch space.
 double FloorDbAt(const std::vector<float>& bins, std::size_t k, std::size_t halfBins,

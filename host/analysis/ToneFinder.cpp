@@ -30,6 +30,7 @@ constexpr double kLowestHz = 20.0;
 constexpr double kStretchAllowanceDb = 3.0;
 // Nothing this far below the spectrum's highest bin counts: the single-precision transform's own
 // rounding lies about 120 dB down, and no recording holds a tone so far below its loudest part.
+// The highest bin is sought down to 0 Hz: the rounding goes with the whole signal, an offset too.
 constexpr double kDynamicRangeDb = 100.0;
 // The chance that a spectrum of plain noise shows a tone: what a peak must stand above the floor
 // to be a tone is raised, where few frames are averaged, until noise stands so high no more often.
@@ -176,10 +177,18 @@ bool IsWhistle(double hz) {
   return false;
 }
 
-// The peaks of the mean that stand the threshold above their floor in it and in enough of the
-// stretches.
-std::vector<Tone> FindPeaks(const Spectrum& spectrum, const ToneSearch& search,
-                            double thresholdDb) {
+// The least level of a line in spectrum: kLeastLineDb, or kDynamicRangeDb below its highest bin.
+double LowestLineDb(const Spectrum& spectrum) {
+  if (spectrum.average.empty()) return kLeastLineDb;
+  return std::max(
+      kLeastLineDb,
+      Db(spectrum.average[Highest(spectrum.average, 0, spectrum.Bins())]) - kDynamicRangeDb);
+}
+
+// The peaks of the mean at lowestDb or higher that stand the threshold above their floor in it
+// and in enough of the stretches.
+std::vector<Tone> FindPeaks(const Spectrum& spectrum, const ToneSearch& search, double thresholdDb,
+                            double lowestDb) {
   std::vector<Tone> tones;
   const std::vector<float>& average = spectrum.average;
   std::vector<float> window;
@@ -188,11 +197,10 @@ std::vector<Tone> FindPeaks(const Spectrum& spectrum, const ToneSearch& search,
   const auto first = static_cast<std::size_t>(std::ceil(kLowestHz / binHz));
   const auto reach = static_cast<std::size_t>(kPeakHalfWidthBins);
   if (first >= bins) return tones;
-  const double lowest = Db(average[Highest(average, first, bins)]) - kDynamicRangeDb;
   for (std::size_t k = std::max(first, reach); k + reach < bins; ++k) {
     if (Highest(average, k - reach, k + reach + 1) != k) continue;
     const double levelDb = Db(average[k]);
-    if (levelDb < lowest) continue;
+    if (levelDb < lowestDb) continue;
     const double floorDb =
         FloorDbAt(average, k, static_cast<std::size_t>(kFloorHalfWidthHz / binHz), window);
     if (levelDb - floorDb < thresholdDb) continue;
@@ -347,7 +355,8 @@ Findings FindTones(const Spectrum& spectrum, const ToneSearch& search) {
   const double thresholdDb = ThresholdFor(spectrum, search);
   const double quietThresholdDb = QuietThresholdFor(spectrum);
   const std::vector<float> quiet = QuietSpectrum(spectrum);
-  findings.tones = FindPeaks(spectrum, search, thresholdDb);
+  const double lowestDb = LowestLineDb(spectrum);
+  findings.tones = FindPeaks(spectrum, search, thresholdDb, lowestDb);
   std::vector<float> window;
   for (Tone& tone : findings.tones) {
     const QuietReading reading = ReadQuiet(quiet, spectrum.QuietBinHz(), tone.frequency, window);
@@ -360,7 +369,7 @@ Findings FindTones(const Spectrum& spectrum, const ToneSearch& search) {
       tone.kind = ToneKind::Steady;
     }
   }
-  findings.comb = FindMainsComb(spectrum, quiet, thresholdDb, quietThresholdDb);
+  findings.comb = FindMainsComb(spectrum, quiet, thresholdDb, quietThresholdDb, lowestDb);
   if (findings.comb) MarkComb(*findings.comb, findings.tones);
   std::sort(findings.tones.begin(), findings.tones.end(),
             [](const Tone& a, const Tone& b) { return a.frequency < b.frequency; });

@@ -176,6 +176,18 @@ TEST(Analyze, FindsNoFalseToneInNoiseOrInTheVoice) {
   EXPECT_NEAR(pure.tones[1].frequency, 600.0, 0.2);
   EXPECT_FALSE(pure.comb.has_value());
   EXPECT_EQ(pure.tones[0].harmonic, 0);
+
+  // A 16-bit sine at -6 dB with no noise: the lines of its quantisation, some 120 dB down at
+  // harmonics of 100 Hz, are no hum.
+  for (std::size_t n = 0; n < count; ++n) {
+    sines[n] = static_cast<float>(std::round(16384.0 * std::sin(2.0 * kPi * 1000.0 * n / kRate)) /
+                                  32768.0);
+  }
+  const cli::Findings sine = Analyse(WriteMono(folder, "sine.wav", sines));
+  ASSERT_EQ(sine.tones.size(), 1u);
+  EXPECT_NEAR(sine.tones[0].frequency, 1000.0, 0.2);
+  EXPECT_EQ(sine.tones[0].kind, cli::ToneKind::Steady);
+  EXPECT_FALSE(sine.comb.has_value());
 }
 
 // A stretch averages fewer frames than the whole file, so a tone that just clears the threshold

@@ -212,6 +212,21 @@ TEST(AutoRemoval, TakesTheInterferenceDownAndLeavesTheRecording) {
        0.0,
        0.0,
        {}},
+      // The transform's rounding over a spectrum clean but for 0 Hz is no line.
+      {"a constant offset, no noise: nothing",
+       [] { return Channels{std::vector<float>(Count(), 0.125f)}; },
+       [] { return Channels{Silence()}; },
+       0,
+       0.0,
+       0.0,
+       {}},
+      {"digital silence: nothing",
+       [] { return Channels{Silence()}; },
+       [] { return Channels{Silence()}; },
+       0,
+       0.0,
+       0.0,
+       {}},
       {"stereo, hum in channel 2 only",
        [] {
          return Channels{Voice(), Notes(false)};
