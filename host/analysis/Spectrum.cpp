@@ -346,6 +346,9 @@ float Finite(float sample) { return std::isfinite(sample) ? sample : 0.0f; }
 
 void CWelchSpectrum::Add(const float* samples, std::size_t frames) {
   const std::size_t channels = channels_;
+  if (frames > 0) {
+    for (Spectrum& result : results_) result.empty = false;
+  }
   // The short frames follow one another without overlap: their tenth percentile needs no more,
   // and it halves their cost.
   const std::size_t quietLength = quietFrame_.size() / channels;
@@ -554,6 +557,7 @@ Spectrum Joined(Spectrum first, Spectrum second) {
     first.average[k] = static_cast<float>((first.average[k] * a + second.average[k] * b) / (a + b));
   }
   first.frames += second.frames;
+  first.empty = first.empty && second.empty;
   for (std::size_t i = 0; i < first.levelCounts.size(); ++i) {
     first.levelCounts[i] += second.levelCounts[i];
   }

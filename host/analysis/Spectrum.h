@@ -19,6 +19,7 @@ struct Spectrum {
   int sampleRate = 0;
   int frameLength = 0;  // samples per FFT frame
   int64_t frames = 0;   // frames averaged
+  bool empty = true;    // the signal held no sample: its one frame is all padding
   std::vector<float> average;
   // Averages over consecutive stretches of the file, in order, at most kMaxStretches, and the
   // frames each averages.

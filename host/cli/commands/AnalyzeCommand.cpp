@@ -305,6 +305,9 @@ int RunAnalyze(const CCommandLine& line, const std::atomic<bool>&) {
   const bool perChannel = line.Has("per-channel");
 
   const RecordingAnalysis input = AnalyseRecording(file, search);
+  if (input.spectra[0].empty) {
+    throw CCommandError(ShownName(file) + ": the file holds no samples: nothing to analyse");
+  }
   std::vector<Spectrum> afterSpectra;
   if (afterFile) {
     afterSpectra = AnalyseFile(*afterFile);

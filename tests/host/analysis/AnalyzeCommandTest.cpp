@@ -474,6 +474,7 @@ TEST(Analyze, ASampleThatIsNotFiniteCountsAsSilence) {
 TEST(Analyze, RefusesWhatItCannotAnalyse) {
   CScratchFolder folder;
   const std::string input = WriteMono(folder, "in.wav", Noise(1000, 1, 0.1));
+  WriteMono(folder, "empty.wav", {});
   WriteSound(folder.Path("other-rate.wav"),
              {SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, {Noise(1000, 1, 0.1)}});
   // Each channel gets a spectrum of its own: a file of more channels than the filter takes (a
@@ -493,6 +494,9 @@ TEST(Analyze, RefusesWhatItCannotAnalyse) {
       {{"analyze", "--per-channel", folder.Path("wide.wav")},
        1,
        "wide.wav: 1024 channels; the analysis, as the filter, takes at most 10"},
+      {{"analyze", folder.Path("empty.wav")},
+       1,
+       "empty.wav: the file holds no samples: nothing to analyse"},
       {{"analyze"}, 2, "missing FILE"},
       {{"analyze", input, input}, 2, "one FILE at a time"},
       {{"analyze", "--threshold", "0", input}, 2, "--threshold: 0 is out of range"},
