@@ -312,6 +312,19 @@ CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, int channels, un
       frame_(static_cast<std::size_t>(frameLength) * channels_),
       quietFrame_(static_cast<std::size_t>(std::max(2, frameLength / kQuietFrameDivisor)) *
                   channels_) {
+  // The long frames' transforms are made on a thread of their own while this one clears the
+  // level counts: each takes some ten milliseconds of tables and memory.
+  std::exception_ptr failure;
+  CJoinedThreads maker;
+  maker.Start([&] {
+    try {
+      // Each channel past the first adds a transform to every frame, and a worker.
+      transforms_ = std::make_unique<CTransforms>(frameLength, channels_,
+                                                  workers + static_cast<unsigned>(channels_) - 1);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
   const int quietLength = static_cast<int>(quietFrame_.size() / channels_);
   for (Spectrum& result : results_) {
     result.sampleRate = sampleRate;
@@ -319,9 +332,6 @@ CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, int channels, un
     result.quietFrameLength = quietLength;
     result.levelCounts.assign(result.QuietBins() * kQuietLevels, 0);
   }
-  // Each channel past the first adds a transform to every frame, and a worker.
-  transforms_ = std::make_unique<CTransforms>(frameLength, channels_,
-                                              workers + static_cast<unsigned>(channels_) - 1);
   // Workers that count the levels themselves, off the thread that feeds the frames, each into
   // counts of its own (the first into the spectra's), added up at the end: counts shared
   // between workers went back and forth between their caches, at a cost above the counting's.
@@ -332,6 +342,8 @@ CWelchSpectrum::CWelchSpectrum(int sampleRate, int frameLength, int channels, un
   quietTransforms_ = std::make_unique<CTransforms>(
       quietLength, channels_, quietWorkers,
       [this](const std::vector<float>& power, std::size_t worker) { CountLevels(power, worker); });
+  maker.Join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 CWelchSpectrum::~CWelchSpectrum() = default;
