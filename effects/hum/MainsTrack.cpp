@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <new>
 
 namespace {
@@ -44,6 +45,25 @@ constexpr int64_t kAveragedReach = 2;
 // from its neighbours' weighted median is left out.
 constexpr double kSmoothingSeconds = 1.5;
 constexpr double kOutlierHz = 0.1;
+// The phase refinement: each member's baseband summed over blocks of kPhaseBlockSeconds, a frame
+// kFrameBlocks of them under a triangle (1 s: long enough to tell a note a hertz or two away from
+// the line), the phase advance read between frames kAdvanceBlocks apart, every kStepBlocks; a
+// member's reading counts where it stands kLeastExcess above its floor, weighs by that (at most
+// kMostExcess) times k squared, and less the further it lies from the weighted median of the
+// readings beside it than kAgreeHz (a voice's partial gliding past); the corrections are
+// smoothed over kPhaseSmoothingSeconds either side.
+constexpr double kPhaseBlockSeconds = 0.01;
+constexpr int64_t kFrameBlocks = 100;
+constexpr int64_t kAdvanceBlocks = 50;
+constexpr int64_t kStepBlocks = 5;
+constexpr double kLeastExcess = 4.0;
+constexpr double kMostExcess = 1e4;
+constexpr double kAgreeHz = 0.02;
+constexpr double kPhaseSmoothingSeconds = 1.0;
+// A member's steady size is the median of its frames' over kSteadySeconds either side; a frame
+// further from it than kStrayShare of it is not read.
+constexpr double kSteadySeconds = 2.0;
+constexpr double kStrayShare = 0.5;
 
 double Hann(int i, int length) { return 0.5 - 0.5 * std::cos(2.0 * kPi * i / length); }
 
@@ -153,6 +173,7 @@ void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t fra
   };
   floors_.assign(static_cast<std::size_t>(count) * spectra * static_cast<std::size_t>(harmonics_),
                  0.0f);
+  standing_.assign(floors_.size(), 0);
   clearCounts_.assign(static_cast<std::size_t>(harmonics_), 0);
   MeasurePersistence(channels, frames, weights, fft);
   for (int64_t j = 0; j < count; ++j) {
@@ -189,6 +210,171 @@ void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t fra
   members_.clear();
   for (int k = 1; k <= harmonics_; ++k) {
     if (clearCounts_[static_cast<std::size_t>(k - 1)] >= kClearFrames) members_.push_back(k);
+  }
+  RefineByPhase(channels, frames, weights);
+}
+
+void CMainsTrack::RefineByPhase(const std::vector<const float*>& channels, int64_t frames,
+                                const CSampleWeights& weights) {
+  std::vector<int> used;
+  for (const int k : members_) {
+    if (k <= kFitHarmonics) used.push_back(k);
+  }
+  const auto block = std::max<int64_t>(1, std::lround(kPhaseBlockSeconds * sampleRate_));
+  const int64_t blocks = frames / block;
+  const int64_t last = blocks - kFrameBlocks - kAdvanceBlocks;
+  if (used.empty() || last < 1) return;
+  const std::size_t count = used.size();
+  const std::size_t spans = channels.size() * static_cast<std::size_t>(blocks);
+  // [channel][block][member] sums of the weighted signal against the member's phasor, and each
+  // block's sums of the weights and of their squares.
+  std::vector<std::complex<double>> sums(spans * count);
+  std::vector<double> trustSums(spans, 0.0);
+  std::vector<double> trustSquares(spans, 0.0);
+  std::vector<float> trust(static_cast<std::size_t>(block));
+  std::vector<float> pr(count), pi(count), sr(count), si(count), ar(count), ai(count);
+  for (std::size_t c = 0; c < channels.size(); ++c) {
+    double theta = 0.0;  // the track's phase at the block's start, in cycles
+    for (int64_t b = 0; b < blocks; ++b) {
+      const double f = FundamentalAt((static_cast<double>(b) + 0.5) * block);
+      for (std::size_t m = 0; m < count; ++m) {
+        const double start = 2.0 * kPi * std::fmod(used[m] * theta, 1.0);
+        const double step = 2.0 * kPi * used[m] * f / sampleRate_;
+        pr[m] = static_cast<float>(std::cos(start));
+        pi[m] = static_cast<float>(-std::sin(start));
+        sr[m] = static_cast<float>(std::cos(step));
+        si[m] = static_cast<float>(-std::sin(step));
+        ar[m] = 0.0f;
+        ai[m] = 0.0f;
+      }
+      weights.Fill(static_cast<int>(c), b * block, block, trust.data());
+      double trustSum = 0.0;
+      double trustSquare = 0.0;
+      for (int64_t n = 0; n < block; ++n) {
+        const float t = trust[static_cast<std::size_t>(n)];
+        const float x = channels[c][b * block + n] * t;
+        trustSum += t;
+        trustSquare += static_cast<double>(t) * t;
+        for (std::size_t m = 0; m < count; ++m) {
+          ar[m] += x * pr[m];
+          ai[m] += x * pi[m];
+          const float r = pr[m] * sr[m] - pi[m] * si[m];
+          pi[m] = pr[m] * si[m] + pi[m] * sr[m];
+          pr[m] = r;
+        }
+      }
+      const std::size_t row = c * static_cast<std::size_t>(blocks) + static_cast<std::size_t>(b);
+      for (std::size_t m = 0; m < count; ++m) sums[row * count + m] = {ar[m], ai[m]};
+      trustSums[row] = trustSum;
+      trustSquares[row] = trustSquare;
+      theta = std::fmod(theta + f * static_cast<double>(block) / sampleRate_, 1.0);
+    }
+  }
+  // A frame is kFrameBlocks blocks weighted by a triangle (side lobes falling fast), its sum
+  // brought to the hum's own scale by the frame's weights; its noise is what the floor's variance
+  // gives such a sum.
+  struct Reading {
+    std::complex<double> hum;
+    double noise = 0.0;  // per unit of the floor's variance
+  };
+  const auto frameAt = [&](std::size_t c, int64_t j, std::size_t m) {
+    std::complex<double> sum;
+    double trustSum = 0.0;
+    double trustSquare = 0.0;
+    for (int64_t i = 0; i < kFrameBlocks; ++i) {
+      const double w = static_cast<double>(std::min(i + 1, kFrameBlocks - i));
+      const std::size_t row =
+          c * static_cast<std::size_t>(blocks) + static_cast<std::size_t>(j + i);
+      sum += w * sums[row * count + m];
+      trustSum += w * trustSums[row];
+      trustSquare += w * w * trustSquares[row];
+    }
+    if (trustSum <= 0.0) return Reading{};
+    return Reading{2.0 * sum / trustSum, 4.0 * trustSquare / (trustSum * trustSum)};
+  };
+  // Each member's steady size: the median of its frames' about each, which a voice's partial
+  // passing over it leaves alone.
+  const int64_t reach = std::lround(kSteadySeconds * sampleRate_ / block);
+  std::vector<Reading> read(channels.size() * static_cast<std::size_t>(last + kAdvanceBlocks) *
+                            count);
+  const auto readAt = [&](std::size_t c, int64_t j, std::size_t m) -> Reading& {
+    return read[(c * static_cast<std::size_t>(last + kAdvanceBlocks) +
+                 static_cast<std::size_t>(j)) *
+                    count +
+                m];
+  };
+  for (std::size_t c = 0; c < channels.size(); ++c) {
+    for (int64_t j = 0; j < last + kAdvanceBlocks; ++j) {
+      for (std::size_t m = 0; m < count; ++m) readAt(c, j, m) = frameAt(c, j, m);
+    }
+  }
+  std::vector<double> sizes;
+  const auto steadyAt = [&](std::size_t c, int64_t j, std::size_t m) {
+    sizes.clear();
+    for (int64_t i = std::max<int64_t>(0, j - reach);
+         i <= std::min<int64_t>(last + kAdvanceBlocks - 1, j + reach); i += kStepBlocks) {
+      sizes.push_back(std::abs(readAt(c, i, m).hum));
+    }
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
+                     sizes.end());
+    return sizes[sizes.size() / 2];
+  };
+  std::vector<double> error(static_cast<std::size_t>(last), 0.0);
+  std::vector<double> certainty(static_cast<std::size_t>(last), 0.0);
+  std::vector<std::pair<double, double>> readings;
+  const double seconds = static_cast<double>(kAdvanceBlocks * block) / sampleRate_;
+  const double centreBlocks = 0.5 * (kFrameBlocks + kAdvanceBlocks);
+  for (int64_t j = 0; j < last; j += kStepBlocks) {
+    readings.clear();
+    const double centre = (static_cast<double>(j) + centreBlocks) * block;
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+      for (std::size_t m = 0; m < count; ++m) {
+        const Reading& before = readAt(c, j, m);
+        const Reading& after = readAt(c, j + kAdvanceBlocks, m);
+        const double size = steadyAt(c, j, m);
+        const double noise = FloorAt(static_cast<int>(c), used[m], centre, false) *
+                             std::max(before.noise, after.noise);
+        if (noise <= 0.0 || size <= 0.0 || !Standing(static_cast<int>(c), used[m], centre))
+          continue;
+        const double snr = size * size / noise;
+        // A frame whose size strays from the steady one holds something besides the hum.
+        const double stray = std::max(std::fabs(std::abs(before.hum) / size - 1.0),
+                                      std::fabs(std::abs(after.hum) / size - 1.0));
+        if (snr < kLeastExcess || stray > kStrayShare) continue;
+        const double hz =
+            std::arg(after.hum * std::conj(before.hum)) / (2.0 * kPi * used[m] * seconds);
+        if (std::fabs(hz) > kOutlierHz) continue;
+        readings.emplace_back(hz, std::min(snr, kMostExcess) * used[m] * used[m]);
+      }
+    }
+    if (readings.empty()) continue;
+    const double median = WeightedMedian(readings);
+    double sum = 0.0;
+    double total = 0.0;
+    for (const auto& [value, weight] : readings) {
+      const double apart = (value - median) / kAgreeHz;
+      const double w = weight / (1.0 + apart * apart);
+      sum += value * w;
+      total += w;
+    }
+    error[static_cast<std::size_t>(j)] = sum / total;
+    certainty[static_cast<std::size_t>(j)] = total;
+  }
+  // Each track frame takes the corrections about it, weighted triangularly and by certainty.
+  const double smoothing = kPhaseSmoothingSeconds * sampleRate_ / block;
+  for (std::size_t i = 0; i < fundamentals_.size(); ++i) {
+    const double at = static_cast<double>(i) * hop_ / block - centreBlocks;
+    const auto first = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(at - smoothing)));
+    const auto to = std::min<int64_t>(last - 1, static_cast<int64_t>(std::floor(at + smoothing)));
+    double sum = 0.0;
+    double total = 0.0;
+    for (int64_t j = first; j <= to; ++j) {
+      const double w = certainty[static_cast<std::size_t>(j)] *
+                       (1.0 - std::fabs(static_cast<double>(j) - at) / (smoothing + 1.0));
+      sum += error[static_cast<std::size_t>(j)] * w;
+      total += w;
+    }
+    if (total > 0.0) fundamentals_[i] += sum / total;
   }
 }
 
@@ -352,6 +538,8 @@ void CMainsTrack::KeepFloors(const std::vector<std::vector<float>>& logPower,
       const double excess =
           LogPowerAt(logPower[c], k * fundamental / binHz_) - std::log(floor + 1e-30);
       clear = clear || excess > kMemberExcess;
+      standing_[(frame * logPower.size() + c) * static_cast<std::size_t>(harmonics_) +
+                static_cast<std::size_t>(k - 1)] = excess > kMemberExcess ? 1 : 0;
     }
     if (clear) ++clearCounts_[static_cast<std::size_t>(k - 1)];
   }
@@ -390,6 +578,21 @@ double CMainsTrack::FundamentalAt(double sample) const {
   if (j + 1 >= fundamentals_.size()) return fundamentals_.back();
   const double t = position - static_cast<double>(j);
   return fundamentals_[j] * (1.0 - t) + fundamentals_[j + 1] * t;
+}
+
+bool CMainsTrack::Standing(int channel, int k, double sample) const {
+  const auto spectra = static_cast<std::size_t>(2 * channels_);
+  const auto frames = standing_.size() / (spectra * static_cast<std::size_t>(harmonics_));
+  const auto j = static_cast<std::size_t>(
+      std::clamp<int64_t>(std::lround(sample / hop_), 0, static_cast<int64_t>(frames) - 1));
+  for (const int spectrum : {channel, channels_ + channel}) {
+    if (standing_[(j * spectra + static_cast<std::size_t>(spectrum)) *
+                      static_cast<std::size_t>(harmonics_) +
+                  static_cast<std::size_t>(k - 1)] != 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 double CMainsTrack::FloorAt(int channel, int k, double sample, bool flat) const {

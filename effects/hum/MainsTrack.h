@@ -56,6 +56,13 @@ class CMainsTrack {
   void KeepFloors(const std::vector<std::vector<float>>& logPower,
                   const std::vector<double>& meanTrust, double fundamental, std::size_t frame);
   void Smooth(const std::vector<Frame>& readings);
+  // Whether harmonic k stood clear of its floor in either spectrum of channel at the frame
+  // nearest a sample position.
+  bool Standing(int channel, int k, double sample) const;
+  // Corrects the smoothed track by how the first members' phases advance against it, each
+  // member demodulated at its own multiple of the track.
+  void RefineByPhase(const std::vector<const float*>& channels, int64_t frames,
+                     const CSampleWeights& weights);
 
   int sampleRate_;
   double mains_;
@@ -68,6 +75,7 @@ class CMainsTrack {
   int channels_ = 0;
   std::vector<double> fundamentals_;  // smoothed, one per frame
   std::vector<float> floors_;         // [frame][weighted channels, then flat ones][harmonic - 1]
+  std::vector<uint8_t> standing_;     // as floors_: whether the harmonic stood clear there
   std::vector<int> clearCounts_;      // per harmonic, frames where it stood clear
   std::vector<int> members_;
   std::vector<double> persistence_;  // per harmonic
