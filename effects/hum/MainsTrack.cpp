@@ -13,6 +13,7 @@ constexpr double kPi = 3.141592653589793;
 // Frames whose bins lie this close or closer: fine enough to tell a harmonic from a note a hertz
 // or two away, short enough to follow the mains' wander.
 constexpr double kWidestBinHz = 1.5;
+constexpr int kLongestFrame = 1 << 28;
 // The fundamentals tried in a frame, this far apart across the tolerance.
 constexpr double kCandidateStepHz = 0.005;
 // A member weighs at most this much (natural log of power, 30 dB), so that no single line
@@ -67,9 +68,15 @@ constexpr double kStrayShare = 0.5;
 
 double Hann(int i, int length) { return 0.5 - 0.5 * std::cos(2.0 * kPi * i / length); }
 
+// The shortest power of two whose bins are at most kWidestBinHz wide. A rate that needs frames
+// longer than kLongestFrame (a header's claim of hundreds of megahertz) asks for more memory than
+// the frames could be given.
 int FrameLengthFor(int sampleRate) {
   int length = 256;
-  while (sampleRate / static_cast<double>(length) > kWidestBinHz) length *= 2;
+  while (sampleRate / static_cast<double>(length) > kWidestBinHz) {
+    if (length >= kLongestFrame) throw std::bad_alloc();
+    length *= 2;
+  }
   return length;
 }
 
