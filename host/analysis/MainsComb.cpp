@@ -9,8 +9,6 @@ namespace cli {
 
 namespace {
 
-// The mean's floor around a harmonic: the median of the bins within this many hertz.
-constexpr double kFloorHalfWidthHz = 10.0;
 // In the search for the fundamental, a harmonic counts by how far it stands above its floor,
 // up to this: one loud harmonic (or a loud note on one) does not outweigh the others.
 constexpr double kHeightCapDb = 30.0;
@@ -20,8 +18,6 @@ constexpr double kFitHeightDb = 6.0;
 constexpr double kSpreadHeightDb = 10.0;
 // Harmonics may be missing (a hum of odd harmonics only), but not this many in a row.
 constexpr int kLargestHarmonicGap = 4;
-// In the quiet spectrum, bins this near a harmonic belong to its lobe, not to the floor.
-constexpr double kQuietLobeBins = 3.0;
 // A peak beside a harmonic, within a bin of the quiet spectrum, that stands this much higher
 // than the mean at the harmonic is a note played there: the harmonic is not told from it.
 constexpr double kNoteAboveDb = 6.0;

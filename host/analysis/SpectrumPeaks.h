@@ -16,6 +16,12 @@ double Db(double power);
 // scale, the worst, reaches -146 dB).
 constexpr double kLeastLineDb = -140.0;
 
+// The local floor at a bin: the median of the bins within this many hertz of it, which a tone or
+// two among them does not move.
+constexpr double kFloorHalfWidthHz = 10.0;
+// In the quiet spectrum, bins this near a line belong to its lobe, not to its floor.
+constexpr double kQuietLobeBins = 3.0;
+
 // The median power of bins within halfBins of bin k (at least 2 bins each side), in dB.
 // window is scratch space.
 double FloorDbAt(const std::vector<float>& bins, std::size_t k, std::size_t halfBins,

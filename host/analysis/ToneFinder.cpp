@@ -14,13 +14,8 @@ namespace cli {
 
 namespace {
 
-// The noise floor at a bin: the median power of the bins within this many hertz of it, which
-// a tone or two among them does not move.
-constexpr double kFloorHalfWidthHz = 10.0;
-// The same in the quiet spectrum, whose bins are some 16 times wider.
+// kFloorHalfWidthHz in the quiet spectrum, whose bins are some 16 times wider.
 constexpr double kQuietFloorHalfWidthHz = 40.0;
-// In the quiet spectrum, bins this near a line belong to its lobe, not to its floor.
-constexpr double kQuietLobeBins = 3.0;
 // A peak is the highest bin this near on either side (past the window's side lobes).
 constexpr int kPeakHalfWidthBins = 8;
 // Nothing below this is looked at: below it lies the signal's offset and the subsonic.
