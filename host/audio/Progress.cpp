@@ -56,6 +56,25 @@ std::string Duration(double seconds) {
   return text;
 }
 
+// The figures after a bar's label: done, rate and time left; in columns when aligned.
+std::string Figures(const CProgress::Bar& bar, bool aligned) {
+  char text[96];
+  const int percent = static_cast<int>(bar.fraction * 100.0);
+  const std::string left = Duration(bar.secondsLeft);
+  if (bar.known && aligned) {
+    std::snprintf(text, sizeof text, " %3d%% %8.1f%s %8s left", percent, bar.rate, bar.unit,
+                  left.c_str());
+  } else if (bar.known) {
+    std::snprintf(text, sizeof text, " %d%% %.1f%s %s left", percent, bar.rate, bar.unit,
+                  left.c_str());
+  } else if (aligned) {
+    std::snprintf(text, sizeof text, "      %8.1f%s", bar.rate, bar.unit);
+  } else {
+    std::snprintf(text, sizeof text, " %.1f%s", bar.rate, bar.unit);
+  }
+  return text;
+}
+
 }  // namespace
 
 bool CProgress::TerminalAvailable() {
@@ -127,30 +146,17 @@ std::vector<std::string> CProgress::Lines(const std::vector<Bar>& bars, int colu
   const int width = columns - 1;  // the last column would wrap on some terminals
   std::vector<std::string> lines;
   if (bars.empty()) return lines;
-  char tail[96];
   if (columns < kNarrowColumns) {
     const Bar& bar = bars.back();
-    if (bar.known) {
-      std::snprintf(tail, sizeof tail, " %d%% %.1f%s %s left",
-                    static_cast<int>(bar.fraction * 100.0), bar.rate, bar.unit,
-                    Duration(bar.secondsLeft).c_str());
-    } else {
-      std::snprintf(tail, sizeof tail, " %.1f%s", bar.rate, bar.unit);
-    }
-    const int labelWidth = std::min<int>(20, width - static_cast<int>(std::strlen(tail)));
+    const std::string tail = Figures(bar, false);
+    const int labelWidth = std::min<int>(20, width - static_cast<int>(tail.size()));
     lines.push_back(Fit(Label(bar.label, labelWidth) + tail, width));
     return lines;
   }
   for (const Bar& bar : bars) {
-    if (bar.known) {
-      std::snprintf(tail, sizeof tail, " %3d%% %8.1f%s %8s left",
-                    static_cast<int>(bar.fraction * 100.0), bar.rate, bar.unit,
-                    Duration(bar.secondsLeft).c_str());
-    } else {
-      std::snprintf(tail, sizeof tail, "      %8.1f%s", bar.rate, bar.unit);
-    }
+    const std::string tail = Figures(bar, true);
     // The label gives way to a long tail (a rate in files per second) on a narrow terminal.
-    const int tailWidth = static_cast<int>(std::strlen(tail));
+    const int tailWidth = static_cast<int>(tail.size());
     const int labelWidth = std::max(0, std::min({28, columns / 3, width - 4 - tailWidth}));
     std::string name = Label(bar.label, labelWidth);
     name.resize(static_cast<std::size_t>(labelWidth), ' ');
