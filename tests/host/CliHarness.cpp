@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/loader/DynamicLibrary.h"
+#include "tests/effects/Signals.h"
 #include "tests/support/PluginApi.h"
 
 namespace clitest {
@@ -190,16 +191,8 @@ Channels FilterDirectly(Channels samples, int sampleRate, double gain, int32_t c
   const StreamFormat format =
       MakeFormat(static_cast<uint16_t>(samples.size()), static_cast<uint32_t>(sampleRate));
   api.OpenStream(settings.get(), &format);
-  std::vector<float*> pointers;
-  for (auto& channel : samples) pointers.push_back(channel.data());
-  StreamBuffer buffer{0,
-                      pointers.data(),
-                      pointers.data() + pointers.size(),
-                      pointers.data() + pointers.size(),
-                      samples.empty() ? 0 : static_cast<int32_t>(samples[0].size()),
-                      0,
-                      0};
-  api.ProcessStream(&buffer, settings.get());
+  BufferOver buffer(samples);
+  api.ProcessStream(&buffer.record, settings.get());
   api.CloseStream(settings.get());
   return samples;
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "effects/FractionalBandReject.h"
+#include "tests/effects/Signals.h"
 #include "tests/host/CliHarness.h"
 
 namespace clitest {
@@ -37,20 +38,11 @@ Channels FilterByCore(Channels samples, int sampleRate, double center, double wi
   CFractionalBandReject filter;
   filter.cutOffFreq = center;
   filter.bandWidth = width;
-  StreamFormat format{};
-  format.nChannels = static_cast<uint16_t>(samples.size());
-  format.nSamplesPerSec = static_cast<uint32_t>(sampleRate);
+  const StreamFormat format =
+      Format(static_cast<uint16_t>(samples.size()), static_cast<uint32_t>(sampleRate));
   filter.SetFormat(&format);
-  std::vector<float*> pointers;
-  for (auto& channel : samples) pointers.push_back(channel.data());
-  StreamBuffer buffer{0,
-                      pointers.data(),
-                      pointers.data() + pointers.size(),
-                      pointers.data() + pointers.size(),
-                      static_cast<int32_t>(samples[0].size()),
-                      0,
-                      0};
-  filter.ProcessBlock(buffer);
+  BufferOver buffer(samples);
+  filter.ProcessBlock(buffer.record);
   return samples;
 }
 
