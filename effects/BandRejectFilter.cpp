@@ -3,13 +3,9 @@
 #include <cmath>
 
 #include "effects/BufferAccess.h"
+#include "effects/Pi.h"
 #include "effects/VolumeEffect.h"
 #include "effects/kernels/BandRejectKernels.h"
-
-namespace {
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-}  // namespace
 
 BandRejectCoefficients BandRejectCoefficientsFor(double center, double bandWidth,
                                                  double sampleRate) {

@@ -5,9 +5,10 @@
 #include <complex>
 #include <memory>
 
+#include "effects/Pi.h"
+
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
 constexpr double kLowestHz = 20.0;
 constexpr double kHighestHz = 20000.0;
 // Far below anything audible, and finite so that it prints and sorts.

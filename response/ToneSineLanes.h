@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "effects/Pi.h"
+
 namespace tone_sine {
 
 // sin(x) for one vector of angles, accurate to well under a unit in the last place of a
@@ -62,7 +64,6 @@ inline __attribute__((always_inline)) Doubles Sine(Doubles x) {
 // in double exactly so, for i from 0 while below count.
 template <typename Doubles, typename Floats, int kLanes>
 void FillTone(float* samples, int32_t count, double frequency, double sampleRate) {
-  constexpr double kTwoPi = 6.283185307179586;
   Doubles index{};
   for (int j = 0; j < kLanes; ++j) index[j] = j;
   // Two vectors a step: each sine is a long chain of dependent operations, and two chains

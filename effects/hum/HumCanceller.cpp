@@ -6,10 +6,10 @@
 #include <limits>
 #include <utility>
 
+#include "effects/Pi.h"
+
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 2.0 * kPi;
 // Members are handled in groups of this many, which the compiler keeps in vector registers.
 constexpr std::size_t kGroup = 8;
 // The phasors run in single precision from one exact value to the next this many samples on.

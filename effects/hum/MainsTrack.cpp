@@ -7,9 +7,10 @@
 #include <complex>
 #include <new>
 
+#include "effects/Pi.h"
+
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // Frames whose bins lie this close or closer: fine enough to tell a harmonic from a note a hertz
 // or two away, short enough to follow the mains' wander.
 constexpr double kWidestBinHz = 1.5;
