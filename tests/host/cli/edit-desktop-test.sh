@@ -8,26 +8,8 @@ set -uo pipefail
 work=$(mktemp -d)
 editor=""
 trap '[ -z "$editor" ] || kill -KILL "$editor" 2>/dev/null; rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  cat "$work/edit.log" >&2 2>/dev/null
-  exit 1
-}
-centre() { "$BANDREJECT" preset show --preset "$work/p.ini" --section S | awk '$1 == "CutOffFreq" { print $2 }'; }
-# Waits up to 20 s for a command to succeed: the window answers in its own time, later on a
-# loaded machine.
-eventually() {
-  for _ in $(seq 200); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-gone() { ! shown "$1"; }
-stopped() { ! kill -0 "$editor" 2>/dev/null; }
-window=""
-find_window() { window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1); [ -n "$window" ]; }
+# shellcheck source=SCRIPTDIR/edit-helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/edit-helpers.sh"
 
 # Starts edit on the preset, and finds its window. A background job of a script starts with
 # SIGINT ignored, as a terminal's foreground job does not: give it the default back.

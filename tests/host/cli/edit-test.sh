@@ -7,26 +7,9 @@ set -uo pipefail
 work=$(mktemp -d)
 editor=""
 trap '[ -z "$editor" ] || kill "$editor" 2>/dev/null; rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  cat "$work/edit.log" >&2 2>/dev/null
-  exit 1
-}
-centre() { "$BANDREJECT" preset show --preset "$work/p.ini" --section S | awk '$1 == "CutOffFreq" { print $2 }'; }
-# Waits up to 20 s for a command to succeed: the window answers in its own time, later on a
-# loaded machine.
-eventually() {
-  for _ in $(seq 200); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=SCRIPTDIR/edit-helpers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/edit-helpers.sh"
 centre_is() { [ "$(centre)" = "$1" ]; }
-shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-gone() { ! shown "$1"; }
-running() { kill -0 "$editor" 2>/dev/null; }
-stopped() { ! running; }
 
 "$BANDREJECT" preset save --center 1000 --preset "$work/p.ini" --section S || fail "cannot make the preset"
 
@@ -38,9 +21,7 @@ grep -q "display" <<<"$message" || fail "without a display: $message"
 
 "$BANDREJECT" edit --preset "$work/p.ini" --section S >"$work/edit.log" 2>&1 &
 editor=$!
-window=""
-find_window() { window=$(xdotool search --onlyvisible --name "bandreject edit" 2>/dev/null | head -n 1); [ -n "$window" ]; }
-eventually find_window || fail "no window"
+eventually find_window "bandreject edit" || fail "no window"
 
 # The centre edit at (75, 167)-(133, 187) of the settings window; Save and Close below it.
 xdotool mousemove --window "$window" 100 176 click 1 key ctrl+a type 2000
