@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchChild.h"
+#include "bench/ScratchFolder.h"
 #include "platform/loader/DynamicLibrary.h"
 
 namespace {
@@ -24,14 +25,8 @@ namespace fs = std::filesystem;
 constexpr int kSampleRate = 48000;
 
 std::string ScratchFolder() {
-  static const std::string folder = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr ? base : "/tmp") + "/bandreject-archive-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return folder;
+  static const CScratchFolder folder("bandreject-archive-bench");
+  return folder.Path();
 }
 
 // count files of one second, in folders of 100 as an archive's tapes are, and their list.
@@ -145,15 +140,6 @@ void BM_Archive(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Archive)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The scratch files go when the program ends.
-struct CRemoveScratch {
-  CRemoveScratch() { ScratchFolder(); }
-  ~CRemoveScratch() {
-    std::error_code ignored;
-    fs::remove_all(ScratchFolder(), ignored);
-  }
-} removeScratch;
 
 }  // namespace
 

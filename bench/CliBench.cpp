@@ -20,6 +20,7 @@
 
 #include "bench/BenchChild.h"
 #include "bench/BenchPlugin.h"
+#include "bench/ScratchFolder.h"
 #include "host/audio/NotchBank.h"
 #include "platform/loader/DynamicLibrary.h"
 
@@ -29,13 +30,8 @@ constexpr int kSampleRate = 48000;
 constexpr int kChannels = 2;
 
 std::string ScratchFolder() {
-  static const std::string folder = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/bandreject-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return folder;
+  static const CScratchFolder folder("bandreject-bench");
+  return folder.Path();
 }
 
 // Writes minutes of stereo audio at kSampleRate to path in format, a second at a time;
@@ -398,16 +394,6 @@ BENCHMARK(BM_Analyze)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-
-// The scratch files go when the program ends. The folder's name is made first, so that it is
-// destroyed after this, not before (statics go in the reverse order of their making).
-struct CRemoveScratch {
-  CRemoveScratch() { ScratchFolder(); }
-  ~CRemoveScratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(ScratchFolder(), ignored);
-  }
-} removeScratch;
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ScratchFolder.h"
 #include "platform/loader/DynamicLibrary.h"
 
 namespace {
@@ -38,13 +39,8 @@ constexpr double kFromSeconds = 0.5;
 using Signal = std::vector<float>;
 
 std::string ScratchFolder() {
-  static const std::string folder = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/bandreject-hum-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return folder;
+  static const CScratchFolder folder("bandreject-hum");
+  return folder.Path();
 }
 
 // Runs program with args (after its name), its output discarded; false when it fails.
