@@ -75,9 +75,7 @@ QuietReading ReadQuiet(const std::vector<float>& quiet, double quietBinHz, doubl
     }
   }
   if (floor.empty()) return {};
-  const auto middle = floor.begin() + static_cast<std::ptrdiff_t>(floor.size() / 2);
-  std::nth_element(floor.begin(), middle, floor.end());
-  return {Db(level) - Db(*middle), Db(level)};
+  return {Db(level) - MedianDb(floor), Db(level)};
 }
 
 double QuietHeightDb(const std::vector<float>& quiet, double quietBinHz, double hz,

@@ -44,6 +44,12 @@ void Moments(long from, long to, const Power& p, double& sum, double& centroid, 
 
 double Db(double power) { return 10.0 * std::log10(std::max(power, 1e-30)); }
 
+double MedianDb(std::vector<float>& values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return Db(*middle);
+}
+
 double FloorDbAt(const std::vector<float>& bins, std::size_t k, std::size_t halfBins,
                  std::vector<float>& window) {
   const std::size_t half = std::max<std::size_t>(halfBins, 2);
@@ -51,9 +57,7 @@ double FloorDbAt(const std::vector<float>& bins, std::size_t k, std::size_t half
   const std::size_t to = std::min(bins.size(), k + half + 1);
   window.assign(bins.begin() + static_cast<std::ptrdiff_t>(from),
                 bins.begin() + static_cast<std::ptrdiff_t>(to));
-  const auto middle = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2);
-  std::nth_element(window.begin(), middle, window.end());
-  return Db(*middle);
+  return MedianDb(window);
 }
 
 std::size_t Highest(const std::vector<float>& bins, std::size_t from, std::size_t to) {

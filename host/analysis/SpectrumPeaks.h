@@ -22,6 +22,9 @@ constexpr double kFloorHalfWidthHz = 10.0;
 // In the quiet spectrum, bins this near a line belong to its lobe, not to its floor.
 constexpr double kQuietLobeBins = 3.0;
 
+// The median of values, which must not be empty, in dB; reorders them.
+double MedianDb(std::vector<float>& values);
+
 // The median power of bins within halfBins of bin k (at least 2 bins each side), in dB.
 // window is scratch space.
 double FloorDbAt(const std::vector<float>& bins, std::size_t k, std::size_t halfBins,

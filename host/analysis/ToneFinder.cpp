@@ -159,9 +159,7 @@ QuietReading ReadQuiet(const std::vector<float>& quiet, double quietBinHz, doubl
     window.push_back(quiet[static_cast<std::size_t>(i)]);
   }
   if (window.empty()) return reading;
-  const auto middle = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2);
-  std::nth_element(window.begin(), middle, window.end());
-  reading.heightDb = reading.levelDb - Db(*middle);
+  reading.heightDb = reading.levelDb - MedianDb(window);
   return reading;
 }
 
