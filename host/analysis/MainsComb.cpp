@@ -264,9 +264,9 @@ Candidate Search(const Spectrum& spectrum, const std::vector<float>& quiet, int 
   std::vector<double> floors(static_cast<std::size_t>(harmonics) + 1);
   std::vector<double> steadyFloors(floors.size());
   std::vector<float> window;
+  const auto half = static_cast<std::size_t>(kFloorHalfWidthHz / bin);
   for (int k = 1; k <= harmonics; ++k) {
     const auto at = static_cast<std::size_t>(std::lround(k * mains / bin));
-    const auto half = static_cast<std::size_t>(kFloorHalfWidthHz / bin);
     floors[static_cast<std::size_t>(k)] = FloorDbAt(spectrum.average, at, half, window);
     steadyFloors[static_cast<std::size_t>(k)] = FloorDbAt(steady.average, at, half, window);
   }

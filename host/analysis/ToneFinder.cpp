@@ -189,13 +189,13 @@ std::vector<Tone> FindPeaks(const Spectrum& spectrum, const ToneSearch& search, 
   const double binHz = spectrum.BinHz();
   const auto first = static_cast<std::size_t>(std::ceil(kLowestHz / binHz));
   const auto reach = static_cast<std::size_t>(kPeakHalfWidthBins);
+  const auto floorHalf = static_cast<std::size_t>(kFloorHalfWidthHz / binHz);
   if (first >= bins) return tones;
   for (std::size_t k = std::max(first, reach); k + reach < bins; ++k) {
     if (Highest(average, k - reach, k + reach + 1) != k) continue;
     const double levelDb = Db(average[k]);
     if (levelDb < lowestDb) continue;
-    const double floorDb =
-        FloorDbAt(average, k, static_cast<std::size_t>(kFloorHalfWidthHz / binHz), window);
+    const double floorDb = FloorDbAt(average, k, floorHalf, window);
     if (levelDb - floorDb < thresholdDb) continue;
     std::size_t standing = 0;
     for (const std::vector<float>& stretch : spectrum.stretches) {
@@ -205,11 +205,11 @@ std::vector<Tone> FindPeaks(const Spectrum& spectrum, const ToneSearch& search, 
     Tone tone;
     tone.presence = static_cast<double>(standing) / static_cast<double>(spectrum.stretches.size());
     if (standing == 0 || tone.presence < search.presence) continue;
-    const Spread spread =
-        SpreadAround(average, Interpolate(average, k).bin, std::pow(10.0, floorDb / 10.0));
+    const Peak peak = Interpolate(average, k);
+    const Spread spread = SpreadAround(average, peak.bin, std::pow(10.0, floorDb / 10.0));
     tone.frequency = spread.centerBin * binHz;
     tone.driftHz = kDriftPerRms * spread.wanderBins * binHz;
-    tone.levelDb = Interpolate(average, k).levelDb;
+    tone.levelDb = peak.levelDb;
     tone.floorDb = floorDb;
     tones.push_back(tone);
   }
