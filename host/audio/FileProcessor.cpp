@@ -475,7 +475,7 @@ RunCounts CancelThenFilter(const CNotchBankMaker& banks, const std::vector<Notch
   const std::vector<Notch> notches = banks.NotchesFor(rate, found);
   std::unique_ptr<CNotchBank> bank;
   if (!notches.empty()) {
-    bank = banks.Make(rate, found);
+    bank = banks.Make(notches);
     CheckChannels(*bank, reader);
     WarnOfLimits(*bank, reader, progress);
   }
