@@ -410,15 +410,18 @@ std::string CancelHum(const HumToCancel& hum, CRecording& recording, int sampleR
   return said;
 }
 
-// A notch for a channel the file does not have is a mistake, not something to skip.
+// A notch or a hum for a channel the file does not have is a mistake, not something to skip:
+// what is for channels up to highest (numbered from 0), named.
+void CheckChannel(const CSoundReader& reader, const std::string& what, int highest) {
+  if (highest < reader.Channels()) return;
+  throw CCommandError(reader.Name() + ": " + std::to_string(reader.Channels()) + " channel" +
+                      (reader.Channels() == 1 ? "" : "s") + ", but " + what + " is for channel " +
+                      std::to_string(highest + 1));
+}
+
 void CheckChannels(const CNotchBank& bank, const CSoundReader& reader) {
   for (const Notch& notch : bank.Notches()) {
-    const int highest = notch.channels.Highest();
-    if (highest < reader.Channels()) continue;
-    throw CCommandError(reader.Name() + ": " + std::to_string(reader.Channels()) + " channel" +
-                        (reader.Channels() == 1 ? "" : "s") + ", but the " +
-                        HertzText(notch.center) + " Hz notch is for channel " +
-                        std::to_string(highest + 1));
+    CheckChannel(reader, "the " + HertzText(notch.center) + " Hz notch", notch.channels.Highest());
   }
 }
 
@@ -479,11 +482,7 @@ RunCounts CancelThenFilter(const CNotchBankMaker& banks, const std::vector<Notch
     CheckChannels(*bank, reader);
     WarnOfLimits(*bank, reader, progress);
   }
-  if (hum.channels.Highest() >= channels) {
-    throw CCommandError(reader.Name() + ": " + std::to_string(channels) + " channel" +
-                        (channels == 1 ? "" : "s") + ", but the hum is for channel " +
-                        std::to_string(hum.channels.Highest() + 1));
-  }
+  CheckChannel(reader, "the hum", hum.channels.Highest());
   CProgressSlot slot(progress, reader, FileNameOf(reader.Name()));
   CRecording recording = ReadRecording(reader, stop);
   const std::string cancelled = CancelHum(hum, recording, rate);
