@@ -123,8 +123,9 @@ CMainsTrack::CMainsTrack(int sampleRate, double mains, int harmonics)
   harmonics_ = std::max(0, std::min(harmonics, static_cast<int>(highest / (mains + kToleranceHz))));
   window_.resize(static_cast<std::size_t>(frameLength_));
   for (int i = 0; i < frameLength_; ++i) {
-    window_[static_cast<std::size_t>(i)] = static_cast<float>(Hann(i, frameLength_));
-    windowPower_ += Hann(i, frameLength_) * Hann(i, frameLength_);
+    const double w = Hann(i, frameLength_);
+    window_[static_cast<std::size_t>(i)] = static_cast<float>(w);
+    windowPower_ += w * w;
   }
 }
 
