@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kSampleRate = 44100;
 constexpr int32_t kToneSamples = 4000;
 // The first 50 ms of a tone carry the step from the previous tone and the filter's settling.
-constexpr int32_t kSettledFrom = 2205;
+constexpr auto kSettledFrom = static_cast<int32_t>(kSampleRate / 20);
 constexpr double kFirstFrequency = 20.0;
 constexpr double kSweepEnd = 21000.0;
 
