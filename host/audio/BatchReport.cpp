@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/CommandError.h"
+#include "host/files/SoundFiles.h"
 
 namespace cli {
 
@@ -26,15 +27,6 @@ const char* StatusName(ReportRow::Status status) {
       break;
   }
   return "failed";
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  if (text.size() < end.size()) return false;
-  for (std::size_t i = 0; i < end.size(); ++i) {
-    const char c = text[text.size() - end.size() + i];
-    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != end[i]) return false;
-  }
-  return true;
 }
 
 // The program never changes the C locale, so the decimal point is a full stop.
@@ -143,9 +135,10 @@ std::string CBatchReport::Line(const ReportRow& row, Format format) {
 }
 
 CBatchReport::CBatchReport(const std::string& path) : path_(path) {
-  if (EndsWith(path, ".jsonl")) {
+  const std::string extension = ExtensionOf(path);
+  if (extension == "jsonl") {
     format_ = Format::JsonLines;
-  } else if (EndsWith(path, ".csv")) {
+  } else if (extension == "csv") {
     format_ = Format::Csv;
   } else {
     throw CUsageError("--report writes CSV or JSON Lines: name " + path +

@@ -20,13 +20,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string ExtensionOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  return Lower(path.substr(dot + 1));
-}
-
 struct Container {
   int major;
   int codec;  // the one sample format of a compressed container, else 0
@@ -206,6 +199,13 @@ std::string WriteFailure(SNDFILE* file) {
 }
 
 }  // namespace
+
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return Lower(path.substr(dot + 1));
+}
 
 CSoundReader::CSoundReader(const std::string& path, const std::string& shownAs)
     : name_(!shownAs.empty()         ? shownAs

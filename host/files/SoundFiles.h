@@ -18,6 +18,9 @@ namespace cli {
 // Whether path names standard input or output rather than a file.
 inline bool IsStandardStream(const std::string& path) { return path == "-"; }
 
+// The extension of path's file name, lowercased and without its dot; empty when it has none.
+std::string ExtensionOf(const std::string& path);
+
 // The strings, the broadcast extension and the speakers' layout that go from input to output
 // where both hold them.
 struct SoundMetadata {
