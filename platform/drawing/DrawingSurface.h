@@ -41,6 +41,10 @@ struct SurfacePen {
   SurfaceColor color;
 };
 
+inline bool operator==(const SurfacePen& a, const SurfacePen& b) {
+  return a.width == b.width && a.color == b.color;
+}
+
 // A solid brush, or a hollow one that fills nothing.
 struct SurfaceBrush {
   bool hollow = false;
@@ -57,6 +61,11 @@ struct SurfaceFont {
   uint8_t quality = 0;
   uint8_t pitchAndFamily = 0;
 };
+
+inline bool operator==(const SurfaceFont& a, const SurfaceFont& b) {
+  return a.face == b.face && a.height == b.height && a.width == b.width && a.weight == b.weight &&
+         a.quality == b.quality && a.pitchAndFamily == b.pitchAndFamily;
+}
 
 // Text placement in a box: left, centred or right, always at the top of the box (no
 // single-line mode, so vertical centring has no effect). Values as the platform's flags.

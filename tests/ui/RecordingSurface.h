@@ -64,7 +64,7 @@ class CRecordingSurface : public CDrawingSurface {
   std::vector<Line> LinesWith(const SurfacePen& wanted) const {
     std::vector<Line> found;
     for (const Line& line : lines) {
-      if (line.pen.width == wanted.width && line.pen.color == wanted.color) found.push_back(line);
+      if (line.pen == wanted) found.push_back(line);
     }
     return found;
   }

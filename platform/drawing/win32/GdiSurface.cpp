@@ -39,7 +39,7 @@ CGdiSurface::~CGdiSurface() {
 
 void CGdiSurface::SetPen(const SurfacePen& pen) {
   for (const Pen& made : pens_) {
-    if (made.pen.width == pen.width && made.pen.color == pen.color) {
+    if (made.pen == pen) {
       SelectObject(dc_, made.handle);
       return;
     }
@@ -55,10 +55,7 @@ void CGdiSurface::SetBrush(const SurfaceBrush& brush) {
 
 void CGdiSurface::SetFont(const SurfaceFont& font) {
   for (const Font& made : fonts_) {
-    const SurfaceFont& s = made.font;
-    if (s.face == font.face && s.height == font.height && s.width == font.width &&
-        s.weight == font.weight && s.quality == font.quality &&
-        s.pitchAndFamily == font.pitchAndFamily) {
+    if (made.font == font) {
       SelectObject(dc_, made.handle);
       return;
     }
