@@ -19,9 +19,9 @@ CCairoSurface::CCairoSurface(cairo_surface_t* image) : cr_(cairo_create(image)) 
 
 CCairoSurface::~CCairoSurface() { cairo_destroy(cr_); }
 
-void CCairoSurface::SetPen(const SurfacePen& newPen) { pen_ = newPen; }
+void CCairoSurface::SetPen(const SurfacePen& pen) { pen_ = pen; }
 
-void CCairoSurface::SetBrush(const SurfaceBrush& newBrush) { brush_ = newBrush; }
+void CCairoSurface::SetBrush(const SurfaceBrush& brush) { brush_ = brush; }
 
 void CCairoSurface::SetFont(const SurfaceFont& font) {
   // Unknown faces resolve, through fontconfig, to its default sans-serif face.

@@ -14,8 +14,8 @@ class CCairoSurface : public CDrawingSurface {
   CCairoSurface(const CCairoSurface&) = delete;
   CCairoSurface& operator=(const CCairoSurface&) = delete;
 
-  void SetPen(const SurfacePen& pen_) override;
-  void SetBrush(const SurfaceBrush& brush_) override;
+  void SetPen(const SurfacePen& pen) override;
+  void SetBrush(const SurfaceBrush& brush) override;
   void SetFont(const SurfaceFont& font) override;
   void MoveTo(PixelPoint point) override;
   void LineTo(PixelPoint point) override;

@@ -11,7 +11,7 @@ class CGdiSurface : public CDrawingSurface {
  public:
   // Draws on dc; does not own it. Puts back the context's pen, brush and font and deletes
   // what it made when destroyed.
-  explicit CGdiSurface(HDC dc_);
+  explicit CGdiSurface(HDC dc);
   ~CGdiSurface() override;
   CGdiSurface(const CGdiSurface&) = delete;
   CGdiSurface& operator=(const CGdiSurface&) = delete;
