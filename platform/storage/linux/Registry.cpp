@@ -259,6 +259,19 @@ int32_t LoadForQuery(HKEY key, COpenKey& open, std::shared_ptr<const CRegistryHi
   return hive->HasKey(open.root, open.path) ? kRegistrySuccess : kRegistryKeyDeleted;
 }
 
+// Values to store carry data unless they are empty.
+bool ValidValues(const RegistryValue* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (values[i].data == nullptr && values[i].size != 0) return false;
+  }
+  return true;
+}
+
+// The bytes a value stores; none when it has no data.
+std::string Bytes(const RegistryValue& value) {
+  return std::string(static_cast<const char*>(value.data), value.data != nullptr ? value.size : 0);
+}
+
 }  // namespace
 
 int32_t QueryRegistryValue(HKEY key, const PluginChar* name, uint32_t* type, void* data,
@@ -291,17 +304,13 @@ int32_t SetRegistryValues(HKEY key, const RegistryValue* values, std::size_t cou
   COpenKey open;
   if (!Handles().Find(key, open)) return kRegistryInvalidHandle;
   if (!open.writable) return kRegistryAccessDenied;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (values[i].data == nullptr && values[i].size != 0) return kRegistryInvalidParameter;
-  }
+  if (!ValidValues(values, count)) return kRegistryInvalidParameter;
   return ChangeHive([&](CRegistryHive& hive, bool& changed) {
     for (std::size_t i = 0; i < count; ++i) {
       const RegistryValue& value = values[i];
-      const std::string bytes(static_cast<const char*>(value.data),
-                              value.data != nullptr ? value.size : 0);
       // Only a key deleted meanwhile refuses a value; then none of them is stored.
       if (!hive.SetValue(open.root, open.path, std::u16string(View(value.name)), value.type,
-                         bytes)) {
+                         Bytes(value))) {
         return kRegistryKeyDeleted;
       }
       changed = true;
@@ -315,16 +324,13 @@ int32_t StoreRegistryValues(HKEY root, const PluginChar* subKey, const RegistryV
   COpenKey target;
   const int32_t status = Resolve(root, subKey, target);
   if (status != kRegistrySuccess) return status;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (values[i].data == nullptr && values[i].size != 0) return kRegistryInvalidParameter;
-  }
+  if (!ValidValues(values, count)) return kRegistryInvalidParameter;
   return ChangeHive([&](CRegistryHive& hive, bool& changed) {
     changed = hive.AddKey(target.root, target.path);
     for (std::size_t i = 0; i < count; ++i) {
       const RegistryValue& value = values[i];
-      const std::string bytes(static_cast<const char*>(value.data),
-                              value.data != nullptr ? value.size : 0);
-      hive.SetValue(target.root, target.path, std::u16string(View(value.name)), value.type, bytes);
+      hive.SetValue(target.root, target.path, std::u16string(View(value.name)), value.type,
+                    Bytes(value));
       changed = true;
     }
     return kRegistrySuccess;
