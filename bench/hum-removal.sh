@@ -57,6 +57,11 @@ sox -n "${float[@]}" -c 1 organ.wav synth 20 sine 261.63 sine 523.25 sine 784.88
   fade q 1.5 20 2 vol 0.05 pad 8 8
 sox -m -v 1 music.wav -v 1 organ.wav -v 0.5 voice.wav "${float[@]}" held.wav
 sox -n "${float[@]}" -c 1 silence.wav trim 0 $seconds
+# One sentence alone, and silence as long: the voice rests on steady pitches, lines at even
+# multiples of a fundamental near 50 Hz.
+espeak-ng -w c.wav "The quick brown fox jumps over the lazy dog. This recording holds no hum at all, only a voice speaking slowly."
+sox c.wav "${float[@]}" sentence.wav
+sox sentence.wav "${float[@]}" sentence-silence.wav vol 0
 
 # The interference.
 "$hum_bench" hum hum50.wav $seconds 48000 50 15 0.05 -30 odd
@@ -117,6 +122,7 @@ run_case "music + 60 Hz hum, 11 harmonics" music.wav hum60.wav 60 11 0.03
 run_case "voice + hum at 50.4 Hz" voice.wav hum504.wav 50.4 9 0.02
 run_case "voice + 15734.26 Hz whistle" voice.wav whistle.wav 15734.26 1 0
 run_case "music with a held note, voice" held.wav silence.wav 50 1 0
+run_case "one sentence of speech" sentence.wav sentence-silence.wav 50 1 0
 
 # Speed on a long file: 10 min 12 s of the voice with its hum, in both channels.
 sox -m -v 1 voice.wav -v 1 hum50.wav "${float[@]}" take.wav

@@ -304,6 +304,7 @@ Candidate Search(const Spectrum& spectrum, const std::vector<float>& quiet, int 
   comb.fundamental = fundamental;
   FitWander(lines, bin, comb);
   int last = 0;
+  bool held = quiet.empty();
   for (int k = 1; k <= harmonics && k <= last + kLargestHarmonicGap + 1; ++k) {
     const double hz = k * fundamental;
     const double floorDb = floors[static_cast<std::size_t>(k)];
@@ -343,10 +344,14 @@ Candidate Search(const Spectrum& spectrum, const std::vector<float>& quiet, int 
     member.quietDb = reading.heightDb;
     comb.members.push_back(member);
     candidate.score += std::min(reading.heightDb, kHeightCapDb);
+    held = held || reading.levelDb >= lineDb - kSteadyLevelDb;
     last = k;
   }
-  // Two or three lines that happen to lie at harmonics far apart are no comb.
-  if (comb.members.size() < 2 ||
+  // Two or three lines that happen to lie at harmonics far apart are no comb. Nor is one of which
+  // no member is steady (the loudest of a hum is, where the recording adds least to its line): a
+  // monotone voice's harmonics are lines of the mean at even multiples of a fundamental near
+  // mains too, but they fade between its syllables.
+  if (!held || comb.members.size() < 2 ||
       static_cast<double>(comb.members.size()) < kLeastShare * comb.members.back().harmonic) {
     return Candidate{};
   }

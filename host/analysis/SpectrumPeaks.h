@@ -21,6 +21,9 @@ constexpr double kLeastLineDb = -140.0;
 constexpr double kFloorHalfWidthHz = 10.0;
 // In the quiet spectrum, bins this near a line belong to its lobe, not to its floor.
 constexpr double kQuietLobeBins = 3.0;
+// A steady line holds in the quiet moments nearly the level it has on average: a note comes and
+// goes, and its quietest moments lie far below its mean.
+constexpr double kSteadyLevelDb = 4.0;
 
 // The median of values, which must not be empty, in dB; reorders them.
 double MedianDb(std::vector<float>& values);

@@ -41,9 +41,6 @@ constexpr double kFloorScatterDb = 3.0;
 // A line stands out in the quiet moments when it stands this far above their floor, or more
 // where the quiet spectrum rests on few short frames.
 constexpr double kQuietThresholdDb = 6.0;
-// A steady line holds in the quiet moments nearly the level it has on average: a note comes and
-// goes, and its quietest moments lie far below its mean.
-constexpr double kSteadyLevelDb = 4.0;
 // A steady line stands out in every stretch, or in all but one of this many or more.
 constexpr std::size_t kStretchesForOneMiss = 8;
 // The line-scan whistles of 625- and 525-line television sets and monitors, and how near a line

@@ -112,6 +112,19 @@ std::vector<float> Sine(double hz, double levelDb) {
   return sine;
 }
 
+// The pitch a speech synthesiser rests on, 99.03 Hz, and its octave, swelling with each
+// syllable: lines at harmonics 2 and 4 of 49.515 Hz that fade between syllables.
+std::vector<float> Monotone() {
+  std::vector<float> voice = Noise(5, 1e-4);
+  for (std::size_t n = 0; n < voice.size(); ++n) {
+    const double t = static_cast<double>(n) / kRate;
+    const double swell = 0.3 + 0.7 * std::pow(std::sin(3.0 * kPi * t), 2.0);
+    voice[n] += static_cast<float>(
+        0.01 * swell * (std::sin(2.0 * kPi * 99.03 * t) + 0.5 * std::sin(2.0 * kPi * 198.06 * t)));
+  }
+  return voice;
+}
+
 std::vector<float> Silence() { return std::vector<float>(Count(), 0.0f); }
 
 std::vector<float> Scaled(std::vector<float> samples, float factor) {
@@ -207,6 +220,13 @@ TEST(AutoRemoval, TakesTheInterferenceDownAndLeavesTheRecording) {
          for (std::size_t i = 0; i < both.size(); ++i) both[i] += 0.5f * voice[i];
          return Channels{both};
        },
+       [] { return Channels{Silence()}; },
+       0,
+       0.0,
+       0.0,
+       {}},
+      {"a synthesiser's monotone: nothing",
+       [] { return Channels{Monotone()}; },
        [] { return Channels{Silence()}; },
        0,
        0.0,
