@@ -311,6 +311,11 @@ int RunAnalyze(const CCommandLine& line, const std::atomic<bool>&) {
   std::vector<Spectrum> afterSpectra;
   if (afterFile) {
     afterSpectra = AnalyseFile(*afterFile);
+    if (afterSpectra[0].empty) {
+      throw CCommandError(ShownName(*afterFile) +
+                          ": the file holds no samples: nothing to compare with " +
+                          ShownName(file));
+    }
     if (afterSpectra[0].sampleRate != input.spectra[0].sampleRate ||
         afterSpectra.size() != input.spectra.size()) {
       throw CCommandError(*afterFile + ": not the same sample rate and channels as " + file);
