@@ -1,17 +1,10 @@
 #include "GdiSurface.h"
 
+#include "platform/WideText.h"
+
 namespace {
 
 COLORREF ColorOf(SurfaceColor color) { return RGB(color.red, color.green, color.blue); }
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
-  return wide;
-}
 
 RECT RectOf(const PixelRect& rect) { return RECT{rect.left, rect.top, rect.right, rect.bottom}; }
 
@@ -62,7 +55,7 @@ void CGdiSurface::SetFont(const SurfaceFont& font) {
   }
   const HFONT handle =
       CreateFontW(font.height, font.width, 0, 0, font.weight, FALSE, FALSE, FALSE, 0, 0, 0,
-                  font.quality, font.pitchAndFamily, Wide(font.face).c_str());
+                  font.quality, font.pitchAndFamily, platform::WideText(font.face).c_str());
   fonts_.push_back(Font{font, handle});
   SelectObject(dc_, handle);
 }
@@ -81,12 +74,12 @@ void CGdiSurface::FrameRect(const PixelRect& rect, SurfaceColor color) {
 }
 
 void CGdiSurface::DrawTextAt(PixelPoint point, const std::string& text) {
-  const std::wstring wide = Wide(text);
+  const std::wstring wide = platform::WideText(text);
   TextOutW(dc_, point.x, point.y, wide.c_str(), static_cast<int>(wide.size()));
 }
 
 void CGdiSurface::DrawTextInBox(const std::string& text, const PixelRect& box, uint32_t format) {
-  std::wstring wide = Wide(text);
+  std::wstring wide = platform::WideText(text);
   RECT r = RectOf(box);
   DrawTextW(dc_, wide.c_str(), static_cast<int>(wide.size()), &r, format);
 }

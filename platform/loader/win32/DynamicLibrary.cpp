@@ -4,31 +4,13 @@
 
 #include <vector>
 
+#include "platform/WideText.h"
+
 namespace platform {
-namespace {
-
-std::wstring Widen(const std::string& text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (length <= 0) return std::wstring();
-  std::vector<wchar_t> wide(static_cast<std::size_t>(length));
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), length);
-  return std::wstring(wide.data());
-}
-
-std::string Narrow(const std::wstring& text) {
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return std::string();
-  std::vector<char> narrow(static_cast<std::size_t>(length));
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
-  return std::string(narrow.data());
-}
-
-}  // namespace
 
 std::unique_ptr<CDynamicLibrary> CDynamicLibrary::Open(const std::string& path,
                                                        std::string& error) {
-  HMODULE module = LoadLibraryW(Widen(path).c_str());
+  HMODULE module = LoadLibraryW(WideText(path).c_str());
   if (module == nullptr) {
     error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
     return nullptr;
@@ -52,7 +34,7 @@ std::string ExecutableDirectory() {
   }
   std::wstring result(path.data());
   const std::size_t slash = result.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? "." : Narrow(result.substr(0, slash));
+  return slash == std::wstring::npos ? "." : Utf8Text(result.substr(0, slash));
 }
 
 const char* PluginLibraryFileName() { return "BandReject.dll"; }
