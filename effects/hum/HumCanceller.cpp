@@ -148,8 +148,9 @@ double RaisedCosine(double t) { return 0.5 - 0.5 * std::cos(kPi * t); }
 
 }  // namespace
 
-CHumCanceller::CHumCanceller(int sampleRate, double mains, int harmonics)
-    : sampleRate_(sampleRate),
+CHumCanceller::CHumCanceller(int sampleRate, double mains, int harmonics, TaskRunner tasks)
+    : tasks_(std::move(tasks)),
+      sampleRate_(sampleRate),
       track_(sampleRate, mains, harmonics),
       hop_(std::max<int64_t>(1, std::lround(sampleRate * kWindowSeconds / 2.0))),
       rampLength_(std::max(1, sampleRate / kSegmentsPerSecond)) {
@@ -171,7 +172,7 @@ HumCancelResult CHumCanceller::Cancel(const std::vector<float*>& channels, int64
   if (frames <= 0 || channels.empty()) return result;
   const std::vector<const float*> input(channels.begin(), channels.end());
   trust_ = std::make_unique<CSampleWeights>(input, frames, sampleRate_);
-  track_.Measure(input, frames, *trust_);
+  track_.Measure(input, frames, *trust_, tasks_);
   const std::vector<int> members = track_.Members();
   if (members.empty()) return result;
   intervals_ = (frames + hop_ - 1) / hop_;
@@ -181,8 +182,6 @@ HumCancelResult CHumCanceller::Cancel(const std::vector<float*>& channels, int64
         kTwoPi * track_.FundamentalAt((static_cast<double>(i) + 0.5) * hop_) / sampleRate_;
   }
   SetPhases();
-  gateScratch_.assign(channels.size(), std::vector<float>(static_cast<std::size_t>(hop_)));
-  trustScratch_.assign(channels.size(), std::vector<float>(static_cast<std::size_t>(hop_)));
   // The track is refined from the first members alone, which cost least and turn slowest (the
   // least ambiguous); then every member is estimated on it.
   Use(std::vector<int>(members.begin(),
@@ -197,10 +196,10 @@ HumCancelResult CHumCanceller::Cancel(const std::vector<float*>& channels, int64
   TestSignificance();
   spans_.assign(channels.size(), {});
   shared_.assign(channels.size(), {});
-  for (int c = 0; c < static_cast<int>(channels.size()); ++c) {
-    FindSpans(c);
-    EstimateSteadily(c);
-  }
+  tasks_(channels.size(), [this](std::size_t c) {
+    FindSpans(static_cast<int>(c));
+    EstimateSteadily(static_cast<int>(c));
+  });
   Subtract(result);
   return result;
 }
@@ -256,62 +255,62 @@ void CHumCanceller::Rotation(int64_t n, float* re, float* im) const {
   }
 }
 
-void CHumCanceller::Sums::Clear(std::size_t channels, std::size_t members) {
-  re.assign(channels * members, 0.0);
-  im.assign(channels * members, 0.0);
-  flatRe.assign(channels * members, 0.0);
-  flatIm.assign(channels * members, 0.0);
-  weight.assign(channels, 0.0);
-  power.assign(channels, 0.0);
-  plain.assign(channels, 0.0);
+void CHumCanceller::Sums::Clear(std::size_t members) {
+  re.assign(members, 0.0);
+  im.assign(members, 0.0);
+  flatRe.assign(members, 0.0);
+  flatIm.assign(members, 0.0);
+  weight = 0.0;
+  power = 0.0;
+  plain = 0.0;
 }
 
-void CHumCanceller::Accumulate(int64_t interval, Sums& thisWindow, Sums& nextWindow) {
+void CHumCanceller::Accumulate(int channel, int64_t interval, Sums& thisWindow, Sums& nextWindow,
+                               Scratch& scratch) const {
   const int64_t start = interval * hop_;
   const int64_t end = std::min(start + hop_, frames_);
-  const std::size_t channels = channels_.size();
-  for (std::size_t c = 0; c < channels; ++c) {
-    trust_->Fill(static_cast<int>(c), start, end - start, trustScratch_[c].data());
+  scratch.trust.resize(static_cast<std::size_t>(hop_));
+  trust_->Fill(channel, start, end - start, scratch.trust.data());
+  for (std::vector<float>* v :
+       {&scratch.phasorRe, &scratch.phasorIm, &scratch.stepRe, &scratch.stepIm}) {
+    v->resize(padded_);
   }
-  const std::size_t width = channels * padded_;
-  for (std::vector<float>* v : {&phasorRe_, &phasorIm_, &stepRe_, &stepIm_}) v->resize(padded_);
-  for (std::vector<float>* v : {&partThisRe_, &partThisIm_, &partNextRe_, &partNextIm_,
-                                &flatThisRe_, &flatThisIm_, &flatNextRe_, &flatNextIm_}) {
-    v->assign(width, 0.0f);
+  for (std::vector<float>* v :
+       {&scratch.thisRe, &scratch.thisIm, &scratch.nextRe, &scratch.nextIm, &scratch.flatThisRe,
+        &scratch.flatThisIm, &scratch.flatNextRe, &scratch.flatNextIm}) {
+    v->assign(padded_, 0.0f);
   }
-  float* const zr = phasorRe_.data();
-  float* const zi = phasorIm_.data();
-  const float* const rr = stepRe_.data();
-  const float* const ri = stepIm_.data();
+  const float* const x = channels_[static_cast<std::size_t>(channel)];
+  float* const zr = scratch.phasorRe.data();
+  float* const zi = scratch.phasorIm.data();
+  float* const rr = scratch.stepRe.data();
+  float* const ri = scratch.stepIm.data();
   for (int64_t block = start, blockEnd = start; block < end; block = blockEnd) {
     blockEnd = std::min((block / kResync + 1) * kResync, end);
     FillPhasors(block, zr, zi);
-    Rotation(block, stepRe_.data(), stepIm_.data());
+    Rotation(block, rr, ri);
     for (int64_t n = block; n < blockEnd; ++n) {
       const auto u = static_cast<std::size_t>(n - start);
       const float rising = rising_[u];
-      for (std::size_t c = 0; c < channels; ++c) {
-        const float trust = trustScratch_[c][u];
-        const float flat = channels_[c][n];
-        const float x = flat * trust;
-        const float a = x * rising;
-        const float b = x - a;
-        const float fa = flat * rising;
-        const float fb = flat - fa;
-        const double wNext = rising;
-        const double wThis = 1.0 - wNext;
-        thisWindow.weight[c] += wThis * trust;
-        thisWindow.power[c] += wThis * wThis;
-        thisWindow.plain[c] += wThis;
-        nextWindow.weight[c] += wNext * trust;
-        nextWindow.power[c] += wNext * wNext;
-        nextWindow.plain[c] += wNext;
-        const std::size_t at = c * padded_;
-        AddToSums(padded_, a, b, zr, zi, partThisRe_.data() + at, partThisIm_.data() + at,
-                  partNextRe_.data() + at, partNextIm_.data() + at);
-        AddToSums(padded_, fa, fb, zr, zi, flatThisRe_.data() + at, flatThisIm_.data() + at,
-                  flatNextRe_.data() + at, flatNextIm_.data() + at);
-      }
+      const float trust = scratch.trust[u];
+      const float flat = x[n];
+      const float weighted = flat * trust;
+      const float a = weighted * rising;
+      const float b = weighted - a;
+      const float fa = flat * rising;
+      const float fb = flat - fa;
+      const double wNext = rising;
+      const double wThis = 1.0 - wNext;
+      thisWindow.weight += wThis * trust;
+      thisWindow.power += wThis * wThis;
+      thisWindow.plain += wThis;
+      nextWindow.weight += wNext * trust;
+      nextWindow.power += wNext * wNext;
+      nextWindow.plain += wNext;
+      AddToSums(padded_, a, b, zr, zi, scratch.thisRe.data(), scratch.thisIm.data(),
+                scratch.nextRe.data(), scratch.nextIm.data());
+      AddToSums(padded_, fa, fb, zr, zi, scratch.flatThisRe.data(), scratch.flatThisIm.data(),
+                scratch.flatNextRe.data(), scratch.flatNextIm.data());
       for (std::size_t m = 0; m < padded_; ++m) {
         const float re = zr[m] * rr[m] - zi[m] * ri[m];
         const float im = zr[m] * ri[m] + zi[m] * rr[m];
@@ -320,38 +319,38 @@ void CHumCanceller::Accumulate(int64_t interval, Sums& thisWindow, Sums& nextWin
       }
     }
     // Single-precision sums stay short; the windows' totals are kept in double.
-    for (std::size_t i = 0; i < width; ++i) {
-      thisWindow.re[i] += partThisRe_[i];
-      thisWindow.im[i] += partThisIm_[i];
-      nextWindow.re[i] += partNextRe_[i];
-      nextWindow.im[i] += partNextIm_[i];
-      thisWindow.flatRe[i] += flatThisRe_[i];
-      thisWindow.flatIm[i] += flatThisIm_[i];
-      nextWindow.flatRe[i] += flatNextRe_[i];
-      nextWindow.flatIm[i] += flatNextIm_[i];
-      partThisRe_[i] = partThisIm_[i] = partNextRe_[i] = partNextIm_[i] = 0.0f;
-      flatThisRe_[i] = flatThisIm_[i] = flatNextRe_[i] = flatNextIm_[i] = 0.0f;
+    for (std::size_t m = 0; m < padded_; ++m) {
+      thisWindow.re[m] += scratch.thisRe[m];
+      thisWindow.im[m] += scratch.thisIm[m];
+      nextWindow.re[m] += scratch.nextRe[m];
+      nextWindow.im[m] += scratch.nextIm[m];
+      thisWindow.flatRe[m] += scratch.flatThisRe[m];
+      thisWindow.flatIm[m] += scratch.flatThisIm[m];
+      nextWindow.flatRe[m] += scratch.flatNextRe[m];
+      nextWindow.flatIm[m] += scratch.flatNextIm[m];
+      scratch.thisRe[m] = scratch.thisIm[m] = scratch.nextRe[m] = scratch.nextIm[m] = 0.0f;
+      scratch.flatThisRe[m] = scratch.flatThisIm[m] = 0.0f;
+      scratch.flatNextRe[m] = scratch.flatNextIm[m] = 0.0f;
     }
   }
 }
 
 void CHumCanceller::Keep(const Sums& sums, int channel, int64_t window) {
   const std::size_t slot = Slot(window, channel);
-  weight_[slot] = sums.weight[static_cast<std::size_t>(channel)];
-  power_[slot] = sums.power[static_cast<std::size_t>(channel)];
-  plain_[slot] = sums.plain[static_cast<std::size_t>(channel)];
+  weight_[slot] = sums.weight;
+  power_[slot] = sums.power;
+  plain_[slot] = sums.plain;
   const double scale = weight_[slot] > 0.0 ? 2.0 / weight_[slot] : 0.0;
   const double flatScale = plain_[slot] > 0.0 ? 2.0 / plain_[slot] : 0.0;
   float* re = Estimate(estRe_, window, channel);
   float* im = Estimate(estIm_, window, channel);
   float* flatRe = Estimate(flatRe_, window, channel);
   float* flatIm = Estimate(flatIm_, window, channel);
-  const std::size_t offset = static_cast<std::size_t>(channel) * padded_;
   for (std::size_t m = 0; m < padded_; ++m) {
-    re[m] = static_cast<float>(sums.re[offset + m] * scale);
-    im[m] = static_cast<float>(sums.im[offset + m] * scale);
-    flatRe[m] = static_cast<float>(sums.flatRe[offset + m] * flatScale);
-    flatIm[m] = static_cast<float>(sums.flatIm[offset + m] * flatScale);
+    re[m] = static_cast<float>(sums.re[m] * scale);
+    im[m] = static_cast<float>(sums.im[m] * scale);
+    flatRe[m] = static_cast<float>(sums.flatRe[m] * flatScale);
+    flatIm[m] = static_cast<float>(sums.flatIm[m] * flatScale);
   }
 }
 
@@ -364,16 +363,20 @@ void CHumCanceller::EstimateAll() {
   weight_.assign(windows * channels, 0.0);
   power_.assign(windows * channels, 0.0);
   plain_.assign(windows * channels, 0.0);
-  Sums current;
-  Sums next;
-  current.Clear(channels, padded_);
-  for (int64_t i = 0; i < intervals_; ++i) {
-    next.Clear(channels, padded_);
-    Accumulate(i, current, next);
-    for (std::size_t c = 0; c < channels; ++c) Keep(current, static_cast<int>(c), i);
-    std::swap(current, next);
-  }
-  for (std::size_t c = 0; c < channels; ++c) Keep(current, static_cast<int>(c), intervals_);
+  tasks_(channels, [&](std::size_t c) {
+    const int channel = static_cast<int>(c);
+    Scratch scratch;
+    Sums current;
+    Sums next;
+    current.Clear(padded_);
+    for (int64_t i = 0; i < intervals_; ++i) {
+      next.Clear(padded_);
+      Accumulate(channel, i, current, next, scratch);
+      Keep(current, channel, i);
+      std::swap(current, next);
+    }
+    Keep(current, channel, intervals_);
+  });
 }
 
 double CHumCanceller::NoiseOf(int channel, int member, int64_t window, bool flat) const {
@@ -874,90 +877,109 @@ void CHumCanceller::FillGate(int channel, int64_t first, int64_t count, float* g
 
 void CHumCanceller::Subtract(HumCancelResult& result) {
   const std::size_t channels = channels_.size();
-  std::vector<float> zr(padded_), zi(padded_), rr(padded_), ri(padded_);
-  std::vector<float> startRe(channels * padded_), startIm(channels * padded_);
-  std::vector<float> slopeRe(channels * padded_), slopeIm(channels * padded_);
-  std::vector<float> turnedRe(channels * padded_), turnedIm(channels * padded_);
-  std::vector<float> turnedSlopeRe(channels * padded_), turnedSlopeIm(channels * padded_);
-  std::vector<double> energy(channels, 0.0);
-  std::vector<bool> active(channels);
-  std::vector<bool> taken(members_.size(), false);
+  std::vector<Subtracted> subtracted(channels);
+  tasks_(channels, [&](std::size_t c) { subtracted[c] = SubtractFrom(static_cast<int>(c)); });
   double lowest = std::numeric_limits<double>::infinity();
   double highest = 0.0;
+  for (const Subtracted& s : subtracted) {
+    lowest = std::min(lowest, s.lowestHz);
+    highest = std::max(highest, s.highestHz);
+  }
+  if (highest > 0.0) {
+    result.lowestHz = lowest;
+    result.highestHz = highest;
+  }
+  for (std::size_t m = 0; m < members_.size(); ++m) {
+    if (std::any_of(subtracted.begin(), subtracted.end(),
+                    [m](const Subtracted& s) { return s.taken[m] != 0; })) {
+      result.members.push_back(members_[m]);
+    }
+  }
+  for (std::size_t c = 0; c < channels; ++c) {
+    int64_t samples = 0;
+    for (const Span& span : spans_[c]) {
+      samples += std::min(span.fall, frames_) - std::max<int64_t>(span.rise, 0);
+    }
+    result.seconds[c] = static_cast<double>(samples) / sampleRate_;
+    if (samples > 0 && subtracted[c].energy > 0.0) {
+      // A full-scale sine's mean square is 1/2.
+      result.levelDb[c] =
+          10.0 * std::log10(2.0 * subtracted[c].energy / static_cast<double>(samples));
+    }
+  }
+}
+
+CHumCanceller::Subtracted CHumCanceller::SubtractFrom(int channel) {
+  const auto c = static_cast<std::size_t>(channel);
+  std::vector<float> zr(padded_), zi(padded_), rr(padded_), ri(padded_);
+  std::vector<float> startRe(padded_), startIm(padded_), slopeRe(padded_), slopeIm(padded_);
+  std::vector<float> turnedRe(padded_), turnedIm(padded_);
+  std::vector<float> turnedSlopeRe(padded_), turnedSlopeIm(padded_);
+  std::vector<float> gate(static_cast<std::size_t>(hop_));
+  Subtracted done;
+  done.taken.assign(members_.size(), 0);
+  done.lowestHz = std::numeric_limits<double>::infinity();
+  float* const x = channels_[c];
+  const std::vector<double>& shared = shared_[c];
   for (int64_t i = 0; i < intervals_; ++i) {
     const int64_t start = i * hop_;
     const int64_t end = std::min(start + hop_, frames_);
-    bool any = false;
-    for (std::size_t c = 0; c < channels; ++c) {
-      const int ch = static_cast<int>(c);
-      active[c] = false;
-      for (const Span& span : spans_[c])
-        active[c] = active[c] || (span.rise < end && span.fall > start);
-      if (!active[c]) continue;
-      FillGate(ch, start, end - start, gateScratch_[c].data());
-      const unsigned char* counts0 = counts_.data() + Slot(i, ch) * padded_;
-      const unsigned char* counts1 = counts_.data() + Slot(i + 1, ch) * padded_;
-      for (std::size_t m = 0; m < padded_; ++m) {
-        const float r0 = counts0[m] ? Estimate(estRe_, i, ch)[m] : 0.0f;
-        const float i0 = counts0[m] ? Estimate(estIm_, i, ch)[m] : 0.0f;
-        const float r1 = counts1[m] ? Estimate(estRe_, i + 1, ch)[m] : 0.0f;
-        const float i1 = counts1[m] ? Estimate(estIm_, i + 1, ch)[m] : 0.0f;
-        startRe[c * padded_ + m] = r0;
-        startIm[c * padded_ + m] = i0;
-        slopeRe[c * padded_ + m] = r1 - r0;
-        slopeIm[c * padded_ + m] = i1 - i0;
-        if (m < members_.size() && (counts0[m] || counts1[m])) taken[m] = true;
-      }
-      any = true;
+    bool active = false;
+    for (const Span& span : spans_[c]) active = active || (span.rise < end && span.fall > start);
+    if (!active) continue;
+    FillGate(channel, start, end - start, gate.data());
+    const unsigned char* counts0 = counts_.data() + Slot(i, channel) * padded_;
+    const unsigned char* counts1 = counts_.data() + Slot(i + 1, channel) * padded_;
+    for (std::size_t m = 0; m < padded_; ++m) {
+      const float r0 = counts0[m] ? Estimate(estRe_, i, channel)[m] : 0.0f;
+      const float i0 = counts0[m] ? Estimate(estIm_, i, channel)[m] : 0.0f;
+      const float r1 = counts1[m] ? Estimate(estRe_, i + 1, channel)[m] : 0.0f;
+      const float i1 = counts1[m] ? Estimate(estIm_, i + 1, channel)[m] : 0.0f;
+      startRe[m] = r0;
+      startIm[m] = i0;
+      slopeRe[m] = r1 - r0;
+      slopeIm[m] = i1 - i0;
+      if (m < members_.size() && (counts0[m] || counts1[m])) done.taken[m] = 1;
     }
-    if (!any) continue;
     const double hz = omega_[static_cast<std::size_t>(i)] * sampleRate_ / kTwoPi;
-    lowest = std::min(lowest, hz);
-    highest = std::max(highest, hz);
+    done.lowestHz = std::min(done.lowestHz, hz);
+    done.highestHz = std::max(done.highestHz, hz);
     const float toShare = 1.0f / static_cast<float>(hop_);
     for (int64_t block = start, blockEnd = start; block < end; block = blockEnd) {
       blockEnd = std::min((block / steadyBlock_ + 1) * steadyBlock_, end);
       FillPhasors(block, zr.data(), zi.data());
       Rotation(block, rr.data(), ri.data());
       // The estimates turned by the phase the members share beyond the track here.
-      for (std::size_t c = 0; c < channels; ++c) {
-        if (!active[c]) continue;
-        const std::vector<double>& shared = shared_[c];
-        const double phase =
-            shared.empty() ? 0.0 : shared[static_cast<std::size_t>(block / steadyBlock_)];
-        for (std::size_t m = 0; m < padded_; ++m) {
-          const std::size_t j = c * padded_ + m;
-          const double angle = m < members_.size() ? members_[m] * phase : 0.0;
-          const auto cr = static_cast<float>(std::cos(angle));
-          const auto ci = static_cast<float>(std::sin(angle));
-          turnedRe[j] = startRe[j] * cr - startIm[j] * ci;
-          turnedIm[j] = startRe[j] * ci + startIm[j] * cr;
-          turnedSlopeRe[j] = slopeRe[j] * cr - slopeIm[j] * ci;
-          turnedSlopeIm[j] = slopeRe[j] * ci + slopeIm[j] * cr;
-        }
+      const double phase =
+          shared.empty() ? 0.0 : shared[static_cast<std::size_t>(block / steadyBlock_)];
+      for (std::size_t m = 0; m < padded_; ++m) {
+        const double angle = m < members_.size() ? members_[m] * phase : 0.0;
+        const auto cr = static_cast<float>(std::cos(angle));
+        const auto ci = static_cast<float>(std::sin(angle));
+        turnedRe[m] = startRe[m] * cr - startIm[m] * ci;
+        turnedIm[m] = startRe[m] * ci + startIm[m] * cr;
+        turnedSlopeRe[m] = slopeRe[m] * cr - slopeIm[m] * ci;
+        turnedSlopeIm[m] = slopeRe[m] * ci + slopeIm[m] * cr;
       }
+      const float* sr = turnedRe.data();
+      const float* si = turnedIm.data();
+      const float* dr = turnedSlopeRe.data();
+      const float* di = turnedSlopeIm.data();
       for (int64_t n = block; n < blockEnd; ++n) {
         const auto u = static_cast<std::size_t>(n - start);
         const float t = static_cast<float>(u) * toShare;
-        for (std::size_t c = 0; c < channels; ++c) {
-          if (!active[c]) continue;
-          const float* sr = turnedRe.data() + c * padded_;
-          const float* si = turnedIm.data() + c * padded_;
-          const float* dr = turnedSlopeRe.data() + c * padded_;
-          const float* di = turnedSlopeIm.data() + c * padded_;
-          float part[kGroup] = {};
-          for (std::size_t g = 0; g < padded_; g += kGroup) {
-            for (std::size_t j = 0; j < kGroup; ++j) {
-              const std::size_t m = g + j;
-              part[j] += (sr[m] + t * dr[m]) * zr[m] - (si[m] + t * di[m]) * zi[m];
-            }
+        float part[kGroup] = {};
+        for (std::size_t g = 0; g < padded_; g += kGroup) {
+          for (std::size_t j = 0; j < kGroup; ++j) {
+            const std::size_t m = g + j;
+            part[j] += (sr[m] + t * dr[m]) * zr[m] - (si[m] + t * di[m]) * zi[m];
           }
-          float h = 0.0f;
-          for (const float p : part) h += p;
-          h *= gateScratch_[c][u];
-          channels_[c][n] -= h;
-          energy[c] += static_cast<double>(h) * h;
         }
+        float h = 0.0f;
+        for (const float p : part) h += p;
+        h *= gate[u];
+        x[n] -= h;
+        done.energy += static_cast<double>(h) * h;
         for (std::size_t m = 0; m < padded_; ++m) {
           const float re = zr[m] * rr[m] - zi[m] * ri[m];
           zi[m] = zr[m] * ri[m] + zi[m] * rr[m];
@@ -966,22 +988,5 @@ void CHumCanceller::Subtract(HumCancelResult& result) {
       }
     }
   }
-  if (highest > 0.0) {
-    result.lowestHz = lowest;
-    result.highestHz = highest;
-  }
-  for (std::size_t m = 0; m < members_.size(); ++m) {
-    if (taken[m]) result.members.push_back(members_[m]);
-  }
-  for (std::size_t c = 0; c < channels; ++c) {
-    int64_t samples = 0;
-    for (const Span& span : spans_[c]) {
-      samples += std::min(span.fall, frames_) - std::max<int64_t>(span.rise, 0);
-    }
-    result.seconds[c] = static_cast<double>(samples) / sampleRate_;
-    if (samples > 0 && energy[c] > 0.0) {
-      // A full-scale sine's mean square is 1/2.
-      result.levelDb[c] = 10.0 * std::log10(2.0 * energy[c] / static_cast<double>(samples));
-    }
-  }
+  return done;
 }

@@ -22,8 +22,8 @@
 // that span nothing is changed: a recording without hum comes out as it went in. Everything
 // else of the signal, a voice's or a bass's own energy at the hum's frequencies included, stays.
 //
-// Works on whole recordings in memory, on the calling thread; not for a real-time thread (it
-// allocates).
+// Works on whole recordings in memory, its channels' work run by the caller's TaskRunner; not
+// for a real-time thread (it allocates).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +32,7 @@
 
 #include "effects/hum/MainsTrack.h"
 #include "effects/hum/SampleWeights.h"
+#include "effects/hum/Tasks.h"
 
 struct HumCancelResult {
   // The hum's fundamental, lowest and highest, where it was subtracted; 0 when it was nowhere.
@@ -51,8 +52,8 @@ class CHumCanceller {
   static constexpr double kWindowSeconds = 1.0;
 
   // harmonics: members 1 to harmonics of a fundamental within CMainsTrack::kToleranceHz of
-  // mains (Hz), as far as sampleRate / 2.2.
-  CHumCanceller(int sampleRate, double mains, int harmonics);
+  // mains (Hz), as far as sampleRate / 2.2. tasks runs the work of each channel.
+  CHumCanceller(int sampleRate, double mains, int harmonics, TaskRunner tasks = RunInTurn);
 
   // Subtracts the hum from channels, each frames samples long, in place.
   HumCancelResult Cancel(const std::vector<float*>& channels, int64_t frames);
@@ -66,17 +67,33 @@ class CHumCanceller {
     int64_t heldRise = 0;
     int64_t heldFall = 0;
   };
-  // Sums of one window, per channel: the windowed, weighted signal against each member's
-  // phasor ([channel][member]), the window's weighted sum, and its sum of squares unweighted.
+  // Sums of one window of a channel: the windowed, weighted signal against each member's
+  // phasor, the window's weighted sum, and its sum of squares unweighted.
   struct Sums {
     std::vector<double> re;
     std::vector<double> im;
     std::vector<double> flatRe;  // of the signal unweighted
     std::vector<double> flatIm;
-    std::vector<double> weight;
-    std::vector<double> power;
-    std::vector<double> plain;  // the window's sum unweighted
-    void Clear(std::size_t channels, std::size_t members);
+    double weight = 0.0;
+    double power = 0.0;
+    double plain = 0.0;  // the window's sum unweighted
+    void Clear(std::size_t members);
+  };
+  // A channel's weights of an interval, its phasors and their steps, and the single-precision
+  // sums of a block of the phasors, for Accumulate.
+  struct Scratch {
+    std::vector<float> trust;
+    std::vector<float> phasorRe, phasorIm, stepRe, stepIm;
+    std::vector<float> thisRe, thisIm, nextRe, nextIm;
+    std::vector<float> flatThisRe, flatThisIm, flatNextRe, flatNextIm;
+  };
+  // What Subtract took from a channel: the members somewhere, the fundamental's range where it
+  // did, and the energy.
+  struct Subtracted {
+    std::vector<unsigned char> taken;
+    double lowestHz = 0.0;
+    double highestHz = 0.0;
+    double energy = 0.0;
   };
 
   // A member's estimate averaged over a channel's windows from before one to after it, the variance
@@ -95,9 +112,10 @@ class CHumCanceller {
   // Each member's phasor at sample n, and its turn per sample about n.
   void FillPhasors(int64_t n, float* re, float* im) const;
   void Rotation(int64_t n, float* re, float* im) const;
-  // Adds interval's samples to the sums of the windows on both sides of it (this and next),
-  // each channel's samples multiplied by their weights.
-  void Accumulate(int64_t interval, Sums& thisWindow, Sums& nextWindow);
+  // Adds channel's samples of interval to the sums of the windows on both sides of it (this and
+  // next), multiplied by their weights.
+  void Accumulate(int channel, int64_t interval, Sums& thisWindow, Sums& nextWindow,
+                  Scratch& scratch) const;
   // Turns window's sums of channel into its estimates.
   void Keep(const Sums& sums, int channel, int64_t window);
   void EstimateAll();
@@ -114,6 +132,7 @@ class CHumCanceller {
   // counts there when it counts in most of those windows.
   void EstimateSteadily(int channel);
   void Subtract(HumCancelResult& result);
+  Subtracted SubtractFrom(int channel);
   void FillGate(int channel, int64_t first, int64_t count, float* gate) const;
   // The variance of a member's estimate in a window for noise as loud as its floor, of the
   // weighted estimates or of the flat ones.
@@ -133,6 +152,7 @@ class CHumCanceller {
     return static_cast<std::size_t>(window) * channels_.size() + static_cast<std::size_t>(channel);
   }
 
+  TaskRunner tasks_;
   int sampleRate_;
   CMainsTrack track_;
   int64_t hop_;  // window centres apart, half a window
@@ -164,10 +184,4 @@ class CHumCanceller {
   // members share beyond the track, which the steady estimates are taken against; empty for a
   // channel without hum.
   std::vector<std::vector<double>> shared_;
-  std::vector<std::vector<float>> gateScratch_;
-  std::vector<std::vector<float>> trustScratch_;
-  // The phasors and their steps, and the sums of a sub-block, for Accumulate.
-  std::vector<float> phasorRe_, phasorIm_, stepRe_, stepIm_;
-  std::vector<float> partThisRe_, partThisIm_, partNextRe_, partNextIm_;
-  std::vector<float> flatThisRe_, flatThisIm_, flatNextRe_, flatNextIm_;
 };

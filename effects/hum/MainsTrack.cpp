@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <new>
 
 #include "effects/Pi.h"
@@ -66,6 +67,20 @@ constexpr double kPhaseSmoothingSeconds = 1.0;
 // further from it than kStrayShare of it is not read.
 constexpr double kSteadySeconds = 2.0;
 constexpr double kStrayShare = 0.5;
+
+// The track's frames are transformed this many at a time.
+constexpr int64_t kChunkFrames = 32;
+
+struct FftFree {
+  void operator()(kiss_fftr_state* fft) const { kiss_fftr_free(fft); }
+};
+using Fft = std::unique_ptr<kiss_fftr_state, FftFree>;
+
+Fft MakeFft(int length) {
+  Fft fft(kiss_fftr_alloc(length, 0, nullptr, nullptr));
+  if (fft == nullptr) throw std::bad_alloc();
+  return fft;
+}
 
 double Hann(int i, int length) { return 0.5 - 0.5 * std::cos(2.0 * kPi * i / length); }
 
@@ -130,101 +145,124 @@ CMainsTrack::CMainsTrack(int sampleRate, double mains, int harmonics)
 }
 
 void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t frames,
-                          const CSampleWeights& weights) {
+                          const CSampleWeights& weights, const TaskRunner& tasks) {
   channels_ = static_cast<int>(channels.size());
   const int64_t count = frames / hop_ + 1;
-  kiss_fftr_cfg fft = kiss_fftr_alloc(frameLength_, 0, nullptr, nullptr);
-  if (fft == nullptr) throw std::bad_alloc();
   const auto length = static_cast<std::size_t>(frameLength_);
-  std::vector<float> windowed(length);
-  std::vector<float> trust(length);
   // The weighted spectra of the channels, then the plain ones.
   const std::size_t spectra = 2 * channels.size();
-  std::vector<double> meanTrust(spectra, 1.0);
-  std::vector<kiss_fft_cpx> bins(length / 2 + 1);
-  std::vector<std::vector<float>> logPower(spectra, std::vector<float>(bins.size()));
+  const std::size_t binCount = length / 2 + 1;
   const std::size_t used = UsedBins();
   std::vector<Frame> readings;
   readings.reserve(static_cast<std::size_t>(count));
-  // The power of the last 2 kAveragedReach + 1 frames, [frame % ring][spectrum][bin], and their
-  // mean trust: each frame is read from the mean of the frames about it, where a voice's moving
-  // partials smear and the hum's stay sharp.
-  const auto ring = static_cast<std::size_t>(2 * kAveragedReach + 1);
-  std::vector<float> powers(ring * spectra * bins.size(), 0.0f);
+  // Frames are transformed kChunkFrames at a time, each spectrum by a task of its own, into a
+  // ring of their power, [frame % ring][spectrum][bin], and their mean trust, which also keeps
+  // the 2 kAveragedReach frames before: each frame is read from the mean of the frames about it,
+  // where a voice's moving partials smear and the hum's stay sharp.
+  const auto ring = static_cast<std::size_t>(kChunkFrames + 2 * kAveragedReach);
+  std::vector<float> powers(ring * spectra * used, 0.0f);
   std::vector<double> trusts(ring * spectra, 1.0);
-  const auto readFrame = [&](int64_t frame) {
+  // The log power and the mean trust of each frame read after a chunk, [frame][spectrum].
+  const auto readable = static_cast<std::size_t>(kChunkFrames + kAveragedReach);
+  std::vector<std::vector<std::vector<float>>> logPowers(
+      readable, std::vector<std::vector<float>>(spectra, std::vector<float>(binCount)));
+  std::vector<std::vector<double>> meanTrusts(readable, std::vector<double>(spectra, 1.0));
+  struct Transformer {
+    Fft fft;
+    std::vector<float> windowed;
+    std::vector<float> trust;
+    std::vector<kiss_fft_cpx> bins;
+  };
+  std::vector<Transformer> transformers;
+  for (std::size_t e = 0; e < spectra; ++e) {
+    transformers.push_back({MakeFft(frameLength_), std::vector<float>(length),
+                            std::vector<float>(length), std::vector<kiss_fft_cpx>(binCount)});
+  }
+  const auto transform = [&](std::size_t e, int64_t j) {
+    Transformer& t = transformers[e];
+    const int64_t start = j * hop_ - frameLength_ / 2;
+    const std::size_t c = e % channels.size();
+    const bool weighted = e < channels.size();
+    const int64_t from = std::max<int64_t>(start, 0);
+    const int64_t to = std::min<int64_t>(start + frameLength_, frames);
+    std::fill(t.windowed.begin(), t.windowed.end(), 0.0f);
+    if (to > from && weighted) weights.Fill(static_cast<int>(c), from, to - from, t.trust.data());
+    double trustSum = 0.0;
+    double windowSum = 0.0;
+    for (int64_t n = from; n < to; ++n) {
+      const auto i = static_cast<std::size_t>(n - start);
+      const float w = weighted ? t.trust[static_cast<std::size_t>(n - from)] : 1.0f;
+      t.windowed[i] = channels[c][n] * w * window_[i];
+      trustSum += static_cast<double>(w) * window_[i];
+      windowSum += window_[i];
+    }
+    const std::size_t slot = static_cast<std::size_t>(j) % ring;
+    trusts[slot * spectra + e] = trustSum > 0.0 ? trustSum / windowSum : 1.0;
+    kiss_fftr(t.fft.get(), t.windowed.data(), t.bins.data());
+    float* power = powers.data() + (slot * spectra + e) * used;
+    for (std::size_t b = 0; b < used; ++b) {
+      power[b] = t.bins[b].r * t.bins[b].r + t.bins[b].i * t.bins[b].i;
+    }
+  };
+  const auto average = [&](std::size_t e, int64_t frame, std::vector<float>& logPower,
+                           double& meanTrust) {
     const int64_t first = std::max<int64_t>(0, frame - kAveragedReach);
     const int64_t last = std::min<int64_t>(count - 1, frame + kAveragedReach);
     const auto averaged = static_cast<float>(last - first + 1);
-    for (std::size_t e = 0; e < spectra; ++e) {
-      double trustTotal = 0.0;
-      for (std::size_t b = 0; b < used; ++b) {
-        float sum = 0.0f;
-        for (int64_t f = first; f <= last; ++f) {
-          sum += powers[((static_cast<std::size_t>(f) % ring) * spectra + e) * bins.size() + b];
-        }
-        logPower[e][b] = std::log(sum / averaged + 1e-30f);
-      }
-      // Far below the loudest line, as where a recording made digitally holds nothing, bins
-      // hold rounding alone, whose chance peaks must not read as lines.
-      const auto end = logPower[e].begin() + static_cast<std::ptrdiff_t>(used);
-      const float loudest = *std::max_element(logPower[e].begin(), end);
-      for (auto level = logPower[e].begin(); level != end; ++level) {
-        *level = std::max(*level, loudest - kDeepestBelow);
-      }
+    for (std::size_t b = 0; b < used; ++b) {
+      float sum = 0.0f;
       for (int64_t f = first; f <= last; ++f) {
-        trustTotal += trusts[(static_cast<std::size_t>(f) % ring) * spectra + e];
+        sum += powers[((static_cast<std::size_t>(f) % ring) * spectra + e) * used + b];
       }
-      meanTrust[e] = trustTotal / averaged;
+      logPower[b] = std::log(sum / averaged + 1e-30f);
     }
-    readings.push_back(FitComb(logPower));
-    KeepFloors(logPower, meanTrust, readings.back().fundamental, static_cast<std::size_t>(frame));
+    // Far below the loudest line, as where a recording made digitally holds nothing, bins
+    // hold rounding alone, whose chance peaks must not read as lines.
+    const auto end = logPower.begin() + static_cast<std::ptrdiff_t>(used);
+    const float loudest = *std::max_element(logPower.begin(), end);
+    for (auto level = logPower.begin(); level != end; ++level) {
+      *level = std::max(*level, loudest - kDeepestBelow);
+    }
+    double trustTotal = 0.0;
+    for (int64_t f = first; f <= last; ++f) {
+      trustTotal += trusts[(static_cast<std::size_t>(f) % ring) * spectra + e];
+    }
+    meanTrust = trustTotal / averaged;
   };
   floors_.assign(static_cast<std::size_t>(count) * spectra * static_cast<std::size_t>(harmonics_),
                  0.0f);
   standing_.assign(floors_.size(), 0);
   clearCounts_.assign(static_cast<std::size_t>(harmonics_), 0);
-  MeasurePersistence(channels, frames, weights, fft);
-  for (int64_t j = 0; j < count; ++j) {
-    const int64_t start = j * hop_ - frameLength_ / 2;
-    for (std::size_t e = 0; e < spectra; ++e) {
-      const std::size_t c = e % channels.size();
-      const bool weighted = e < channels.size();
-      const int64_t from = std::max<int64_t>(start, 0);
-      const int64_t to = std::min<int64_t>(start + frameLength_, frames);
-      std::fill(windowed.begin(), windowed.end(), 0.0f);
-      if (to > from && weighted) weights.Fill(static_cast<int>(c), from, to - from, trust.data());
-      double trustSum = 0.0;
-      double windowSum = 0.0;
-      for (int64_t n = from; n < to; ++n) {
-        const auto i = static_cast<std::size_t>(n - start);
-        const float t = weighted ? trust[static_cast<std::size_t>(n - from)] : 1.0f;
-        windowed[i] = channels[c][n] * t * window_[i];
-        trustSum += static_cast<double>(t) * window_[i];
-        windowSum += window_[i];
+  MeasurePersistence(channels, frames, weights, tasks);
+  int64_t read = 0;  // the first frame not read yet
+  for (int64_t first = 0; first < count; first += kChunkFrames) {
+    const int64_t end = std::min<int64_t>(count, first + kChunkFrames);
+    const int64_t readEnd = end == count ? count : end - kAveragedReach;
+    tasks(spectra, [&](std::size_t e) {
+      for (int64_t j = first; j < end; ++j) transform(e, j);
+      for (int64_t f = read; f < readEnd; ++f) {
+        const auto i = static_cast<std::size_t>(f - read);
+        average(e, f, logPowers[i][e], meanTrusts[i][e]);
       }
-      const std::size_t slot = static_cast<std::size_t>(j) % ring;
-      trusts[slot * spectra + e] = trustSum > 0.0 ? trustSum / windowSum : 1.0;
-      kiss_fftr(fft, windowed.data(), bins.data());
-      float* power = powers.data() + (slot * spectra + e) * bins.size();
-      for (std::size_t b = 0; b < used; ++b) {
-        power[b] = bins[b].r * bins[b].r + bins[b].i * bins[b].i;
-      }
+    });
+    for (int64_t f = read; f < readEnd; ++f) {
+      const auto i = static_cast<std::size_t>(f - read);
+      readings.push_back(FitComb(logPowers[i]));
+      KeepFloors(logPowers[i], meanTrusts[i], readings.back().fundamental,
+                 static_cast<std::size_t>(f));
     }
-    if (j >= kAveragedReach) readFrame(j - kAveragedReach);
+    read = readEnd;
   }
-  for (int64_t j = std::max<int64_t>(0, count - kAveragedReach); j < count; ++j) readFrame(j);
-  kiss_fftr_free(fft);
   Smooth(readings);
   members_.clear();
   for (int k = 1; k <= harmonics_; ++k) {
     if (clearCounts_[static_cast<std::size_t>(k - 1)] >= kClearFrames) members_.push_back(k);
   }
-  RefineByPhase(channels, frames, weights);
+  RefineByPhase(channels, frames, weights, tasks);
 }
 
 void CMainsTrack::RefineByPhase(const std::vector<const float*>& channels, int64_t frames,
-                                const CSampleWeights& weights) {
+                                const CSampleWeights& weights, const TaskRunner& tasks) {
   std::vector<int> used;
   for (const int k : members_) {
     if (k <= kFitHarmonics) used.push_back(k);
@@ -240,9 +278,9 @@ void CMainsTrack::RefineByPhase(const std::vector<const float*>& channels, int64
   std::vector<std::complex<double>> sums(spans * count);
   std::vector<double> trustSums(spans, 0.0);
   std::vector<double> trustSquares(spans, 0.0);
-  std::vector<float> trust(static_cast<std::size_t>(block));
-  std::vector<float> pr(count), pi(count), sr(count), si(count), ar(count), ai(count);
-  for (std::size_t c = 0; c < channels.size(); ++c) {
+  tasks(channels.size(), [&](std::size_t c) {
+    std::vector<float> trust(static_cast<std::size_t>(block));
+    std::vector<float> pr(count), pi(count), sr(count), si(count), ar(count), ai(count);
     double theta = 0.0;  // the track's phase at the block's start, in cycles
     for (int64_t b = 0; b < blocks; ++b) {
       const double f = FundamentalAt((static_cast<double>(b) + 0.5) * block);
@@ -278,7 +316,7 @@ void CMainsTrack::RefineByPhase(const std::vector<const float*>& channels, int64
       trustSquares[row] = trustSquare;
       theta = std::fmod(theta + f * static_cast<double>(block) / sampleRate_, 1.0);
     }
-  }
+  });
   // A frame is kFrameBlocks blocks weighted by a triangle (side lobes falling fast), its sum
   // brought to the hum's own scale by the frame's weights; its noise is what the floor's variance
   // gives such a sum.
@@ -312,17 +350,23 @@ void CMainsTrack::RefineByPhase(const std::vector<const float*>& channels, int64
                     count +
                 m];
   };
-  for (std::size_t c = 0; c < channels.size(); ++c) {
+  // The frames' sizes, as read, for the medians.
+  std::vector<double> magnitudes(read.size());
+  tasks(channels.size(), [&](std::size_t c) {
     for (int64_t j = 0; j < last + kAdvanceBlocks; ++j) {
-      for (std::size_t m = 0; m < count; ++m) readAt(c, j, m) = frameAt(c, j, m);
+      for (std::size_t m = 0; m < count; ++m) {
+        Reading& reading = readAt(c, j, m);
+        reading = frameAt(c, j, m);
+        magnitudes[static_cast<std::size_t>(&reading - read.data())] = std::abs(reading.hum);
+      }
     }
-  }
+  });
   std::vector<double> sizes;
   const auto steadyAt = [&](std::size_t c, int64_t j, std::size_t m) {
     sizes.clear();
     for (int64_t i = std::max<int64_t>(0, j - reach);
          i <= std::min<int64_t>(last + kAdvanceBlocks - 1, j + reach); i += kStepBlocks) {
-      sizes.push_back(std::abs(readAt(c, i, m).hum));
+      sizes.push_back(magnitudes[static_cast<std::size_t>(&readAt(c, i, m) - read.data())]);
     }
     std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
                      sizes.end());
@@ -410,21 +454,25 @@ double CMainsTrack::FloorPower(const std::vector<float>& logPower, double hz) co
 }
 
 void CMainsTrack::MeasurePersistence(const std::vector<const float*>& channels, int64_t frames,
-                                     const CSampleWeights& weights, kiss_fftr_state* fft) {
+                                     const CSampleWeights& weights, const TaskRunner& tasks) {
   // A glance at every kPersistenceStride-th frame, weighted and not: in how many does each
   // harmonic stand clear somewhere within the tolerance, in any channel.
   const auto length = static_cast<std::size_t>(frameLength_);
-  std::vector<float> windowed(length);
-  std::vector<kiss_fft_cpx> bins(length / 2 + 1);
-  std::vector<float> logPower(bins.size());
-  std::vector<float> trust(length);
-  std::vector<int> clear(static_cast<std::size_t>(harmonics_), 0);
-  int glances = 0;
-  for (int64_t j = 0; j * hop_ < frames || j == 0; j += kPersistenceStride, ++glances) {
-    std::vector<bool> seen(static_cast<std::size_t>(harmonics_), false);
-    const int64_t start = j * hop_ - frameLength_ / 2;
-    for (std::size_t e = 0; e < 2 * channels.size(); ++e) {
-      const float* x = channels[e % channels.size()];
+  const std::size_t spectra = 2 * channels.size();
+  const auto harmonics = static_cast<std::size_t>(harmonics_);
+  std::size_t glances = 0;
+  for (int64_t j = 0; j * hop_ < frames || j == 0; j += kPersistenceStride) ++glances;
+  // [spectrum][glance][harmonic - 1]: whether the harmonic stood clear there.
+  std::vector<uint8_t> seen(spectra * glances * harmonics, 0);
+  tasks(spectra, [&](std::size_t e) {
+    const Fft fft = MakeFft(frameLength_);
+    std::vector<float> windowed(length);
+    std::vector<kiss_fft_cpx> bins(length / 2 + 1);
+    std::vector<float> logPower(bins.size());
+    std::vector<float> trust(length);
+    const float* x = channels[e % channels.size()];
+    for (std::size_t g = 0; g < glances; ++g) {
+      const int64_t start = static_cast<int64_t>(g) * kPersistenceStride * hop_ - frameLength_ / 2;
       const int64_t from = std::max<int64_t>(start, 0);
       const int64_t to = std::min<int64_t>(start + frameLength_, frames);
       std::fill(trust.begin(), trust.end(), 1.0f);
@@ -436,7 +484,7 @@ void CMainsTrack::MeasurePersistence(const std::vector<const float*>& channels, 
         const auto i = static_cast<std::size_t>(n - start);
         windowed[i] = x[n] * trust[static_cast<std::size_t>(n - from)] * window_[i];
       }
-      kiss_fftr(fft, windowed.data(), bins.data());
+      kiss_fftr(fft.get(), windowed.data(), bins.data());
       const std::size_t used = UsedBins();
       for (std::size_t b = 0; b < used; ++b) {
         logPower[b] = std::log(bins[b].r * bins[b].r + bins[b].i * bins[b].i + 1e-30f);
@@ -456,11 +504,19 @@ void CMainsTrack::MeasurePersistence(const std::vector<const float*>& channels, 
         float peak = -1e30f;
         for (std::size_t b = first; b <= last; ++b) peak = std::max(peak, logPower[b]);
         if (peak - floor > kClearExcess + ChanceExcess(last - first + 1)) {
-          seen[static_cast<std::size_t>(k - 1)] = true;
+          seen[(e * glances + g) * harmonics + static_cast<std::size_t>(k - 1)] = 1;
         }
       }
     }
-    for (int k = 0; k < harmonics_; ++k) clear[static_cast<std::size_t>(k)] += seen[k] ? 1 : 0;
+  });
+  std::vector<int> clear(harmonics, 0);
+  for (std::size_t g = 0; g < glances; ++g) {
+    for (std::size_t k = 0; k < harmonics; ++k) {
+      bool any = false;
+      for (std::size_t e = 0; e < spectra; ++e)
+        any = any || seen[(e * glances + g) * harmonics + k];
+      clear[k] += any ? 1 : 0;
+    }
   }
   const int most = clear.empty() ? 0 : *std::max_element(clear.begin(), clear.end());
   persistence_.assign(static_cast<std::size_t>(harmonics_), 0.0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "effects/hum/SampleWeights.h"
+#include "effects/hum/Tasks.h"
 
 class CMainsTrack {
  public:
@@ -22,9 +23,9 @@ class CMainsTrack {
   CMainsTrack(int sampleRate, double mains, int harmonics);
 
   // Measures channels, each frames samples long, as they are and with every sample multiplied
-  // by its weight.
+  // by its weight; tasks runs the work of each channel and spectrum.
   void Measure(const std::vector<const float*>& channels, int64_t frames,
-               const CSampleWeights& weights);
+               const CSampleWeights& weights, const TaskRunner& tasks = RunInTurn);
 
   // After Measure. The fundamental in Hz at a sample position; the nominal one where no comb
   // was ever heard.
@@ -50,7 +51,7 @@ class CMainsTrack {
   double FloorPower(const std::vector<float>& logPower, double hz) const;
   // How persistently each harmonic stands out through the file, 0 to 1, into persistence_.
   void MeasurePersistence(const std::vector<const float*>& channels, int64_t frames,
-                          const CSampleWeights& weights, struct kiss_fftr_state* fft);
+                          const CSampleWeights& weights, const TaskRunner& tasks);
   Frame FitComb(const std::vector<std::vector<float>>& logPower) const;
   // Keeps frame's floors around the harmonics of fundamental and counts the clear ones.
   void KeepFloors(const std::vector<std::vector<float>>& logPower,
@@ -62,7 +63,7 @@ class CMainsTrack {
   // Corrects the smoothed track by how the first members' phases advance against it, each
   // member demodulated at its own multiple of the track.
   void RefineByPhase(const std::vector<const float*>& channels, int64_t frames,
-                     const CSampleWeights& weights);
+                     const CSampleWeights& weights, const TaskRunner& tasks);
 
   int sampleRate_;
   double mains_;

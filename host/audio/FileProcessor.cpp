@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "effects/hum/HumCanceller.h"
 #include "host/CommandError.h"
 #include "host/audio/BlockQueue.h"
+#include "host/audio/ThreadPool.h"
 #include "host/files/OutputFile.h"
 
 namespace cli {
@@ -373,8 +376,27 @@ HumToCancel HumOf(const CNotchPlan& plan, const FileTask& task, int sampleRate) 
   return {plan.HumHz(), plan.CancelledHarmonics(sampleRate), plan.HumChannels()};
 }
 
+// The canceller's work of each channel (or spectrum) run at once, on as many threads as there are
+// processors, when the file is processed alone; one after another beside other files.
+TaskRunner CancelTasks(FileIo io) {
+  if (io != FileIo::Overlapped) return RunInTurn;
+  return [](std::size_t count, const std::function<void(std::size_t)>& task) {
+    std::vector<std::exception_ptr> failures(count);
+    RunOnThreads(count, std::max(1u, std::thread::hardware_concurrency()), [&](std::size_t i) {
+      try {
+        task(i);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    });
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+  };
+}
+
 // Subtracts hum from the recording's channels, and says what it took.
-std::string CancelHum(const HumToCancel& hum, CRecording& recording, int sampleRate) {
+std::string CancelHum(const HumToCancel& hum, CRecording& recording, int sampleRate, FileIo io) {
   std::vector<float*> pointers;
   std::vector<int> numbers;
   for (std::size_t c = 0; c < recording.channels.size(); ++c) {
@@ -385,7 +407,7 @@ std::string CancelHum(const HumToCancel& hum, CRecording& recording, int sampleR
   if (pointers.empty()) return "no channel of the hum's";
   // A NaN or an infinity would spread through every estimate.
   if (recording.nonFinite > 0) return "samples that are not finite; the hum is not subtracted";
-  CHumCanceller canceller(sampleRate, hum.mains, hum.harmonics);
+  CHumCanceller canceller(sampleRate, hum.mains, hum.harmonics, CancelTasks(io));
   const HumCancelResult result = canceller.Cancel(pointers, recording.frames);
   if (result.members.empty()) return "no hum found; written unchanged";
   char lowest[32];
@@ -485,7 +507,7 @@ RunCounts CancelThenFilter(const CNotchBankMaker& banks, const std::vector<Notch
   CheckChannel(reader, "the hum", hum.channels.Highest());
   CProgressSlot slot(progress, reader, FileNameOf(reader.Name()));
   CRecording recording = ReadRecording(reader, stop);
-  const std::string cancelled = CancelHum(hum, recording, rate);
+  const std::string cancelled = CancelHum(hum, recording, rate, io);
   progress.Message("bandreject: " + reader.Name() + ": " + cancelled);
   if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
   COutputStream written(writer, channels, slot, io);

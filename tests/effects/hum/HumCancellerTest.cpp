@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "effects/hum/HumCanceller.h"
@@ -133,10 +134,11 @@ std::pair<double, double> BandEnergies(const Channel& signal, double mains, int 
   return {inside, outside};
 }
 
-HumCancelResult Cancel(std::vector<Channel>& channels, double mains, int harmonics) {
+HumCancelResult Cancel(std::vector<Channel>& channels, double mains, int harmonics,
+                       const TaskRunner& tasks = RunInTurn) {
   std::vector<float*> pointers;
   for (Channel& channel : channels) pointers.push_back(channel.data());
-  CHumCanceller canceller(kRate, mains, harmonics);
+  CHumCanceller canceller(kRate, mains, harmonics, tasks);
   return canceller.Cancel(pointers, static_cast<int64_t>(channels[0].size()));
 }
 
@@ -278,6 +280,30 @@ TEST(HumCanceller, FollowsAHumThatStartsAndStops) {
     error += std::pow(double{channels[0][i]} - clean[i], 2.0);
   }
   EXPECT_GE(10.0 * std::log10(Energy(hum, on, off) / error), 20.5);
+}
+
+// The work of each channel and spectrum run at once, on threads of the caller's, gives the very
+// samples that running it in turn does.
+TEST(HumCanceller, GivesTheSameSamplesWithItsWorkOnThreads) {
+  constexpr std::size_t n = 6 * kRate;
+  const Channel hum = Hum(n, 50.0, 15, 0.05, 0.02);
+  const std::vector<Channel> mixed = {Sum(Voice(n, 11), hum), Sum(Voice(n, 12), hum, -0.5f)};
+  const TaskRunner threads = [](std::size_t count, const std::function<void(std::size_t)>& task) {
+    std::vector<std::thread> running;
+    for (std::size_t i = 0; i < count; ++i) running.emplace_back(task, i);
+    for (std::thread& thread : running) thread.join();
+  };
+  std::vector<Channel> inTurn = mixed;
+  std::vector<Channel> atOnce = mixed;
+  const HumCancelResult one = Cancel(inTurn, 50.0, 15);
+  const HumCancelResult other = Cancel(atOnce, 50.0, 15, threads);
+  for (std::size_t ch = 0; ch < mixed.size(); ++ch) {
+    SCOPED_TRACE("channel " + std::to_string(ch));
+    EXPECT_FALSE(SameBits(inTurn[ch], mixed[ch]));
+    EXPECT_TRUE(SameBits(inTurn[ch], atOnce[ch]));
+  }
+  EXPECT_EQ(one.members, other.members);
+  EXPECT_EQ(one.levelDb, other.levelDb);
 }
 
 }  // namespace
