@@ -43,11 +43,25 @@ constexpr double kScatterTrust = 1.0;
 // from the long one where they do not agree at all, and from blends between.
 constexpr double kOwnFromDb = 10.0;
 constexpr double kOwnSpanDb = 10.0;
-// The turns of neighbouring intervals this far either side are averaged, and the track is
-// corrected this many times.
-constexpr int kTurnReach = 1;
-constexpr int kRefinements = 2;
+// The track is locked to the first kRefiningMembers: each member's baseband smoothed over
+// kLockShortSeconds (a cubic B-spline, whose side lobes let no note a few hertz away through) and
+// taken every kLockDecimation-th block, followed steadily over kLockSteadySeconds, and the
+// steady estimates' phase advance over kLockLagSeconds either side read, jointly over the members
+// and weighed by the steady estimate's power against what else passes there, smoothed over
+// kLockTurnSeconds, kLockRounds times. A reading counts where the member stands above what else
+// passes (kLockLeastReading); where the members together stand less than kLockLeastPower above it,
+// the correction fades, so that none is made without hum.
 constexpr std::size_t kRefiningMembers = 12;
+constexpr double kLockShortSeconds = 0.25;
+constexpr int64_t kLockDecimation = 4;
+constexpr double kLockSteadySeconds = 2.0;
+constexpr double kLockLagSeconds = 0.5;
+constexpr double kLockResidueSeconds = 0.3;
+constexpr int kLockPasses = 8;
+constexpr double kLockTurnSeconds = 1.0;
+constexpr int kLockRounds = 2;
+constexpr double kLockLeastReading = 1.0;
+constexpr double kLockLeastPower = 0.1;
 // Where the hum starts or stops is searched this many windows either side of where the windows
 // say, in segments of 1 / kSegmentsPerSecond, each also the length of the gate's ramp.
 constexpr int kEdgeWindows = kTestReach + 1;
@@ -91,13 +105,13 @@ constexpr double kTurnSeconds = 0.7;
 constexpr int kRounds = 3;
 constexpr double kWidestShared = 0.2;
 
-// values averaged over a running box of 2 half + 1, twice: a triangle (at the ends, as if zeros
-// lay beyond).
+// values averaged over a running box of 2 half + 1, boxes times: twice a triangle, four times a
+// cubic B-spline (at the ends, as if zeros lay beyond).
 template <typename T>
-void Triangle(std::vector<T>& values, int64_t half, std::vector<T>& scratch) {
+void Boxes(std::vector<T>& values, int64_t half, int boxes, std::vector<T>& scratch) {
   const auto count = static_cast<int64_t>(values.size());
   const double share = 1.0 / static_cast<double>(2 * half + 1);
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < boxes; ++pass) {
     scratch = values;
     T sum{};
     for (int64_t i = 0; i < std::min(half, count); ++i) sum += scratch[static_cast<std::size_t>(i)];
@@ -109,26 +123,33 @@ void Triangle(std::vector<T>& values, int64_t half, std::vector<T>& scratch) {
   }
 }
 
+template <typename T>
+void Triangle(std::vector<T>& values, int64_t half, std::vector<T>& scratch) {
+  Boxes(values, half, 2, scratch);
+}
+
 // A member's baseband, per block and smoothed over kShortSeconds, followed through the speech or
 // music beside it: the moments where something else stands near the member weigh little, the blocks
-// outside the hum (inside 0) nothing. weight receives the weights of the last pass.
+// outside the hum (inside 0) nothing. The average runs over boxes boxes (two: a triangle), passes
+// times; weight receives the weights of the last pass.
 std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<double>>& near,
                                                  const std::vector<double>& inside,
                                                  int64_t steadyHalf, int64_t residueHalf,
-                                                 std::vector<double>& weight) {
+                                                 std::vector<double>& weight, int boxes = 2,
+                                                 int passes = kPasses) {
   std::vector<std::complex<double>> scratch;
   weight = inside;
   std::vector<double> realScratch;
   std::vector<std::complex<double>> average(near.size());
-  for (int pass = 0; pass < kPasses; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     std::vector<double> total = weight;
     for (std::size_t d = 0; d < near.size(); ++d) average[d] = near[d] * weight[d];
-    Triangle(average, steadyHalf, scratch);
-    Triangle(total, steadyHalf, realScratch);
+    Boxes(average, steadyHalf, boxes, scratch);
+    Boxes(total, steadyHalf, boxes, realScratch);
     for (std::size_t d = 0; d < near.size(); ++d) {
       average[d] = total[d] > 0.0 ? average[d] / total[d] : std::complex<double>{};
     }
-    if (pass + 1 == kPasses) break;
+    if (pass + 1 == passes) break;
     double mean = 0.0;
     for (std::size_t d = 0; d < near.size(); ++d) {
       weight[d] = std::norm(near[d] - average[d]);
@@ -182,15 +203,12 @@ HumCancelResult CHumCanceller::Cancel(const std::vector<float*>& channels, int64
         kTwoPi * track_.FundamentalAt((static_cast<double>(i) + 0.5) * hop_) / sampleRate_;
   }
   SetPhases();
-  // The track is refined from the first members alone, which cost least and turn slowest (the
+  // The track is locked to the first members alone, which cost least and turn slowest (the
   // least ambiguous); then every member is estimated on it.
   Use(std::vector<int>(members.begin(),
                        members.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
                                              members.size(), kRefiningMembers))));
-  for (int r = 0; r < kRefinements; ++r) {
-    EstimateAll();
-    RefineTrack();
-  }
+  LockTrack();
   Use(members);
   EstimateAll();
   TestSignificance();
@@ -389,84 +407,133 @@ double CHumCanceller::NoiseOf(int channel, int member, int64_t window, bool flat
   return 4.0 * floor * power_[slot] / (plain_[slot] * plain_[slot]);
 }
 
-void CHumCanceller::RefineTrack() {
-  // A fundamental off by d Hz turns harmonic k's estimate by 2 pi k d per second: the turn from
-  // one window to the next, fitted over all members (the higher ones, which turn faster, unwrapped
-  // from the estimate of the lower ones), corrects the track.
-  const std::size_t channels = channels_.size();
-  std::vector<double> turn(static_cast<std::size_t>(intervals_), 0.0);
-  std::vector<double> certainty(static_cast<std::size_t>(intervals_), 0.0);
-  for (int64_t i = 0; i < intervals_; ++i) {
-    double num = 0.0;
-    double den = 0.0;
-    for (std::size_t m = 0; m < members_.size(); ++m) {
-      double pr = 0.0;
-      double pi = 0.0;
-      for (std::size_t c = 0; c < channels; ++c) {
-        const int ch = static_cast<int>(c);
-        const int mm = static_cast<int>(m);
-        // From whichever estimates, weighted or not, hold the member better in both windows.
-        double best = 0.0;
-        double bestRe = 0.0;
-        double bestIm = 0.0;
-        for (const bool flat : {false, true}) {
-          const float* r0 = Estimate(flat ? flatRe_ : estRe_, i, ch);
-          const float* i0 = Estimate(flat ? flatIm_ : estIm_, i, ch);
-          const float* r1 = Estimate(flat ? flatRe_ : estRe_, i + 1, ch);
-          const float* i1 = Estimate(flat ? flatIm_ : estIm_, i + 1, ch);
-          const double p0 = static_cast<double>(r0[m]) * r0[m] + static_cast<double>(i0[m]) * i0[m];
-          const double p1 = static_cast<double>(r1[m]) * r1[m] + static_cast<double>(i1[m]) * i1[m];
-          const double held =
-              std::min(p0 / NoiseOf(ch, mm, i, flat), p1 / NoiseOf(ch, mm, i + 1, flat));
-          if (held > kSignificance && held > best) {
-            best = held;
-            bestRe = static_cast<double>(r1[m]) * r0[m] + static_cast<double>(i1[m]) * i0[m];
-            bestIm = static_cast<double>(i1[m]) * r0[m] - static_cast<double>(r1[m]) * i0[m];
-          }
-        }
-        pr += bestRe;
-        pi += bestIm;
+std::vector<std::complex<double>> CHumCanceller::Basebands(int channel) const {
+  const int64_t block = steadyBlock_;
+  const int64_t blocks = (frames_ + block - 1) / block;
+  std::vector<std::complex<double>> base(static_cast<std::size_t>(blocks) * padded_);
+  std::vector<float> zr(padded_), zi(padded_), rr(padded_), ri(padded_);
+  std::vector<float> sumRe(padded_), sumIm(padded_);
+  const float* x = channels_[static_cast<std::size_t>(channel)];
+  for (int64_t b = 0; b < blocks; ++b) {
+    const int64_t start = b * block;
+    const int64_t end = std::min(start + block, frames_);
+    if (start % kResync == 0) {
+      FillPhasors(start, zr.data(), zi.data());
+      Rotation(start, rr.data(), ri.data());
+    }
+    std::fill(sumRe.begin(), sumRe.end(), 0.0f);
+    std::fill(sumIm.begin(), sumIm.end(), 0.0f);
+    for (int64_t n = start; n < end; ++n) {
+      const float v = x[n];
+      for (std::size_t m = 0; m < padded_; ++m) {
+        sumRe[m] += v * zr[m];
+        sumIm[m] -= v * zi[m];
+        const float re = zr[m] * rr[m] - zi[m] * ri[m];
+        zi[m] = zr[m] * ri[m] + zi[m] * rr[m];
+        zr[m] = re;
       }
-      const double size = std::hypot(pr, pi);
-      if (size <= 0.0) continue;
-      const int k = members_[m];
-      const double predicted = den > 0.0 ? k * num / den : 0.0;
-      const double angle = predicted + Wrapped(std::atan2(pi, pr) - predicted);
-      num += size * k * angle;
-      den += size * k * k;
     }
-    if (den > 0.0) {
-      turn[static_cast<std::size_t>(i)] = num / den;
-      certainty[static_cast<std::size_t>(i)] = den;
+    const double scale = 2.0 / static_cast<double>(end - start);
+    for (std::size_t m = 0; m < padded_; ++m) {
+      base[static_cast<std::size_t>(b) * padded_ + m] = {sumRe[m] * scale, sumIm[m] * scale};
     }
   }
-  // Intervals without a turn of their own, as where the hum starts or stops, take the nearest
-  // correction found.
-  std::vector<double> correction(static_cast<std::size_t>(intervals_), 0.0);
-  std::vector<bool> found(static_cast<std::size_t>(intervals_), false);
-  for (int64_t i = 0; i < intervals_; ++i) {
-    double sum = 0.0;
-    double weights = 0.0;
-    for (int64_t j = std::max<int64_t>(0, i - kTurnReach);
-         j <= std::min(intervals_ - 1, i + kTurnReach); ++j) {
-      const double weight =
-          certainty[static_cast<std::size_t>(j)] * (1 + kTurnReach - std::abs(i - j));
-      sum += turn[static_cast<std::size_t>(j)] * weight;
-      weights += weight;
+  return base;
+}
+
+void CHumCanceller::LockTrack() {
+  // A fundamental off by d Hz turns harmonic k's baseband by 2 pi k d per second. A member's
+  // steady estimate, which the moments where a note or a voice stands beside it hardly move,
+  // turns with it; its turn from lag before to lag after each moment, fitted over the members
+  // (the higher ones, which turn faster, unwrapped from the estimate of the lower ones), is the
+  // track's error there.
+  const std::size_t channels = channels_.size();
+  const std::size_t count = members_.size();
+  const int64_t block = steadyBlock_ * kLockDecimation;
+  const int64_t blocks = (frames_ + steadyBlock_ - 1) / steadyBlock_ / kLockDecimation;
+  if (blocks < 2) return;
+  const double blockRate = static_cast<double>(sampleRate_) / static_cast<double>(block);
+  const auto halfOf = [&](double seconds, int boxes) {
+    return std::max<int64_t>(1, std::lround(seconds * blockRate / (2.0 * boxes)));
+  };
+  // [channel][member][block]: the smoothed basebands, every kLockDecimation-th.
+  std::vector<std::vector<std::vector<std::complex<double>>>> near(channels);
+  tasks_(channels, [&](std::size_t c) {
+    const std::vector<std::complex<double>> base = Basebands(static_cast<int>(c));
+    const std::size_t all = base.size() / padded_;
+    std::vector<std::complex<double>> one(all);
+    std::vector<std::complex<double>> scratch;
+    near[c].resize(count);
+    for (std::size_t m = 0; m < count; ++m) {
+      for (std::size_t b = 0; b < all; ++b) one[b] = base[b * padded_ + m];
+      Boxes(one, halfOf(kLockShortSeconds, 4) * kLockDecimation, 4, scratch);
+      near[c][m].resize(static_cast<std::size_t>(blocks));
+      for (int64_t d = 0; d < blocks; ++d) {
+        near[c][m][static_cast<std::size_t>(d)] =
+            one[static_cast<std::size_t>(d * kLockDecimation + kLockDecimation / 2)];
+      }
     }
-    if (weights > 0.0) {
-      correction[static_cast<std::size_t>(i)] = sum / weights / hop_;
-      found[static_cast<std::size_t>(i)] = true;
+  });
+  const auto size = static_cast<std::size_t>(blocks);
+  const auto lag = static_cast<std::size_t>(std::max<int64_t>(
+      1, std::min<int64_t>(std::lround(kLockLagSeconds * blockRate), blocks / 2 - 1)));
+  double squares = 0.0;
+  for (const int k : members_) squares += static_cast<double>(channels) * k * k;
+  std::vector<double> phase(size, 0.0);
+  const std::vector<double> everywhere(size, 1.0);
+  std::vector<double> realScratch;
+  for (int round = 0; round < kLockRounds; ++round) {
+    std::vector<std::vector<double>> num(channels), den(channels);
+    tasks_(channels, [&](std::size_t c) {
+      num[c].assign(size, 0.0);
+      den[c].assign(size, 0.0);
+      std::vector<std::complex<double>> turned(size);
+      std::vector<double> weight;
+      for (std::size_t m = 0; m < count; ++m) {
+        const int k = members_[m];
+        for (std::size_t d = 0; d < size; ++d) {
+          turned[d] = near[c][m][d] * std::polar(1.0, -k * phase[d]);
+        }
+        const std::vector<std::complex<double>> steady =
+            FollowSteadily(turned, everywhere, halfOf(kLockSteadySeconds, 4),
+                           halfOf(kLockResidueSeconds, 2), weight, 4, kLockPasses);
+        for (std::size_t d = lag; d + lag < size; ++d) {
+          const double power = std::min(std::norm(steady[d - lag]) * weight[d - lag],
+                                        std::norm(steady[d + lag]) * weight[d + lag]);
+          if (!(power > kLockLeastReading)) continue;
+          const double predicted = den[c][d] > 0.0 ? k * num[c][d] / den[c][d] : 0.0;
+          const double angle =
+              predicted +
+              Wrapped(std::arg(steady[d + lag] * std::conj(steady[d - lag])) - predicted);
+          num[c][d] += power * k * angle;
+          den[c][d] += power * k * k;
+        }
+      }
+    });
+    for (std::size_t c = 1; c < channels; ++c) {
+      for (std::size_t d = 0; d < size; ++d) {
+        num[0][d] += num[c][d];
+        den[0][d] += den[c][d];
+      }
+    }
+    Triangle(num[0], halfOf(kLockTurnSeconds, 2), realScratch);
+    Triangle(den[0], halfOf(kLockTurnSeconds, 2), realScratch);
+    double turning = 0.0;
+    for (std::size_t d = 0; d < size; ++d) {
+      turning += num[0][d] / (den[0][d] + kLockLeastPower * squares) / (2.0 * lag);
+      phase[d] += turning;
     }
   }
+  // The locked phase as corrections of the fundamental, interval by interval.
   for (int64_t i = 0; i < intervals_; ++i) {
-    int64_t nearest = -1;
-    for (int64_t d = 0; d < intervals_ && nearest < 0; ++d) {
-      if (i - d >= 0 && found[static_cast<std::size_t>(i - d)]) nearest = i - d;
-      if (i + d < intervals_ && found[static_cast<std::size_t>(i + d)]) nearest = i + d;
+    const double centre = (static_cast<double>(i) + 0.5) * static_cast<double>(hop_);
+    const double last = static_cast<double>(blocks - 1);
+    const auto b0 = static_cast<std::size_t>(std::clamp((centre - 0.5 * hop_) / block, 0.0, last));
+    const auto b1 = static_cast<std::size_t>(std::clamp((centre + 0.5 * hop_) / block, 0.0, last));
+    if (b1 > b0) {
+      omega_[static_cast<std::size_t>(i)] +=
+          (phase[b1] - phase[b0]) / (static_cast<double>(b1 - b0) * static_cast<double>(block));
     }
-    if (nearest >= 0)
-      omega_[static_cast<std::size_t>(i)] += correction[static_cast<std::size_t>(nearest)];
   }
   SetPhases();
 }
@@ -740,34 +807,7 @@ void CHumCanceller::EstimateSteadily(int channel) {
     return std::max<int64_t>(1, std::lround(seconds * blockRate / 4.0));
   };
   // [block][member]: twice the mean of the signal against each member's phasor.
-  std::vector<std::complex<double>> base(static_cast<std::size_t>(blocks) * padded_);
-  std::vector<float> zr(padded_), zi(padded_), rr(padded_), ri(padded_);
-  std::vector<float> sumRe(padded_), sumIm(padded_);
-  const float* x = channels_[static_cast<std::size_t>(channel)];
-  for (int64_t b = 0; b < blocks; ++b) {
-    const int64_t start = b * block;
-    const int64_t end = std::min(start + block, frames_);
-    if (start % kResync == 0) {
-      FillPhasors(start, zr.data(), zi.data());
-      Rotation(start, rr.data(), ri.data());
-    }
-    std::fill(sumRe.begin(), sumRe.end(), 0.0f);
-    std::fill(sumIm.begin(), sumIm.end(), 0.0f);
-    for (int64_t n = start; n < end; ++n) {
-      const float v = x[n];
-      for (std::size_t m = 0; m < padded_; ++m) {
-        sumRe[m] += v * zr[m];
-        sumIm[m] -= v * zi[m];
-        const float re = zr[m] * rr[m] - zi[m] * ri[m];
-        zi[m] = zr[m] * ri[m] + zi[m] * rr[m];
-        zr[m] = re;
-      }
-    }
-    const double scale = 2.0 / static_cast<double>(end - start);
-    for (std::size_t m = 0; m < padded_; ++m) {
-      base[static_cast<std::size_t>(b) * padded_ + m] = {sumRe[m] * scale, sumIm[m] * scale};
-    }
-  }
+  std::vector<std::complex<double>> base = Basebands(channel);
   // The blocks within the spans, the only ones averaged, and the windows that describe them.
   std::vector<double> inside(static_cast<std::size_t>(blocks), 0.0);
   for (const Span& span : spans) {

@@ -1,5 +1,5 @@
 // Mains hum subtracted rather than notched. The fundamental is tracked through the recording
-// (CMainsTrack, then refined from how each harmonic's phase turns from window to window); each
+// (CMainsTrack, then locked to how the first harmonics' steady estimates turn against it); each
 // harmonic's amplitude and phase are estimated per channel over Hann windows of kWindowSeconds,
 // half overlapping, against a phase reference that follows the track, twice: with every sample
 // weighted by the inverse of the recording's power about it (CSampleWeights: the pauses between
@@ -26,6 +26,7 @@
 // for a real-time thread (it allocates).
 #pragma once
 
+#include <complex>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -124,7 +125,11 @@ class CHumCanceller {
   std::vector<double> Gains(int channel, const Span& span, int64_t start, int64_t end);
   // Where in gains the hum starts (rising) or stops, in segments from the first.
   static std::size_t Boundary(const std::vector<double>& gains, bool rising);
-  void RefineTrack();
+  // [block of steadyBlock_ samples][member]: twice the mean of channel's samples against each
+  // member's phasor.
+  std::vector<std::complex<double>> Basebands(int channel) const;
+  // Corrects the track by how the first members' steady estimates turn against it.
+  void LockTrack();
   // Whether window m of channel holds the hum, and which members count there.
   void TestSignificance();
   void FindSpans(int channel);
