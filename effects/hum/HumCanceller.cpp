@@ -12,6 +12,14 @@ namespace {
 
 // Members are handled in groups of this many, which the compiler keeps in vector registers.
 constexpr std::size_t kGroup = 8;
+// Each channel is demodulated once, in blocks: the weighted signal in kSubBlocks blocks of each
+// interval (about 20 ms), the signal itself in blocks of steadyBlock_. Their sums against the
+// phasors, and of the same times each sample's distance from the block's centre (kMoments sums,
+// real and imaginary, per member), give any window's sums and any block's baseband under a track
+// corrected since (the window and the correction's turn taken as straight across a block: a few
+// parts in ten thousand).
+constexpr int64_t kSubBlocks = 24;
+constexpr std::size_t kMoments = 4;
 // The phasors run in single precision from one exact value to the next this many samples on.
 constexpr int64_t kResync = 1024;
 // A member counts when the power of its estimate, averaged over its neighbourhood of windows,
@@ -75,16 +83,17 @@ constexpr int kHeldWindows = 3;
 // Windows of a channel's hum apart by fewer than this many without it are one stretch.
 constexpr int kGapWindows = 2;
 
-// One sample's share of two windows' sums, next's (a) and this one's (b), for count members:
-// separate arrays, which the compiler keeps in vector registers.
-void AddToSums(std::size_t count, float a, float b, const float* __restrict zr,
-               const float* __restrict zi, float* __restrict thisRe, float* __restrict thisIm,
-               float* __restrict nextRe, float* __restrict nextIm) {
+// One sample's share of a block's sums for count members, against their phasors (zr, zi): of the
+// sample x and of x times its distance from the block's centre (xd), into the real and imaginary
+// parts of each. Separate arrays, which the compiler keeps in vector registers.
+void AddMoments(std::size_t count, float x, float xd, const float* __restrict zr,
+                const float* __restrict zi, float* __restrict re, float* __restrict im,
+                float* __restrict movedRe, float* __restrict movedIm) {
   for (std::size_t m = 0; m < count; ++m) {
-    thisRe[m] += b * zr[m];
-    thisIm[m] -= b * zi[m];
-    nextRe[m] += a * zr[m];
-    nextIm[m] -= a * zi[m];
+    re[m] += x * zr[m];
+    im[m] -= x * zi[m];
+    movedRe[m] += xd * zr[m];
+    movedIm[m] -= xd * zi[m];
   }
 }
 
@@ -205,18 +214,24 @@ HumCancelResult CHumCanceller::Cancel(const std::vector<float*>& channels, int64
   SetPhases();
   // The track is locked to the first members alone, which cost least and turn slowest (the
   // least ambiguous); then every member is estimated on it.
+  Use(members);
+  Demodulate();
   Use(std::vector<int>(members.begin(),
                        members.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
                                              members.size(), kRefiningMembers))));
   LockTrack();
   Use(members);
   EstimateAll();
+  weightedMoments_.clear();
+  weightedMoments_.shrink_to_fit();
   TestSignificance();
   spans_.assign(channels.size(), {});
   shared_.assign(channels.size(), {});
   tasks_(channels.size(), [this](std::size_t c) {
     FindSpans(static_cast<int>(c));
     EstimateSteadily(static_cast<int>(c));
+    flatMoments_[c].clear();
+    flatMoments_[c].shrink_to_fit();
   });
   Subtract(result);
   return result;
@@ -273,102 +288,142 @@ void CHumCanceller::Rotation(int64_t n, float* re, float* im) const {
   }
 }
 
-void CHumCanceller::Sums::Clear(std::size_t members) {
-  re.assign(members, 0.0);
-  im.assign(members, 0.0);
-  flatRe.assign(members, 0.0);
-  flatIm.assign(members, 0.0);
-  weight = 0.0;
-  power = 0.0;
-  plain = 0.0;
+double CHumCanceller::PhaseAt(double n, const std::vector<double>& phases,
+                              const std::vector<double>& omegas) {
+  const auto block =
+      std::min(static_cast<std::size_t>(n) / static_cast<std::size_t>(kResync), phases.size() - 1);
+  return phases[block] +
+         omegas[block] * (n - static_cast<double>(block) * static_cast<double>(kResync));
 }
 
-void CHumCanceller::Accumulate(int channel, int64_t interval, Sums& thisWindow, Sums& nextWindow,
-                               Scratch& scratch) const {
-  const int64_t start = interval * hop_;
-  const int64_t end = std::min(start + hop_, frames_);
-  scratch.trust.resize(static_cast<std::size_t>(hop_));
-  trust_->Fill(channel, start, end - start, scratch.trust.data());
-  for (std::vector<float>* v :
-       {&scratch.phasorRe, &scratch.phasorIm, &scratch.stepRe, &scratch.stepIm}) {
-    v->resize(padded_);
-  }
-  for (std::vector<float>* v :
-       {&scratch.thisRe, &scratch.thisIm, &scratch.nextRe, &scratch.nextIm, &scratch.flatThisRe,
-        &scratch.flatThisIm, &scratch.flatNextRe, &scratch.flatNextIm}) {
-    v->assign(padded_, 0.0f);
-  }
-  const float* const x = channels_[static_cast<std::size_t>(channel)];
-  float* const zr = scratch.phasorRe.data();
-  float* const zi = scratch.phasorIm.data();
-  float* const rr = scratch.stepRe.data();
-  float* const ri = scratch.stepIm.data();
-  for (int64_t block = start, blockEnd = start; block < end; block = blockEnd) {
-    blockEnd = std::min((block / kResync + 1) * kResync, end);
-    FillPhasors(block, zr, zi);
-    Rotation(block, rr, ri);
-    for (int64_t n = block; n < blockEnd; ++n) {
-      const auto u = static_cast<std::size_t>(n - start);
-      const float rising = rising_[u];
-      const float trust = scratch.trust[u];
-      const float flat = x[n];
-      const float weighted = flat * trust;
-      const float a = weighted * rising;
-      const float b = weighted - a;
-      const float fa = flat * rising;
-      const float fb = flat - fa;
-      const double wNext = rising;
-      const double wThis = 1.0 - wNext;
-      thisWindow.weight += wThis * trust;
-      thisWindow.power += wThis * wThis;
-      thisWindow.plain += wThis;
-      nextWindow.weight += wNext * trust;
-      nextWindow.power += wNext * wNext;
-      nextWindow.plain += wNext;
-      AddToSums(padded_, a, b, zr, zi, scratch.thisRe.data(), scratch.thisIm.data(),
-                scratch.nextRe.data(), scratch.nextIm.data());
-      AddToSums(padded_, fa, fb, zr, zi, scratch.flatThisRe.data(), scratch.flatThisIm.data(),
-                scratch.flatNextRe.data(), scratch.flatNextIm.data());
-      for (std::size_t m = 0; m < padded_; ++m) {
-        const float re = zr[m] * rr[m] - zi[m] * ri[m];
-        const float im = zr[m] * ri[m] + zi[m] * rr[m];
-        zr[m] = re;
-        zi[m] = im;
+double CHumCanceller::OmegaAt(double n, const std::vector<double>& omegas) {
+  return omegas[std::min(static_cast<std::size_t>(n) / static_cast<std::size_t>(kResync),
+                         omegas.size() - 1)];
+}
+
+void CHumCanceller::Demodulate() {
+  const std::size_t channels = channels_.size();
+  const auto windows = static_cast<std::size_t>(intervals_ + 1);
+  weight_.assign(windows * channels, 0.0);
+  power_.assign(windows * channels, 0.0);
+  plain_.assign(windows * channels, 0.0);
+  referencePhase_ = blockPhase_;
+  referenceOmega_ = blockOmega_;
+  momentStride_ = padded_;
+  weightedMoments_.assign(channels, {});
+  flatMoments_.assign(channels, {});
+  tasks_(channels, [this](std::size_t c) { DemodulateChannel(static_cast<int>(c)); });
+}
+
+void CHumCanceller::DemodulateChannel(int channel) {
+  const auto c = static_cast<std::size_t>(channel);
+  const std::size_t stride = momentStride_;
+  const std::size_t size = kMoments * stride;
+  std::vector<float>& weighted = weightedMoments_[c];
+  std::vector<float>& flat = flatMoments_[c];
+  weighted.assign(static_cast<std::size_t>(intervals_ * kSubBlocks) * size, 0.0f);
+  flat.assign(static_cast<std::size_t>((frames_ + steadyBlock_ - 1) / steadyBlock_) * size, 0.0f);
+  std::vector<float> trust(static_cast<std::size_t>(hop_));
+  std::vector<float> zr(stride), zi(stride), rr(stride), ri(stride);
+  const float* const x = channels_[c];
+  const double subBlock = static_cast<double>(hop_) / static_cast<double>(kSubBlocks);
+  const auto steadyLength = static_cast<double>(steadyBlock_);
+  // The weights' sums of the window centred at an interval's start (this) and of the next one.
+  double thisWeight = 0.0, thisPower = 0.0, thisPlain = 0.0;
+  for (int64_t i = 0; i < intervals_; ++i) {
+    const int64_t start = i * hop_;
+    const int64_t end = std::min(start + hop_, frames_);
+    trust_->Fill(channel, start, end - start, trust.data());
+    double nextWeight = 0.0, nextPower = 0.0, nextPlain = 0.0;
+    for (int64_t j = 0; j < kSubBlocks; ++j) {
+      const int64_t first = start + hop_ * j / kSubBlocks;
+      const int64_t last = std::min(start + hop_ * (j + 1) / kSubBlocks, end);
+      const double centre = 0.5 * static_cast<double>(first + last - 1);
+      float* const w = weighted.data() + static_cast<std::size_t>(i * kSubBlocks + j) * size;
+      for (int64_t n = first; n < last;) {
+        if (n == start || n % kResync == 0) {
+          FillPhasors(n, zr.data(), zi.data());
+          Rotation(n, rr.data(), ri.data());
+        }
+        const int64_t block = n / steadyBlock_;
+        const int64_t until = std::min(last, (block + 1) * steadyBlock_);
+        const double flatCentre =
+            0.5 * static_cast<double>(block * steadyBlock_ +
+                                      std::min((block + 1) * steadyBlock_, frames_) - 1);
+        float* const f = flat.data() + static_cast<std::size_t>(block) * size;
+        for (; n < until; ++n) {
+          const auto u = static_cast<std::size_t>(n - start);
+          const float rising = rising_[u];
+          const float t = trust[u];
+          const float sample = x[n];
+          const float weightedSample = sample * t;
+          const auto along = static_cast<float>((static_cast<double>(n) - centre) / subBlock);
+          const auto flatAlong =
+              static_cast<float>((static_cast<double>(n) - flatCentre) / steadyLength);
+          const double wNext = rising;
+          const double wThis = 1.0 - wNext;
+          thisWeight += wThis * t;
+          thisPower += wThis * wThis;
+          thisPlain += wThis;
+          nextWeight += wNext * t;
+          nextPower += wNext * wNext;
+          nextPlain += wNext;
+          AddMoments(stride, weightedSample, weightedSample * along, zr.data(), zi.data(), w,
+                     w + stride, w + 2 * stride, w + 3 * stride);
+          AddMoments(stride, sample, sample * flatAlong, zr.data(), zi.data(), f, f + stride,
+                     f + 2 * stride, f + 3 * stride);
+          for (std::size_t m = 0; m < stride; ++m) {
+            const float re = zr[m] * rr[m] - zi[m] * ri[m];
+            const float im = zr[m] * ri[m] + zi[m] * rr[m];
+            zr[m] = re;
+            zi[m] = im;
+          }
+        }
       }
     }
-    // Single-precision sums stay short; the windows' totals are kept in double.
-    for (std::size_t m = 0; m < padded_; ++m) {
-      thisWindow.re[m] += scratch.thisRe[m];
-      thisWindow.im[m] += scratch.thisIm[m];
-      nextWindow.re[m] += scratch.nextRe[m];
-      nextWindow.im[m] += scratch.nextIm[m];
-      thisWindow.flatRe[m] += scratch.flatThisRe[m];
-      thisWindow.flatIm[m] += scratch.flatThisIm[m];
-      nextWindow.flatRe[m] += scratch.flatNextRe[m];
-      nextWindow.flatIm[m] += scratch.flatNextIm[m];
-      scratch.thisRe[m] = scratch.thisIm[m] = scratch.nextRe[m] = scratch.nextIm[m] = 0.0f;
-      scratch.flatThisRe[m] = scratch.flatThisIm[m] = 0.0f;
-      scratch.flatNextRe[m] = scratch.flatNextIm[m] = 0.0f;
-    }
+    const std::size_t slot = Slot(i, channel);
+    weight_[slot] = thisWeight;
+    power_[slot] = thisPower;
+    plain_[slot] = thisPlain;
+    thisWeight = nextWeight;
+    thisPower = nextPower;
+    thisPlain = nextPlain;
   }
+  const std::size_t slot = Slot(intervals_, channel);
+  weight_[slot] = thisWeight;
+  power_[slot] = thisPower;
+  plain_[slot] = thisPlain;
 }
 
-void CHumCanceller::Keep(const Sums& sums, int channel, int64_t window) {
-  const std::size_t slot = Slot(window, channel);
-  weight_[slot] = sums.weight;
-  power_[slot] = sums.power;
-  plain_[slot] = sums.plain;
-  const double scale = weight_[slot] > 0.0 ? 2.0 / weight_[slot] : 0.0;
-  const double flatScale = plain_[slot] > 0.0 ? 2.0 / plain_[slot] : 0.0;
-  float* re = Estimate(estRe_, window, channel);
-  float* im = Estimate(estIm_, window, channel);
-  float* flatRe = Estimate(flatRe_, window, channel);
-  float* flatIm = Estimate(flatIm_, window, channel);
+void CHumCanceller::Turn(const float* sums, double centre, double length, Turned& turned) const {
+  const std::size_t stride = momentStride_;
+  // How far the track has turned since the demodulation, at the centre and over a block, per unit
+  // of harmonic number; its multiples for every harmonic up to the highest member.
+  const double angle = Wrapped(PhaseAt(centre, blockPhase_, blockOmega_) -
+                               PhaseAt(centre, referencePhase_, referenceOmega_));
+  const double turning = (OmegaAt(centre, blockOmega_) - OmegaAt(centre, referenceOmega_)) * length;
+  const std::complex<double> step = std::polar(1.0, -angle);
+  turned.powers.resize(static_cast<std::size_t>(members_.back()) + 1);
+  turned.powers[0] = 1.0;
+  for (std::size_t k = 1; k < turned.powers.size(); ++k) {
+    turned.powers[k] = turned.powers[k - 1] * step;
+  }
+  for (std::vector<double>* v : {&turned.re, &turned.im, &turned.movedRe, &turned.movedIm}) {
+    v->resize(padded_);
+  }
   for (std::size_t m = 0; m < padded_; ++m) {
-    re[m] = static_cast<float>(sums.re[m] * scale);
-    im[m] = static_cast<float>(sums.im[m] * scale);
-    flatRe[m] = static_cast<float>(sums.flatRe[m] * flatScale);
-    flatIm[m] = static_cast<float>(sums.flatIm[m] * flatScale);
+    const int k = m < members_.size() ? members_[m] : 0;
+    // e^(-i k angle) (M0 - i k turning M1), and e^(-i k angle) M1.
+    const double q = k * turning;
+    const double r = sums[m] + q * sums[3 * stride + m];
+    const double i = sums[stride + m] - q * sums[2 * stride + m];
+    const std::complex<double> rotation = turned.powers[static_cast<std::size_t>(k)];
+    turned.re[m] = rotation.real() * r - rotation.imag() * i;
+    turned.im[m] = rotation.real() * i + rotation.imag() * r;
+    turned.movedRe[m] =
+        rotation.real() * sums[2 * stride + m] - rotation.imag() * sums[3 * stride + m];
+    turned.movedIm[m] =
+        rotation.real() * sums[3 * stride + m] + rotation.imag() * sums[2 * stride + m];
   }
 }
 
@@ -378,23 +433,75 @@ void CHumCanceller::EstimateAll() {
   for (std::vector<float>* v : {&estRe_, &estIm_, &flatRe_, &flatIm_}) {
     v->assign(windows * channels * padded_, 0.0f);
   }
-  weight_.assign(windows * channels, 0.0);
-  power_.assign(windows * channels, 0.0);
-  plain_.assign(windows * channels, 0.0);
-  tasks_(channels, [&](std::size_t c) {
-    const int channel = static_cast<int>(c);
-    Scratch scratch;
-    Sums current;
-    Sums next;
-    current.Clear(padded_);
-    for (int64_t i = 0; i < intervals_; ++i) {
-      next.Clear(padded_);
-      Accumulate(channel, i, current, next, scratch);
-      Keep(current, channel, i);
-      std::swap(current, next);
+  tasks_(channels, [this](std::size_t c) { EstimateChannel(static_cast<int>(c)); });
+}
+
+void CHumCanceller::EstimateChannel(int channel) {
+  const std::size_t size = kMoments * momentStride_;
+  const float* const weighted = weightedMoments_[static_cast<std::size_t>(channel)].data();
+  const float* const flat = flatMoments_[static_cast<std::size_t>(channel)].data();
+  const double subBlock = static_cast<double>(hop_) / static_cast<double>(kSubBlocks);
+  const auto steadyLength = static_cast<double>(steadyBlock_);
+  const int64_t steadyBlocks = (frames_ + steadyBlock_ - 1) / steadyBlock_;
+  const auto hop = static_cast<double>(hop_);
+  const auto windows = static_cast<std::size_t>(intervals_ + 1);
+  // [window][member]: the weighted sums, then the plain ones.
+  std::vector<double> sumRe(windows * padded_), sumIm(windows * padded_);
+  std::vector<double> plainRe(windows * padded_), plainIm(windows * padded_);
+  Turned turned;
+  // A block centred at centre, length samples long, into the windows on both sides of it: each
+  // rising over the interval before its centre and falling over the one after.
+  const auto add = [&](double centre, double length, std::vector<double>& re,
+                       std::vector<double>& im) {
+    const auto before = static_cast<int64_t>(centre / hop);
+    for (const int64_t w : {before, before + 1}) {
+      if (w > intervals_) continue;
+      const double angle = kPi * (centre - static_cast<double>(w) * hop) / hop;
+      const double height = 0.5 + 0.5 * std::cos(angle);
+      const double slope = -0.5 * kPi / hop * std::sin(angle) * length;
+      double* const r = re.data() + static_cast<std::size_t>(w) * padded_;
+      double* const i = im.data() + static_cast<std::size_t>(w) * padded_;
+      for (std::size_t m = 0; m < padded_; ++m) {
+        r[m] += height * turned.re[m] + slope * turned.movedRe[m];
+        i[m] += height * turned.im[m] + slope * turned.movedIm[m];
+      }
     }
-    Keep(current, channel, intervals_);
-  });
+  };
+  for (int64_t i = 0; i < intervals_; ++i) {
+    const int64_t start = i * hop_;
+    const int64_t end = std::min(start + hop_, frames_);
+    for (int64_t j = 0; j < kSubBlocks; ++j) {
+      const int64_t first = start + hop_ * j / kSubBlocks;
+      const int64_t last = std::min(start + hop_ * (j + 1) / kSubBlocks, end);
+      if (first >= last) break;
+      const double centre = 0.5 * static_cast<double>(first + last - 1);
+      Turn(weighted + static_cast<std::size_t>(i * kSubBlocks + j) * size, centre, subBlock,
+           turned);
+      add(centre, subBlock, sumRe, sumIm);
+    }
+  }
+  for (int64_t b = 0; b < steadyBlocks; ++b) {
+    const double centre =
+        0.5 * static_cast<double>(b * steadyBlock_ + std::min((b + 1) * steadyBlock_, frames_) - 1);
+    Turn(flat + static_cast<std::size_t>(b) * size, centre, steadyLength, turned);
+    add(centre, steadyLength, plainRe, plainIm);
+  }
+  for (int64_t w = 0; w <= intervals_; ++w) {
+    const std::size_t slot = Slot(w, channel);
+    const double scale = weight_[slot] > 0.0 ? 2.0 / weight_[slot] : 0.0;
+    const double flatScale = plain_[slot] > 0.0 ? 2.0 / plain_[slot] : 0.0;
+    const std::size_t at = static_cast<std::size_t>(w) * padded_;
+    float* re = Estimate(estRe_, w, channel);
+    float* im = Estimate(estIm_, w, channel);
+    float* fre = Estimate(flatRe_, w, channel);
+    float* fim = Estimate(flatIm_, w, channel);
+    for (std::size_t m = 0; m < padded_; ++m) {
+      re[m] = static_cast<float>(sumRe[at + m] * scale);
+      im[m] = static_cast<float>(sumIm[at + m] * scale);
+      fre[m] = static_cast<float>(plainRe[at + m] * flatScale);
+      fim[m] = static_cast<float>(plainIm[at + m] * flatScale);
+    }
+  }
 }
 
 double CHumCanceller::NoiseOf(int channel, int member, int64_t window, bool flat) const {
@@ -410,32 +517,18 @@ double CHumCanceller::NoiseOf(int channel, int member, int64_t window, bool flat
 std::vector<std::complex<double>> CHumCanceller::Basebands(int channel) const {
   const int64_t block = steadyBlock_;
   const int64_t blocks = (frames_ + block - 1) / block;
+  const std::size_t size = kMoments * momentStride_;
+  const float* const flat = flatMoments_[static_cast<std::size_t>(channel)].data();
   std::vector<std::complex<double>> base(static_cast<std::size_t>(blocks) * padded_);
-  std::vector<float> zr(padded_), zi(padded_), rr(padded_), ri(padded_);
-  std::vector<float> sumRe(padded_), sumIm(padded_);
-  const float* x = channels_[static_cast<std::size_t>(channel)];
+  Turned turned;
   for (int64_t b = 0; b < blocks; ++b) {
-    const int64_t start = b * block;
-    const int64_t end = std::min(start + block, frames_);
-    if (start % kResync == 0) {
-      FillPhasors(start, zr.data(), zi.data());
-      Rotation(start, rr.data(), ri.data());
-    }
-    std::fill(sumRe.begin(), sumRe.end(), 0.0f);
-    std::fill(sumIm.begin(), sumIm.end(), 0.0f);
-    for (int64_t n = start; n < end; ++n) {
-      const float v = x[n];
-      for (std::size_t m = 0; m < padded_; ++m) {
-        sumRe[m] += v * zr[m];
-        sumIm[m] -= v * zi[m];
-        const float re = zr[m] * rr[m] - zi[m] * ri[m];
-        zi[m] = zr[m] * ri[m] + zi[m] * rr[m];
-        zr[m] = re;
-      }
-    }
-    const double scale = 2.0 / static_cast<double>(end - start);
+    const int64_t end = std::min((b + 1) * block, frames_);
+    Turn(flat + static_cast<std::size_t>(b) * size, 0.5 * static_cast<double>(b * block + end - 1),
+         static_cast<double>(block), turned);
+    const double scale = 2.0 / static_cast<double>(end - b * block);
     for (std::size_t m = 0; m < padded_; ++m) {
-      base[static_cast<std::size_t>(b) * padded_ + m] = {sumRe[m] * scale, sumIm[m] * scale};
+      base[static_cast<std::size_t>(b) * padded_ + m] = {turned.re[m] * scale,
+                                                         turned.im[m] * scale};
     }
   }
   return base;

@@ -68,26 +68,6 @@ class CHumCanceller {
     int64_t heldRise = 0;
     int64_t heldFall = 0;
   };
-  // Sums of one window of a channel: the windowed, weighted signal against each member's
-  // phasor, the window's weighted sum, and its sum of squares unweighted.
-  struct Sums {
-    std::vector<double> re;
-    std::vector<double> im;
-    std::vector<double> flatRe;  // of the signal unweighted
-    std::vector<double> flatIm;
-    double weight = 0.0;
-    double power = 0.0;
-    double plain = 0.0;  // the window's sum unweighted
-    void Clear(std::size_t members);
-  };
-  // A channel's weights of an interval, its phasors and their steps, and the single-precision
-  // sums of a block of the phasors, for Accumulate.
-  struct Scratch {
-    std::vector<float> trust;
-    std::vector<float> phasorRe, phasorIm, stepRe, stepIm;
-    std::vector<float> thisRe, thisIm, nextRe, nextIm;
-    std::vector<float> flatThisRe, flatThisIm, flatNextRe, flatNextIm;
-  };
   // What Subtract took from a channel: the members somewhere, the fundamental's range where it
   // did, and the energy.
   struct Subtracted {
@@ -113,20 +93,33 @@ class CHumCanceller {
   // Each member's phasor at sample n, and its turn per sample about n.
   void FillPhasors(int64_t n, float* re, float* im) const;
   void Rotation(int64_t n, float* re, float* im) const;
-  // Adds channel's samples of interval to the sums of the windows on both sides of it (this and
-  // next), multiplied by their weights.
-  void Accumulate(int channel, int64_t interval, Sums& thisWindow, Sums& nextWindow,
-                  Scratch& scratch) const;
-  // Turns window's sums of channel into its estimates.
-  void Keep(const Sums& sums, int channel, int64_t window);
+  // Demodulates every channel once, in blocks, against the members' phasors as they stand, and
+  // sums each window's weights.
+  void Demodulate();
+  void DemodulateChannel(int channel);
+  // Every window's estimates of the members, under the track as it stands now, from the blocks.
   void EstimateAll();
+  void EstimateChannel(int channel);
+  // The track's phase per unit of harmonic number at sample position n, and its turn per sample
+  // there, as phases and omegas (blockPhase_ and blockOmega_, or as they were) describe it.
+  static double PhaseAt(double n, const std::vector<double>& phases,
+                        const std::vector<double>& omegas);
+  static double OmegaAt(double n, const std::vector<double>& omegas);
+  // A block's sums (kMoments rows of momentStride_ members) under the phasors as the track has
+  // turned since they were taken: the sum itself, and the sum of each sample times its distance
+  // from the block's centre (in blocks), per member; powers is scratch.
+  struct Turned {
+    std::vector<double> re, im, movedRe, movedIm;
+    std::vector<std::complex<double>> powers;
+  };
+  void Turn(const float* sums, double centre, double length, Turned& turned) const;
   // Per segment from start to end, how much subtracting the hum of span would lower channel's
   // weighted energy (negative where it would raise it).
   std::vector<double> Gains(int channel, const Span& span, int64_t start, int64_t end);
   // Where in gains the hum starts (rising) or stops, in segments from the first.
   static std::size_t Boundary(const std::vector<double>& gains, bool rising);
   // [block of steadyBlock_ samples][member]: twice the mean of channel's samples against each
-  // member's phasor.
+  // member's phasor, from the blocks' sums.
   std::vector<std::complex<double>> Basebands(int channel) const;
   // Corrects the track by how the first members' steady estimates turn against it.
   void LockTrack();
@@ -175,6 +168,14 @@ class CHumCanceller {
   // Per block of the phasors: the fundamental, and its phase at the block's first sample.
   std::vector<double> blockOmega_;
   std::vector<double> blockPhase_;
+  // The same as the channels were demodulated, and per channel the blocks' sums (momentStride_
+  // members each): [interval][block][moment][member] of the weighted signal, [block of
+  // steadyBlock_][moment][member] of the signal itself.
+  std::vector<double> referencePhase_;
+  std::vector<double> referenceOmega_;
+  std::vector<std::vector<float>> weightedMoments_;
+  std::vector<std::vector<float>> flatMoments_;
+  std::size_t momentStride_ = 0;
   std::vector<float> estRe_;  // [window][channel][member]
   std::vector<float> estIm_;
   std::vector<float> flatRe_;  // [window][channel][member], of the signal unweighted
