@@ -68,8 +68,8 @@ constexpr double kPhaseSmoothingSeconds = 1.0;
 constexpr double kSteadySeconds = 2.0;
 constexpr double kStrayShare = 0.5;
 
-// The track's frames are transformed this many at a time.
-constexpr int64_t kChunkFrames = 32;
+// The frames' combs are fitted in this many parts at once.
+constexpr int64_t kFitParts = 8;
 
 struct FftFree {
   void operator()(kiss_fftr_state* fft) const { kiss_fftr_free(fft); }
@@ -153,106 +153,121 @@ void CMainsTrack::Measure(const std::vector<const float*>& channels, int64_t fra
   const std::size_t spectra = 2 * channels.size();
   const std::size_t binCount = length / 2 + 1;
   const std::size_t used = UsedBins();
-  std::vector<Frame> readings;
-  readings.reserve(static_cast<std::size_t>(count));
-  // Frames are transformed kChunkFrames at a time, each spectrum by a task of its own, into a
-  // ring of their power, [frame % ring][spectrum][bin], and their mean trust, which also keeps
-  // the 2 kAveragedReach frames before: each frame is read from the mean of the frames about it,
-  // where a voice's moving partials smear and the hum's stay sharp.
-  const auto ring = static_cast<std::size_t>(kChunkFrames + 2 * kAveragedReach);
-  std::vector<float> powers(ring * spectra * used, 0.0f);
-  std::vector<double> trusts(ring * spectra, 1.0);
-  // The log power and the mean trust of each frame read after a chunk, [frame][spectrum].
-  const auto readable = static_cast<std::size_t>(kChunkFrames + kAveragedReach);
-  std::vector<std::vector<std::vector<float>>> logPowers(
-      readable, std::vector<std::vector<float>>(spectra, std::vector<float>(binCount)));
-  std::vector<std::vector<double>> meanTrusts(readable, std::vector<double>(spectra, 1.0));
-  struct Transformer {
-    Fft fft;
-    std::vector<float> windowed;
-    std::vector<float> trust;
-    std::vector<kiss_fft_cpx> bins;
-  };
-  std::vector<Transformer> transformers;
-  for (std::size_t e = 0; e < spectra; ++e) {
-    transformers.push_back({MakeFft(frameLength_), std::vector<float>(length),
-                            std::vector<float>(length), std::vector<kiss_fft_cpx>(binCount)});
-  }
-  const auto transform = [&](std::size_t e, int64_t j) {
-    Transformer& t = transformers[e];
-    const int64_t start = j * hop_ - frameLength_ / 2;
+  const auto harmonics = static_cast<std::size_t>(harmonics_);
+  std::size_t glances = 0;
+  for (int64_t j = 0; j * hop_ < frames || j == 0; j += kPersistenceStride) ++glances;
+  // Each spectrum is transformed frame by frame by a task of its own, which keeps a glance at
+  // every kPersistenceStride-th frame alone, [spectrum][glance][harmonic - 1]: whether the
+  // harmonic stood clear somewhere within the tolerance there; and each frame's log power
+  // averaged over the frames about it, [frame][spectrum][bin], where a voice's moving partials
+  // smear and the hum's stay sharp, with the frames' mean trust.
+  std::vector<uint8_t> seen(spectra * glances * harmonics, 0);
+  std::vector<std::vector<std::vector<float>>> logPowers(static_cast<std::size_t>(count),
+                                                         std::vector<std::vector<float>>(spectra));
+  std::vector<std::vector<double>> meanTrusts(static_cast<std::size_t>(count),
+                                              std::vector<double>(spectra, 1.0));
+  tasks(spectra, [&](std::size_t e) {
+    const Fft fft = MakeFft(frameLength_);
+    std::vector<float> windowed(length);
+    std::vector<float> trust(length);
+    std::vector<kiss_fft_cpx> bins(binCount);
+    std::vector<float> alone(binCount);
     const std::size_t c = e % channels.size();
     const bool weighted = e < channels.size();
-    const int64_t from = std::max<int64_t>(start, 0);
-    const int64_t to = std::min<int64_t>(start + frameLength_, frames);
-    std::fill(t.windowed.begin(), t.windowed.end(), 0.0f);
-    if (to > from && weighted) weights.Fill(static_cast<int>(c), from, to - from, t.trust.data());
-    double trustSum = 0.0;
-    double windowSum = 0.0;
-    for (int64_t n = from; n < to; ++n) {
-      const auto i = static_cast<std::size_t>(n - start);
-      const float w = weighted ? t.trust[static_cast<std::size_t>(n - from)] : 1.0f;
-      t.windowed[i] = channels[c][n] * w * window_[i];
-      trustSum += static_cast<double>(w) * window_[i];
-      windowSum += window_[i];
-    }
-    const std::size_t slot = static_cast<std::size_t>(j) % ring;
-    trusts[slot * spectra + e] = trustSum > 0.0 ? trustSum / windowSum : 1.0;
-    kiss_fftr(t.fft.get(), t.windowed.data(), t.bins.data());
-    float* power = powers.data() + (slot * spectra + e) * used;
-    for (std::size_t b = 0; b < used; ++b) {
-      power[b] = t.bins[b].r * t.bins[b].r + t.bins[b].i * t.bins[b].i;
-    }
-  };
-  const auto average = [&](std::size_t e, int64_t frame, std::vector<float>& logPower,
-                           double& meanTrust) {
-    const int64_t first = std::max<int64_t>(0, frame - kAveragedReach);
-    const int64_t last = std::min<int64_t>(count - 1, frame + kAveragedReach);
-    const auto averaged = static_cast<float>(last - first + 1);
-    for (std::size_t b = 0; b < used; ++b) {
-      float sum = 0.0f;
+    // The power of the last 2 kAveragedReach + 1 frames, [frame % ring][bin], and their trust.
+    const auto ring = static_cast<std::size_t>(2 * kAveragedReach + 1);
+    std::vector<float> powers(ring * used, 0.0f);
+    std::vector<double> trusts(ring, 1.0);
+    const auto average = [&](int64_t frame) {
+      const int64_t first = std::max<int64_t>(0, frame - kAveragedReach);
+      const int64_t last = std::min<int64_t>(count - 1, frame + kAveragedReach);
+      const auto averaged = static_cast<float>(last - first + 1);
+      std::vector<float>& logPower = logPowers[static_cast<std::size_t>(frame)][e];
+      logPower.resize(used);
+      for (std::size_t b = 0; b < used; ++b) {
+        float sum = 0.0f;
+        for (int64_t f = first; f <= last; ++f) {
+          sum += powers[(static_cast<std::size_t>(f) % ring) * used + b];
+        }
+        logPower[b] = std::log(sum / averaged + 1e-30f);
+      }
+      // Far below the loudest line, as where a recording made digitally holds nothing, bins
+      // hold rounding alone, whose chance peaks must not read as lines.
+      const float loudest = *std::max_element(logPower.begin(), logPower.end());
+      for (float& level : logPower) level = std::max(level, loudest - kDeepestBelow);
+      double trustTotal = 0.0;
       for (int64_t f = first; f <= last; ++f) {
-        sum += powers[((static_cast<std::size_t>(f) % ring) * spectra + e) * used + b];
+        trustTotal += trusts[static_cast<std::size_t>(f) % ring];
       }
-      logPower[b] = std::log(sum / averaged + 1e-30f);
-    }
-    // Far below the loudest line, as where a recording made digitally holds nothing, bins
-    // hold rounding alone, whose chance peaks must not read as lines.
-    const auto end = logPower.begin() + static_cast<std::ptrdiff_t>(used);
-    const float loudest = *std::max_element(logPower.begin(), end);
-    for (auto level = logPower.begin(); level != end; ++level) {
-      *level = std::max(*level, loudest - kDeepestBelow);
-    }
-    double trustTotal = 0.0;
-    for (int64_t f = first; f <= last; ++f) {
-      trustTotal += trusts[(static_cast<std::size_t>(f) % ring) * spectra + e];
-    }
-    meanTrust = trustTotal / averaged;
-  };
-  floors_.assign(static_cast<std::size_t>(count) * spectra * static_cast<std::size_t>(harmonics_),
-                 0.0f);
-  standing_.assign(floors_.size(), 0);
-  clearCounts_.assign(static_cast<std::size_t>(harmonics_), 0);
-  MeasurePersistence(channels, frames, weights, tasks);
-  int64_t read = 0;  // the first frame not read yet
-  for (int64_t first = 0; first < count; first += kChunkFrames) {
-    const int64_t end = std::min<int64_t>(count, first + kChunkFrames);
-    const int64_t readEnd = end == count ? count : end - kAveragedReach;
-    tasks(spectra, [&](std::size_t e) {
-      for (int64_t j = first; j < end; ++j) transform(e, j);
-      for (int64_t f = read; f < readEnd; ++f) {
-        const auto i = static_cast<std::size_t>(f - read);
-        average(e, f, logPowers[i][e], meanTrusts[i][e]);
+      meanTrusts[static_cast<std::size_t>(frame)][e] = trustTotal / averaged;
+    };
+    for (int64_t j = 0; j < count; ++j) {
+      const int64_t start = j * hop_ - frameLength_ / 2;
+      const int64_t from = std::max<int64_t>(start, 0);
+      const int64_t to = std::min<int64_t>(start + frameLength_, frames);
+      std::fill(windowed.begin(), windowed.end(), 0.0f);
+      if (to > from && weighted) weights.Fill(static_cast<int>(c), from, to - from, trust.data());
+      double trustSum = 0.0;
+      double windowSum = 0.0;
+      for (int64_t n = from; n < to; ++n) {
+        const auto i = static_cast<std::size_t>(n - start);
+        const float w = weighted ? trust[static_cast<std::size_t>(n - from)] : 1.0f;
+        windowed[i] = channels[c][n] * w * window_[i];
+        trustSum += static_cast<double>(w) * window_[i];
+        windowSum += window_[i];
       }
-    });
-    for (int64_t f = read; f < readEnd; ++f) {
-      const auto i = static_cast<std::size_t>(f - read);
-      readings.push_back(FitComb(logPowers[i]));
-      KeepFloors(logPowers[i], meanTrusts[i], readings.back().fundamental,
-                 static_cast<std::size_t>(f));
+      const std::size_t slot = static_cast<std::size_t>(j) % ring;
+      trusts[slot] = trustSum > 0.0 ? trustSum / windowSum : 1.0;
+      kiss_fftr(fft.get(), windowed.data(), bins.data());
+      float* power = powers.data() + slot * used;
+      for (std::size_t b = 0; b < used; ++b) {
+        power[b] = bins[b].r * bins[b].r + bins[b].i * bins[b].i;
+      }
+      if (j % kPersistenceStride == 0 &&
+          static_cast<std::size_t>(j / kPersistenceStride) < glances) {
+        for (std::size_t b = 0; b < used; ++b) alone[b] = std::log(power[b] + 1e-30f);
+        Glance(alone, used,
+               seen.data() +
+                   (e * glances + static_cast<std::size_t>(j / kPersistenceStride)) * harmonics);
+      }
+      if (j >= kAveragedReach) average(j - kAveragedReach);
     }
-    read = readEnd;
+    for (int64_t j = std::max<int64_t>(0, count - kAveragedReach); j < count; ++j) average(j);
+  });
+  // In how many glances each harmonic stood clear, in any spectrum.
+  std::vector<int> clear(harmonics, 0);
+  for (std::size_t g = 0; g < glances; ++g) {
+    for (std::size_t k = 0; k < harmonics; ++k) {
+      bool any = false;
+      for (std::size_t e = 0; e < spectra; ++e) {
+        any = any || seen[(e * glances + g) * harmonics + k];
+      }
+      clear[k] += any ? 1 : 0;
+    }
   }
+  const int most = clear.empty() ? 0 : *std::max_element(clear.begin(), clear.end());
+  persistence_.assign(harmonics, 0.0);
+  for (std::size_t k = 0; k < clear.size(); ++k) {
+    // Against the most persistent harmonic's, so that a hum heard in part of the file counts.
+    persistence_[k] = most > 0 ? std::min(1.0, clear[k] / (kPersistentShare * most)) : 0.0;
+  }
+  floors_.assign(static_cast<std::size_t>(count) * spectra * harmonics, 0.0f);
+  standing_.assign(floors_.size(), 0);
+  clearCounts_.assign(harmonics, 0);
+  // The frames' combs, fitted in kFitParts parts at once; then their floors.
+  std::vector<Frame> readings(static_cast<std::size_t>(count));
+  tasks(static_cast<std::size_t>(kFitParts), [&](std::size_t part) {
+    const auto p = static_cast<int64_t>(part);
+    for (int64_t f = count * p / kFitParts; f < count * (p + 1) / kFitParts; ++f) {
+      readings[static_cast<std::size_t>(f)] = FitComb(logPowers[static_cast<std::size_t>(f)]);
+    }
+  });
+  for (int64_t f = 0; f < count; ++f) {
+    const auto i = static_cast<std::size_t>(f);
+    KeepFloors(logPowers[i], meanTrusts[i], readings[i].fundamental, i);
+  }
+  logPowers.clear();
+  logPowers.shrink_to_fit();
   Smooth(readings);
   members_.clear();
   for (int k = 1; k <= harmonics_; ++k) {
@@ -453,76 +468,24 @@ double CMainsTrack::FloorPower(const std::vector<float>& logPower, double hz) co
   return std::exp(around[quarter]);
 }
 
-void CMainsTrack::MeasurePersistence(const std::vector<const float*>& channels, int64_t frames,
-                                     const CSampleWeights& weights, const TaskRunner& tasks) {
-  // A glance at every kPersistenceStride-th frame, weighted and not: in how many does each
-  // harmonic stand clear somewhere within the tolerance, in any channel.
-  const auto length = static_cast<std::size_t>(frameLength_);
-  const std::size_t spectra = 2 * channels.size();
-  const auto harmonics = static_cast<std::size_t>(harmonics_);
-  std::size_t glances = 0;
-  for (int64_t j = 0; j * hop_ < frames || j == 0; j += kPersistenceStride) ++glances;
-  // [spectrum][glance][harmonic - 1]: whether the harmonic stood clear there.
-  std::vector<uint8_t> seen(spectra * glances * harmonics, 0);
-  tasks(spectra, [&](std::size_t e) {
-    const Fft fft = MakeFft(frameLength_);
-    std::vector<float> windowed(length);
-    std::vector<kiss_fft_cpx> bins(length / 2 + 1);
-    std::vector<float> logPower(bins.size());
-    std::vector<float> trust(length);
-    const float* x = channels[e % channels.size()];
-    for (std::size_t g = 0; g < glances; ++g) {
-      const int64_t start = static_cast<int64_t>(g) * kPersistenceStride * hop_ - frameLength_ / 2;
-      const int64_t from = std::max<int64_t>(start, 0);
-      const int64_t to = std::min<int64_t>(start + frameLength_, frames);
-      std::fill(trust.begin(), trust.end(), 1.0f);
-      if (e < channels.size() && to > from) {
-        weights.Fill(static_cast<int>(e), from, to - from, trust.data());
-      }
-      std::fill(windowed.begin(), windowed.end(), 0.0f);
-      for (int64_t n = from; n < to; ++n) {
-        const auto i = static_cast<std::size_t>(n - start);
-        windowed[i] = x[n] * trust[static_cast<std::size_t>(n - from)] * window_[i];
-      }
-      kiss_fftr(fft.get(), windowed.data(), bins.data());
-      const std::size_t used = UsedBins();
-      for (std::size_t b = 0; b < used; ++b) {
-        logPower[b] = std::log(bins[b].r * bins[b].r + bins[b].i * bins[b].i + 1e-30f);
-      }
-      const auto end = logPower.begin() + static_cast<std::ptrdiff_t>(used);
-      const float loudest = *std::max_element(logPower.begin(), end);
-      for (auto level = logPower.begin(); level != end; ++level) {
-        *level = std::max(*level, loudest - kDeepestBelow);
-      }
-      for (int k = 1; k <= harmonics_; ++k) {
-        const double floor = std::log(FloorPower(logPower, k * mains_) + 1e-30);
-        const auto first = static_cast<std::size_t>(
-            std::max(1.0, std::floor(k * (mains_ - kToleranceHz) / binHz_)));
-        const auto last =
-            std::min(logPower.size() - 2,
-                     static_cast<std::size_t>(std::ceil(k * (mains_ + kToleranceHz) / binHz_)));
-        float peak = -1e30f;
-        for (std::size_t b = first; b <= last; ++b) peak = std::max(peak, logPower[b]);
-        if (peak - floor > kClearExcess + ChanceExcess(last - first + 1)) {
-          seen[(e * glances + g) * harmonics + static_cast<std::size_t>(k - 1)] = 1;
-        }
-      }
-    }
-  });
-  std::vector<int> clear(harmonics, 0);
-  for (std::size_t g = 0; g < glances; ++g) {
-    for (std::size_t k = 0; k < harmonics; ++k) {
-      bool any = false;
-      for (std::size_t e = 0; e < spectra; ++e)
-        any = any || seen[(e * glances + g) * harmonics + k];
-      clear[k] += any ? 1 : 0;
-    }
+void CMainsTrack::Glance(std::vector<float>& logPower, std::size_t used, uint8_t* seen) const {
+  const auto end = logPower.begin() + static_cast<std::ptrdiff_t>(used);
+  const float loudest = *std::max_element(logPower.begin(), end);
+  for (auto level = logPower.begin(); level != end; ++level) {
+    *level = std::max(*level, loudest - kDeepestBelow);
   }
-  const int most = clear.empty() ? 0 : *std::max_element(clear.begin(), clear.end());
-  persistence_.assign(static_cast<std::size_t>(harmonics_), 0.0);
-  for (std::size_t k = 0; k < clear.size(); ++k) {
-    // Against the most persistent harmonic's, so that a hum heard in part of the file counts.
-    persistence_[k] = most > 0 ? std::min(1.0, clear[k] / (kPersistentShare * most)) : 0.0;
+  for (int k = 1; k <= harmonics_; ++k) {
+    const double floor = std::log(FloorPower(logPower, k * mains_) + 1e-30);
+    const auto first =
+        static_cast<std::size_t>(std::max(1.0, std::floor(k * (mains_ - kToleranceHz) / binHz_)));
+    const auto last =
+        std::min(logPower.size() - 2,
+                 static_cast<std::size_t>(std::ceil(k * (mains_ + kToleranceHz) / binHz_)));
+    float peak = -1e30f;
+    for (std::size_t b = first; b <= last; ++b) peak = std::max(peak, logPower[b]);
+    if (peak - floor > kClearExcess + ChanceExcess(last - first + 1)) {
+      seen[static_cast<std::size_t>(k - 1)] = 1;
+    }
   }
 }
 

@@ -49,9 +49,10 @@ class CMainsTrack {
   // The lower quartile of the power of the bins within kFloorSpanHz of hz, outside the line
   // there.
   double FloorPower(const std::vector<float>& logPower, double hz) const;
-  // How persistently each harmonic stands out through the file, 0 to 1, into persistence_.
-  void MeasurePersistence(const std::vector<const float*>& channels, int64_t frames,
-                          const CSampleWeights& weights, const TaskRunner& tasks);
+  // Whether each harmonic stands clear somewhere within the tolerance in one frame's spectrum,
+  // its first used bins' log power (brought to at most kDeepestBelow under the loudest of them),
+  // into seen[harmonic - 1]: how persistently each stands out through the file.
+  void Glance(std::vector<float>& logPower, std::size_t used, uint8_t* seen) const;
   Frame FitComb(const std::vector<std::vector<float>>& logPower) const;
   // Keeps frame's floors around the harmonics of fundamental and counts the clear ones.
   void KeepFloors(const std::vector<std::vector<float>>& logPower,
