@@ -106,6 +106,17 @@ constexpr double kShortSeconds = 0.05;
 constexpr double kSteadySeconds = 1.75;
 constexpr double kResidueSeconds = 0.1;
 constexpr int kPasses = 5;
+// A member is also followed apart: its baseband smoothed over kApartSeconds by a cubic B-spline
+// (which lets no note a hertz or two away through) and averaged over kApartSteadySeconds likewise,
+// kApartPasses times, the residue smoothed over kApartResidueSeconds. That estimate is taken where
+// its weights hold the member kApartCertainty times more clearly than the short one's, both brought
+// to a share of their own averages' spans: beside a bass line, not beside a voice, whose partials
+// sweep through any span.
+constexpr double kApartSeconds = 0.75;
+constexpr double kApartSteadySeconds = 6.0;
+constexpr int kApartPasses = 6;
+constexpr double kApartResidueSeconds = 0.3;
+constexpr double kApartCertainty = 25.0;
 // The phase the counted members share beyond the track (per unit of harmonic number) is read,
 // from the first kRefiningMembers, from how their basebands turn against their steady averages,
 // smoothed over kTurnSeconds, kRounds times; one wandering further than kWidestShared (radians),
@@ -140,11 +151,12 @@ void Triangle(std::vector<T>& values, int64_t half, std::vector<T>& scratch) {
 // A member's baseband, per block and smoothed over kShortSeconds, followed through the speech or
 // music beside it: the moments where something else stands near the member weigh little, the blocks
 // outside the hum (inside 0) nothing. The average runs over boxes boxes (two: a triangle), passes
-// times; weight receives the weights of the last pass.
+// times; weight receives the weights of the last pass, held their average about each block.
 std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<double>>& near,
                                                  const std::vector<double>& inside,
                                                  int64_t steadyHalf, int64_t residueHalf,
-                                                 std::vector<double>& weight, int boxes = 2,
+                                                 std::vector<double>& weight,
+                                                 std::vector<double>& held, int boxes = 2,
                                                  int passes = kPasses) {
   std::vector<std::complex<double>> scratch;
   weight = inside;
@@ -158,7 +170,10 @@ std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<
     for (std::size_t d = 0; d < near.size(); ++d) {
       average[d] = total[d] > 0.0 ? average[d] / total[d] : std::complex<double>{};
     }
-    if (pass + 1 == passes) break;
+    if (pass + 1 == passes) {
+      held = std::move(total);
+      break;
+    }
     double mean = 0.0;
     for (std::size_t d = 0; d < near.size(); ++d) {
       weight[d] = std::norm(near[d] - average[d]);
@@ -582,6 +597,7 @@ void CHumCanceller::LockTrack() {
       den[c].assign(size, 0.0);
       std::vector<std::complex<double>> turned(size);
       std::vector<double> weight;
+      std::vector<double> held;
       for (std::size_t m = 0; m < count; ++m) {
         const int k = members_[m];
         for (std::size_t d = 0; d < size; ++d) {
@@ -589,7 +605,7 @@ void CHumCanceller::LockTrack() {
         }
         const std::vector<std::complex<double>> steady =
             FollowSteadily(turned, everywhere, halfOf(kLockSteadySeconds, 4),
-                           halfOf(kLockResidueSeconds, 2), weight, 4, kLockPasses);
+                           halfOf(kLockResidueSeconds, 2), weight, held, 4, kLockPasses);
         for (std::size_t d = lag; d + lag < size; ++d) {
           const double power = std::min(std::norm(steady[d - lag]) * weight[d - lag],
                                         std::norm(steady[d + lag]) * weight[d + lag]);
@@ -941,12 +957,35 @@ void CHumCanceller::EstimateSteadily(int channel) {
   std::vector<std::complex<double>> turned(static_cast<std::size_t>(blocks));
   std::vector<std::vector<std::complex<double>>> steady(members_.size());
   std::vector<double> weight;
+  std::vector<double> held;
   const auto follow = [&](std::size_t m) {
     for (std::size_t d = 0; d < turned.size(); ++d) {
       turned[d] = near[m][d] * std::polar(1.0, -members_[m] * shared[d]);
     }
-    steady[m] =
-        FollowSteadily(turned, inside, halfOf(kSteadySeconds), halfOf(kResidueSeconds), weight);
+    steady[m] = FollowSteadily(turned, inside, halfOf(kSteadySeconds), halfOf(kResidueSeconds),
+                               weight, held);
+  };
+  // Whether member m is better followed apart (then in steady[m]), after follow(m).
+  const auto splineHalf = [&](double seconds) {
+    return std::max<int64_t>(1, std::lround(seconds * blockRate / 8.0));
+  };
+  std::vector<double> apartWeight;
+  std::vector<double> apartHeld;
+  const auto followApart = [&](std::size_t m) {
+    double certainty = 0.0;
+    for (std::size_t d = 0; d < turned.size(); ++d) certainty += inside[d] * held[d];
+    // The short smoothing is far narrower than the spline's: smoothing it again is as good as
+    // smoothing the baseband itself.
+    Boxes(turned, splineHalf(kApartSeconds), 4, scratch);
+    std::vector<std::complex<double>> apart =
+        FollowSteadily(turned, inside, splineHalf(kApartSteadySeconds),
+                       halfOf(kApartResidueSeconds), apartWeight, apartHeld, 4, kApartPasses);
+    double apartCertainty = 0.0;
+    for (std::size_t d = 0; d < turned.size(); ++d) apartCertainty += inside[d] * apartHeld[d];
+    if (apartCertainty * (kShortSeconds / kSteadySeconds) >
+        kApartCertainty * certainty * (kApartSeconds / kApartSteadySeconds)) {
+      steady[m] = std::move(apart);
+    }
   };
   for (int round = 0; round < kRounds; ++round) {
     // Per block, the counted members' turns against their averages fitted jointly: the higher
@@ -978,6 +1017,7 @@ void CHumCanceller::EstimateSteadily(int channel) {
   if (widest > kWidestShared) std::fill(shared.begin(), shared.end(), 0.0);
   for (std::size_t m = 0; m < members_.size(); ++m) {
     follow(m);
+    followApart(m);
     for (const int64_t w : windows) {
       // Blocks are centred half a block on from their starts.
       const double at = std::clamp(static_cast<double>(w * hop_) / static_cast<double>(block) - 0.5,

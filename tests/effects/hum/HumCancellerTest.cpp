@@ -78,6 +78,29 @@ Channel Bass(std::size_t count) {
   return bass;
 }
 
+// Plucked strings: a bass line a hertz or two from 60 Hz (B1, A1, G1, C2), a note a second, each
+// with six partials dying away, the higher ones faster, and over every other note an E4 whose
+// second partial lies 0.74 Hz from 660 Hz, over a faint noise.
+Channel Plucked(std::size_t count) {
+  Channel strings = Noise(count, 98, 1e-4f);
+  const double bass[] = {61.74, 55.0, 49.0, 65.41};
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t note = i / kRate;
+    const double t = static_cast<double>(i % kRate) / kRate;
+    const auto pluck = [t](double f, double level) {
+      double sum = 0.0;
+      for (int n = 1; n <= 6; ++n) {
+        sum += level / n * std::exp(-4.0 * std::sqrt(n) * t) * std::sin(2.0 * kPi * n * f * t);
+      }
+      return sum;
+    };
+    double v = pluck(bass[note % 4], 0.2);
+    if (note % 2 == 1) v += pluck(329.63, 0.1);
+    strings[i] += static_cast<float>(v * std::min(1.0, t * 1000.0));
+  }
+  return strings;
+}
+
 Channel Sum(const Channel& a, const Channel& b, float sign = 1.0f) {
   Channel sum(a.size());
   for (std::size_t i = 0; i < a.size(); ++i) sum[i] = a[i] + sign * b[i];
@@ -178,6 +201,14 @@ std::vector<RemovalCase> RemovalCases() {
        17.5,
        0.2,
        30.0},
+      {"plucked bass line a hertz or two from 60 Hz, 60 Hz hum 32 dB under it",
+       60.0,
+       11,
+       {Plucked(n)},
+       {Hum(n, 60.0, 11, 0.03, 0.005)},
+       15.0,
+       0.2,
+       40.0},
       {"stereo, hum in antiphase",
        50.0,
        15,
@@ -230,6 +261,7 @@ TEST(HumCanceller, LeavesARecordingWithoutHumAsItIs) {
   const std::vector<std::pair<std::string, Channel>> cases = {
       {"voice", Voice(n, 7)},
       {"bass notes", Bass(n)},
+      {"plucked bass line", Plucked(n)},
       {"noise", Noise(n, 8, 0.1f)},
       {"silence", Channel(n, 0.0f)},
       {"a held note beside the mains' third harmonic",
