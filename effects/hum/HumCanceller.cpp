@@ -1043,7 +1043,8 @@ void CHumCanceller::FillGate(int channel, int64_t first, int64_t count, float* g
     for (int64_t n = from; n < to; ++n) {
       const double up = static_cast<double>(n - span.rise) / ramp;
       const double down = static_cast<double>(span.fall - n) / ramp;
-      gate[n - first] = static_cast<float>(RaisedCosine(std::min({up, down, 1.0})));
+      const double along = std::min(up, down);
+      gate[n - first] = along < 1.0 ? static_cast<float>(RaisedCosine(along)) : 1.0f;
     }
   }
 }

@@ -68,8 +68,9 @@ constexpr double kPhaseSmoothingSeconds = 1.0;
 constexpr double kSteadySeconds = 2.0;
 constexpr double kStrayShare = 0.5;
 
-// The frames' combs are fitted in this many parts at once.
+// The frames' combs are fitted, and the phase refinement's steps read, in this many parts at once.
 constexpr int64_t kFitParts = 8;
+constexpr int64_t kReadingParts = 8;
 
 struct FftFree {
   void operator()(kiss_fftr_state* fft) const { kiss_fftr_free(fft); }
@@ -376,8 +377,7 @@ void CMainsTrack::RefineByPhase(const std::vector<const float*>& channels, int64
       }
     }
   });
-  std::vector<double> sizes;
-  const auto steadyAt = [&](std::size_t c, int64_t j, std::size_t m) {
+  const auto steadyAt = [&](std::size_t c, int64_t j, std::size_t m, std::vector<double>& sizes) {
     sizes.clear();
     for (int64_t i = std::max<int64_t>(0, j - reach);
          i <= std::min<int64_t>(last + kAdvanceBlocks - 1, j + reach); i += kStepBlocks) {
@@ -389,45 +389,52 @@ void CMainsTrack::RefineByPhase(const std::vector<const float*>& channels, int64
   };
   std::vector<double> error(static_cast<std::size_t>(last), 0.0);
   std::vector<double> certainty(static_cast<std::size_t>(last), 0.0);
-  std::vector<std::pair<double, double>> readings;
   const double seconds = static_cast<double>(kAdvanceBlocks * block) / sampleRate_;
   const double centreBlocks = 0.5 * (kFrameBlocks + kAdvanceBlocks);
-  for (int64_t j = 0; j < last; j += kStepBlocks) {
-    readings.clear();
-    const double centre = (static_cast<double>(j) + centreBlocks) * block;
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-      for (std::size_t m = 0; m < count; ++m) {
-        const Reading& before = readAt(c, j, m);
-        const Reading& after = readAt(c, j + kAdvanceBlocks, m);
-        const double size = steadyAt(c, j, m);
-        const double noise = FloorAt(static_cast<int>(c), used[m], centre, false) *
-                             std::max(before.noise, after.noise);
-        if (noise <= 0.0 || size <= 0.0 || !Standing(static_cast<int>(c), used[m], centre))
-          continue;
-        const double snr = size * size / noise;
-        // A frame whose size strays from the steady one holds something besides the hum.
-        const double stray = std::max(std::fabs(std::abs(before.hum) / size - 1.0),
-                                      std::fabs(std::abs(after.hum) / size - 1.0));
-        if (snr < kLeastExcess || stray > kStrayShare) continue;
-        const double hz =
-            std::arg(after.hum * std::conj(before.hum)) / (2.0 * kPi * used[m] * seconds);
-        if (std::fabs(hz) > kOutlierHz) continue;
-        readings.emplace_back(hz, std::min(snr, kMostExcess) * used[m] * used[m]);
+  // The steps are read in kReadingParts parts at once.
+  const int64_t steps = (last + kStepBlocks - 1) / kStepBlocks;
+  tasks(static_cast<std::size_t>(kReadingParts), [&](std::size_t part) {
+    std::vector<std::pair<double, double>> readings;
+    std::vector<double> sizes;
+    const auto p = static_cast<int64_t>(part);
+    for (int64_t j = steps * p / kReadingParts * kStepBlocks;
+         j < std::min(last, steps * (p + 1) / kReadingParts * kStepBlocks); j += kStepBlocks) {
+      readings.clear();
+      const double centre = (static_cast<double>(j) + centreBlocks) * block;
+      for (std::size_t c = 0; c < channels.size(); ++c) {
+        for (std::size_t m = 0; m < count; ++m) {
+          const Reading& before = readAt(c, j, m);
+          const Reading& after = readAt(c, j + kAdvanceBlocks, m);
+          const double size = steadyAt(c, j, m, sizes);
+          const double noise = FloorAt(static_cast<int>(c), used[m], centre, false) *
+                               std::max(before.noise, after.noise);
+          if (noise <= 0.0 || size <= 0.0 || !Standing(static_cast<int>(c), used[m], centre))
+            continue;
+          const double snr = size * size / noise;
+          // A frame whose size strays from the steady one holds something besides the hum.
+          const double stray = std::max(std::fabs(std::abs(before.hum) / size - 1.0),
+                                        std::fabs(std::abs(after.hum) / size - 1.0));
+          if (snr < kLeastExcess || stray > kStrayShare) continue;
+          const double hz =
+              std::arg(after.hum * std::conj(before.hum)) / (2.0 * kPi * used[m] * seconds);
+          if (std::fabs(hz) > kOutlierHz) continue;
+          readings.emplace_back(hz, std::min(snr, kMostExcess) * used[m] * used[m]);
+        }
       }
+      if (readings.empty()) continue;
+      const double median = WeightedMedian(readings);
+      double sum = 0.0;
+      double total = 0.0;
+      for (const auto& [value, weight] : readings) {
+        const double apart = (value - median) / kAgreeHz;
+        const double w = weight / (1.0 + apart * apart);
+        sum += value * w;
+        total += w;
+      }
+      error[static_cast<std::size_t>(j)] = sum / total;
+      certainty[static_cast<std::size_t>(j)] = total;
     }
-    if (readings.empty()) continue;
-    const double median = WeightedMedian(readings);
-    double sum = 0.0;
-    double total = 0.0;
-    for (const auto& [value, weight] : readings) {
-      const double apart = (value - median) / kAgreeHz;
-      const double w = weight / (1.0 + apart * apart);
-      sum += value * w;
-      total += w;
-    }
-    error[static_cast<std::size_t>(j)] = sum / total;
-    certainty[static_cast<std::size_t>(j)] = total;
-  }
+  });
   // Each track frame takes the corrections about it, weighted triangularly and by certainty.
   const double smoothing = kPhaseSmoothingSeconds * sampleRate_ / block;
   for (std::size_t i = 0; i < fundamentals_.size(); ++i) {
