@@ -129,16 +129,83 @@ constexpr double kWidestShared = 0.2;
 // cubic B-spline (at the ends, as if zeros lay beyond).
 template <typename T>
 void Boxes(std::vector<T>& values, int64_t half, int boxes, std::vector<T>& scratch) {
-  const auto count = static_cast<int64_t>(values.size());
+  const std::size_t count = values.size();
+  const auto reach = static_cast<std::size_t>(half);
   const double share = 1.0 / static_cast<double>(2 * half + 1);
+  // The sum gains the value half on while it lies within (before gain), and loses the one
+  // half + 1 before from lose on.
+  const std::size_t gain = count > reach ? count - reach : 0;
+  const std::size_t lose = std::min(count, reach + 1);
   for (int pass = 0; pass < boxes; ++pass) {
     scratch = values;
+    const T* in = scratch.data();
+    T* out = values.data();
     T sum{};
-    for (int64_t i = 0; i < std::min(half, count); ++i) sum += scratch[static_cast<std::size_t>(i)];
-    for (int64_t i = 0; i < count; ++i) {
-      if (i + half < count) sum += scratch[static_cast<std::size_t>(i + half)];
-      if (i > half) sum -= scratch[static_cast<std::size_t>(i - half - 1)];
-      values[static_cast<std::size_t>(i)] = sum * share;
+    for (std::size_t i = 0; i < std::min(reach, count); ++i) sum += in[i];
+    std::size_t i = 0;
+    for (; i < std::min(gain, lose); ++i) {
+      sum += in[i + reach];
+      out[i] = sum * share;
+    }
+    for (; i < lose; ++i) out[i] = sum * share;
+    for (; i < gain; ++i) {
+      sum += in[i + reach];
+      sum -= in[i - reach - 1];
+      out[i] = sum * share;
+    }
+    for (; i < count; ++i) {
+      sum -= in[i - reach - 1];
+      out[i] = sum * share;
+    }
+  }
+}
+
+// Boxes of values and of totals alike, in one loop: the same sums, each in its own order.
+void Boxes(std::vector<std::complex<double>>& values, std::vector<double>& totals, int64_t half,
+           int boxes, std::vector<std::complex<double>>& scratch,
+           std::vector<double>& totalScratch) {
+  const std::size_t count = std::min(values.size(), totals.size());
+  const auto reach = static_cast<std::size_t>(half);
+  const double share = 1.0 / static_cast<double>(2 * half + 1);
+  const std::size_t gain = count > reach ? count - reach : 0;
+  const std::size_t lose = std::min(count, reach + 1);
+  for (int pass = 0; pass < boxes; ++pass) {
+    scratch = values;
+    totalScratch = totals;
+    const std::complex<double>* in = scratch.data();
+    const double* totalIn = totalScratch.data();
+    std::complex<double>* out = values.data();
+    double* totalOut = totals.data();
+    std::complex<double> sum{};
+    double total = 0.0;
+    for (std::size_t i = 0; i < std::min(reach, count); ++i) {
+      sum += in[i];
+      total += totalIn[i];
+    }
+    std::size_t i = 0;
+    for (; i < std::min(gain, lose); ++i) {
+      sum += in[i + reach];
+      total += totalIn[i + reach];
+      out[i] = sum * share;
+      totalOut[i] = total * share;
+    }
+    for (; i < lose; ++i) {
+      out[i] = sum * share;
+      totalOut[i] = total * share;
+    }
+    for (; i < gain; ++i) {
+      sum += in[i + reach];
+      total += totalIn[i + reach];
+      sum -= in[i - reach - 1];
+      total -= totalIn[i - reach - 1];
+      out[i] = sum * share;
+      totalOut[i] = total * share;
+    }
+    for (; i < count; ++i) {
+      sum -= in[i - reach - 1];
+      total -= totalIn[i - reach - 1];
+      out[i] = sum * share;
+      totalOut[i] = total * share;
     }
   }
 }
@@ -165,8 +232,7 @@ std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<
   for (int pass = 0; pass < passes; ++pass) {
     std::vector<double> total = weight;
     for (std::size_t d = 0; d < near.size(); ++d) average[d] = near[d] * weight[d];
-    Boxes(average, steadyHalf, boxes, scratch);
-    Boxes(total, steadyHalf, boxes, realScratch);
+    Boxes(average, total, steadyHalf, boxes, scratch, realScratch);
     for (std::size_t d = 0; d < near.size(); ++d) {
       average[d] = total[d] > 0.0 ? average[d] / total[d] : std::complex<double>{};
     }
@@ -1040,12 +1106,17 @@ void CHumCanceller::FillGate(int channel, int64_t first, int64_t count, float* g
   for (const Span& span : spans_[static_cast<std::size_t>(channel)]) {
     const int64_t from = std::max(first, span.rise);
     const int64_t to = std::min(first + count, span.fall);
-    for (int64_t n = from; n < to; ++n) {
+    // Open between the ramps, raised-cosine on them.
+    const int64_t open = std::clamp(span.rise + rampLength_, from, std::max(from, to));
+    const int64_t closing = std::clamp(span.fall - rampLength_, open, std::max(open, to));
+    const auto ramped = [&](int64_t n) {
       const double up = static_cast<double>(n - span.rise) / ramp;
       const double down = static_cast<double>(span.fall - n) / ramp;
-      const double along = std::min(up, down);
-      gate[n - first] = along < 1.0 ? static_cast<float>(RaisedCosine(along)) : 1.0f;
-    }
+      gate[n - first] = static_cast<float>(RaisedCosine(std::min(up, down)));
+    };
+    for (int64_t n = from; n < open; ++n) ramped(n);
+    std::fill(gate + (open - first), gate + (closing - first), 1.0f);
+    for (int64_t n = closing; n < to; ++n) ramped(n);
   }
 }
 
