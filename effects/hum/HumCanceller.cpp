@@ -28,6 +28,10 @@ constexpr int64_t kResync = 1024;
 // alone standing kClearly times higher.
 constexpr double kSignificance = 20.0;
 constexpr double kClearly = 4.0;
+// One of those two is among the first kLowestCoherent harmonics, where a hum's strength lies: a
+// note's partials 2 and 4 (an E4's at 659.3 and 1318.5 Hz, 0.7 and 1.5 Hz from harmonics 11 and
+// 22 of 60 Hz) come as near a comb as that, its lower members not.
+constexpr int kLowestCoherent = 4;
 // Where the hum is, a member counts when its estimate's power stands this many times above what
 // reaches it besides the hum: subtracting it then takes away more than it adds.
 constexpr double kMemberSignificance = 2.0;
@@ -768,6 +772,7 @@ void CHumCanceller::TestSignificance() {
       if (weight_[Slot(w, ch)] <= 0.0) continue;
       unsigned char* counts = counts_.data() + Slot(w, ch) * padded_;
       int coherentMembers = 0;
+      int lowestCoherent = std::numeric_limits<int>::max();
       bool clear = false;
       for (std::size_t m = 0; m < members_.size(); ++m) {
         // The samples weighted, which lets the pauses between words speak, or not, which keeps
@@ -796,6 +801,7 @@ void CHumCanceller::TestSignificance() {
           const double floorRatio = power / (test.noiseShare * noise);
           if (floorRatio > kSignificance && power > kCoherence * test.noiseShare * test.scatter) {
             ++coherentMembers;
+            lowestCoherent = std::min(lowestCoherent, members_[m]);
             // A lone line is hum only at the fundamental; elsewhere it is more likely a note.
             clear = clear || (members_[m] == 1 && floorRatio > kClearly * kSignificance);
             break;
@@ -820,7 +826,8 @@ void CHumCanceller::TestSignificance() {
         blendRe[i] = static_cast<float>(baseRe + own * (ownRe - baseRe));
         blendIm[i] = static_cast<float>(baseIm + own * (ownIm - baseIm));
       }
-      if (coherentMembers < 2 && !clear) std::fill(counts, counts + padded_, 0);
+      if ((coherentMembers < 2 || lowestCoherent > kLowestCoherent) && !clear)
+        std::fill(counts, counts + padded_, 0);
       // Over a floor of rounding alone, as of a hum made digitally, the strongest members' own
       // leakage would stand out as members: what lies this far below them is not taken.
       double strongest = 0.0;
