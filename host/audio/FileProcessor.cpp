@@ -352,13 +352,17 @@ CRecording ReadRecording(CSoundReader& reader, const std::atomic<bool>& stop) {
   for (;;) {
     if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
     const int64_t got = reader.Read(block.data(), kBufferFrames);
-    for (int64_t i = 0; i < std::max<int64_t>(got, 0); ++i) {
-      for (std::size_t c = 0; c < channels; ++c) {
-        const float sample = block[static_cast<std::size_t>(i) * channels + c];
-        recording.nonFinite += std::isfinite(sample) ? 0 : 1;
-        recording.peak = std::max(recording.peak, std::fabs(sample));  // a NaN leaves it
-        recording.channels[c].push_back(sample);
-      }
+    const auto frames = static_cast<std::size_t>(std::max<int64_t>(got, 0));
+    for (std::size_t i = 0; i < frames * channels; ++i) {
+      const float sample = block[i];
+      recording.nonFinite += std::isfinite(sample) ? 0 : 1;
+      recording.peak = std::max(recording.peak, std::fabs(sample));  // a NaN leaves it
+    }
+    for (std::size_t c = 0; c < channels; ++c) {
+      std::vector<float>& channel = recording.channels[c];
+      const std::size_t at = channel.size();
+      channel.resize(at + frames);
+      for (std::size_t i = 0; i < frames; ++i) channel[at + i] = block[i * channels + c];
     }
     if (got < kBufferFrames) break;
   }
