@@ -137,7 +137,8 @@ void Boxes(std::vector<T>& values, int64_t half, int boxes, std::vector<T>& scra
   const auto reach = static_cast<std::size_t>(half);
   const double share = 1.0 / static_cast<double>(2 * half + 1);
   // The sum gains the value half on while it lies within (before gain), and loses the one
-  // half + 1 before from lose on.
+  // half + 1 before from lose on: in one step where it does both, the running sum's only
+  // dependence from block to block.
   const std::size_t gain = count > reach ? count - reach : 0;
   const std::size_t lose = std::min(count, reach + 1);
   for (int pass = 0; pass < boxes; ++pass) {
@@ -153,8 +154,7 @@ void Boxes(std::vector<T>& values, int64_t half, int boxes, std::vector<T>& scra
     }
     for (; i < lose; ++i) out[i] = sum * share;
     for (; i < gain; ++i) {
-      sum += in[i + reach];
-      sum -= in[i - reach - 1];
+      sum += in[i + reach] - in[i - reach - 1];
       out[i] = sum * share;
     }
     for (; i < count; ++i) {
@@ -164,7 +164,7 @@ void Boxes(std::vector<T>& values, int64_t half, int boxes, std::vector<T>& scra
   }
 }
 
-// Boxes of values and of totals alike, in one loop: the same sums, each in its own order.
+// Boxes of values and of totals alike, in one loop.
 void Boxes(std::vector<std::complex<double>>& values, std::vector<double>& totals, int64_t half,
            int boxes, std::vector<std::complex<double>>& scratch,
            std::vector<double>& totalScratch) {
@@ -198,10 +198,8 @@ void Boxes(std::vector<std::complex<double>>& values, std::vector<double>& total
       totalOut[i] = total * share;
     }
     for (; i < gain; ++i) {
-      sum += in[i + reach];
-      total += totalIn[i + reach];
-      sum -= in[i - reach - 1];
-      total -= totalIn[i - reach - 1];
+      sum += in[i + reach] - in[i - reach - 1];
+      total += totalIn[i + reach] - totalIn[i - reach - 1];
       out[i] = sum * share;
       totalOut[i] = total * share;
     }
@@ -256,6 +254,48 @@ std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<
   }
   return average;
 }
+
+// a times b, without the library's care for infinities, which none of these hold.
+inline std::complex<double> Times(std::complex<double> a, std::complex<double> b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+// The unit phasors e^(-i k phase) of a run of phases, for harmonics k asked for in increasing
+// order, each from the last by a few multiplications per block: a sine and a cosine per block
+// once, not once per member.
+class CTurns {
+ public:
+  void Reset(const std::vector<double>& phase) {
+    step_.resize(phase.size());
+    for (std::size_t d = 0; d < phase.size(); ++d) step_[d] = std::polar(1.0, -phase[d]);
+    power_.assign(phase.size(), 1.0);
+    k_ = 0;
+  }
+  const std::vector<std::complex<double>>& At(int k) {
+    if (k < k_) {
+      std::fill(power_.begin(), power_.end(), 1.0);
+      k_ = 0;
+    }
+    const int gap = k - k_;
+    for (std::size_t d = 0; d < power_.size(); ++d) {
+      // step to the gap, by squaring.
+      std::complex<double> factor = 1.0;
+      std::complex<double> square = step_[d];
+      for (int rest = gap; rest > 0; rest >>= 1) {
+        if (rest & 1) factor = Times(factor, square);
+        if (rest > 1) square = Times(square, square);
+      }
+      power_[d] = Times(power_[d], factor);
+    }
+    k_ = k;
+    return power_;
+  }
+
+ private:
+  std::vector<std::complex<double>> step_;
+  std::vector<std::complex<double>> power_;
+  int k_ = 0;
+};
 
 double Wrapped(double angle) { return angle - kTwoPi * std::round(angle / kTwoPi); }
 
@@ -668,11 +708,12 @@ void CHumCanceller::LockTrack() {
       std::vector<std::complex<double>> turned(size);
       std::vector<double> weight;
       std::vector<double> held;
+      CTurns turns;
+      turns.Reset(phase);
       for (std::size_t m = 0; m < count; ++m) {
         const int k = members_[m];
-        for (std::size_t d = 0; d < size; ++d) {
-          turned[d] = near[c][m][d] * std::polar(1.0, -k * phase[d]);
-        }
+        const std::vector<std::complex<double>>& turn = turns.At(k);
+        for (std::size_t d = 0; d < size; ++d) turned[d] = near[c][m][d] * turn[d];
         const std::vector<std::complex<double>> steady =
             FollowSteadily(turned, everywhere, halfOf(kLockSteadySeconds, 4),
                            halfOf(kLockResidueSeconds, 2), weight, held, 4, kLockPasses);
@@ -1031,10 +1072,12 @@ void CHumCanceller::EstimateSteadily(int channel) {
   std::vector<std::vector<std::complex<double>>> steady(members_.size());
   std::vector<double> weight;
   std::vector<double> held;
+  // The members are followed in increasing order, each round and after, the phase shared turning
+  // them.
+  CTurns turns;
   const auto follow = [&](std::size_t m) {
-    for (std::size_t d = 0; d < turned.size(); ++d) {
-      turned[d] = near[m][d] * std::polar(1.0, -members_[m] * shared[d]);
-    }
+    const std::vector<std::complex<double>>& turn = turns.At(members_[m]);
+    for (std::size_t d = 0; d < turned.size(); ++d) turned[d] = near[m][d] * turn[d];
     steady[m] = FollowSteadily(turned, inside, halfOf(kSteadySeconds), halfOf(kResidueSeconds),
                                weight, held);
   };
@@ -1061,6 +1104,7 @@ void CHumCanceller::EstimateSteadily(int channel) {
     }
   };
   for (int round = 0; round < kRounds; ++round) {
+    turns.Reset(shared);
     // Per block, the counted members' turns against their averages fitted jointly: the higher
     // members, which turn further, unwrapped from the estimate of the lower ones.
     std::vector<double> num(turned.size(), 0.0);
@@ -1088,6 +1132,7 @@ void CHumCanceller::EstimateSteadily(int channel) {
   double widest = 0.0;
   for (const double v : shared) widest = std::max(widest, std::fabs(v));
   if (widest > kWidestShared) std::fill(shared.begin(), shared.end(), 0.0);
+  turns.Reset(shared);
   for (std::size_t m = 0; m < members_.size(); ++m) {
     follow(m);
     followApart(m);
