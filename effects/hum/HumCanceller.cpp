@@ -260,6 +260,16 @@ inline std::complex<double> Times(std::complex<double> a, std::complex<double> b
   return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
+// step to the power gap (0 or more), by squaring.
+std::complex<double> PowerOf(std::complex<double> step, int gap) {
+  std::complex<double> power = 1.0;
+  for (int rest = gap; rest > 0; rest >>= 1) {
+    if (rest & 1) power = Times(power, step);
+    if (rest > 1) step = Times(step, step);
+  }
+  return power;
+}
+
 // The unit phasors e^(-i k phase) of a run of phases, for harmonics k asked for in increasing
 // order, each from the last by a few multiplications per block: a sine and a cosine per block
 // once, not once per member.
@@ -276,16 +286,8 @@ class CTurns {
       std::fill(power_.begin(), power_.end(), 1.0);
       k_ = 0;
     }
-    const int gap = k - k_;
     for (std::size_t d = 0; d < power_.size(); ++d) {
-      // step to the gap, by squaring.
-      std::complex<double> factor = 1.0;
-      std::complex<double> square = step_[d];
-      for (int rest = gap; rest > 0; rest >>= 1) {
-        if (rest & 1) factor = Times(factor, square);
-        if (rest > 1) square = Times(square, square);
-      }
-      power_[d] = Times(power_[d], factor);
+      power_[d] = Times(power_[d], PowerOf(step_[d], k - k_));
     }
     k_ = k;
     return power_;
@@ -523,16 +525,13 @@ void CHumCanceller::DemodulateChannel(int channel) {
 void CHumCanceller::Turn(const float* sums, double centre, double length, Turned& turned) const {
   const std::size_t stride = momentStride_;
   // How far the track has turned since the demodulation, at the centre and over a block, per unit
-  // of harmonic number; its multiples for every harmonic up to the highest member.
+  // of harmonic number; its multiples for the members, each from the last's.
   const double angle = Wrapped(PhaseAt(centre, blockPhase_, blockOmega_) -
                                PhaseAt(centre, referencePhase_, referenceOmega_));
   const double turning = (OmegaAt(centre, blockOmega_) - OmegaAt(centre, referenceOmega_)) * length;
   const std::complex<double> step = std::polar(1.0, -angle);
-  turned.powers.resize(static_cast<std::size_t>(members_.back()) + 1);
-  turned.powers[0] = 1.0;
-  for (std::size_t k = 1; k < turned.powers.size(); ++k) {
-    turned.powers[k] = turned.powers[k - 1] * step;
-  }
+  std::complex<double> rotation = 1.0;
+  int rotated = 0;
   for (std::vector<double>* v : {&turned.re, &turned.im, &turned.movedRe, &turned.movedIm}) {
     v->resize(padded_);
   }
@@ -542,7 +541,13 @@ void CHumCanceller::Turn(const float* sums, double centre, double length, Turned
     const double q = k * turning;
     const double r = sums[m] + q * sums[3 * stride + m];
     const double i = sums[stride + m] - q * sums[2 * stride + m];
-    const std::complex<double> rotation = turned.powers[static_cast<std::size_t>(k)];
+    if (k > rotated) {
+      rotation = Times(rotation, PowerOf(step, k - rotated));
+      rotated = k;
+    } else if (k < rotated) {
+      rotation = 1.0;
+      rotated = 0;
+    }
     turned.re[m] = rotation.real() * r - rotation.imag() * i;
     turned.im[m] = rotation.real() * i + rotation.imag() * r;
     turned.movedRe[m] =
@@ -1249,10 +1254,21 @@ CHumCanceller::Subtracted CHumCanceller::SubtractFrom(int channel) {
       // The estimates turned by the phase the members share beyond the track here.
       const double phase =
           shared.empty() ? 0.0 : shared[static_cast<std::size_t>(block / steadyBlock_)];
+      const std::complex<double> step = std::polar(1.0, phase);
+      std::complex<double> rotation = 1.0;
+      int rotated = 0;
       for (std::size_t m = 0; m < padded_; ++m) {
-        const double angle = m < members_.size() ? members_[m] * phase : 0.0;
-        const auto cr = static_cast<float>(std::cos(angle));
-        const auto ci = static_cast<float>(std::sin(angle));
+        // e^(i k phase), each member's from the last's.
+        const int k = m < members_.size() ? members_[m] : 0;
+        if (k > rotated) {
+          rotation = Times(rotation, PowerOf(step, k - rotated));
+          rotated = k;
+        } else if (k < rotated) {
+          rotation = 1.0;
+          rotated = 0;
+        }
+        const auto cr = static_cast<float>(rotation.real());
+        const auto ci = static_cast<float>(rotation.imag());
         turnedRe[m] = startRe[m] * cr - startIm[m] * ci;
         turnedIm[m] = startRe[m] * ci + startIm[m] * cr;
         turnedSlopeRe[m] = slopeRe[m] * cr - slopeIm[m] * ci;

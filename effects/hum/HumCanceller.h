@@ -107,10 +107,9 @@ class CHumCanceller {
   static double OmegaAt(double n, const std::vector<double>& omegas);
   // A block's sums (kMoments rows of momentStride_ members) under the phasors as the track has
   // turned since they were taken: the sum itself, and the sum of each sample times its distance
-  // from the block's centre (in blocks), per member; powers is scratch.
+  // from the block's centre (in blocks), per member.
   struct Turned {
     std::vector<double> re, im, movedRe, movedIm;
-    std::vector<std::complex<double>> powers;
   };
   void Turn(const float* sums, double centre, double length, Turned& turned) const;
   // Per segment from start to end, how much subtracting the hum of span would lower channel's
