@@ -129,11 +129,14 @@ constexpr double kTurnSeconds = 0.7;
 constexpr int kRounds = 3;
 constexpr double kWidestShared = 0.2;
 
-// values averaged over a running box of 2 half + 1, boxes times: twice a triangle, four times a
-// cubic B-spline (at the ends, as if zeros lay beyond).
-template <typename T>
-void Boxes(std::vector<T>& values, int64_t half, int boxes, std::vector<T>& scratch) {
-  const std::size_t count = values.size();
+// A running box of 2 half + 1 over in, boxes times (at the ends, as if zeros lay beyond): twice a
+// triangle, four times a cubic B-spline. Each pass but the last writes out, from which the next
+// starts again (in is its scratch); the last hands each value, as it is finished, to
+// done(i, value).
+template <typename T, typename Done>
+void BoxesOf(std::vector<T>& in, std::vector<T>& out, int64_t half, int boxes, Done done) {
+  const std::size_t count = in.size();
+  out.resize(count);
   const auto reach = static_cast<std::size_t>(half);
   const double share = 1.0 / static_cast<double>(2 * half + 1);
   // The sum gains the value half on while it lies within (before gain), and loses the one
@@ -141,75 +144,94 @@ void Boxes(std::vector<T>& values, int64_t half, int boxes, std::vector<T>& scra
   // dependence from block to block.
   const std::size_t gain = count > reach ? count - reach : 0;
   const std::size_t lose = std::min(count, reach + 1);
-  for (int pass = 0; pass < boxes; ++pass) {
-    scratch = values;
-    const T* in = scratch.data();
-    T* out = values.data();
+  const auto run = [&](auto emit) {
+    const T* values = in.data();
     T sum{};
-    for (std::size_t i = 0; i < std::min(reach, count); ++i) sum += in[i];
+    for (std::size_t i = 0; i < std::min(reach, count); ++i) sum += values[i];
     std::size_t i = 0;
     for (; i < std::min(gain, lose); ++i) {
-      sum += in[i + reach];
-      out[i] = sum * share;
+      sum += values[i + reach];
+      emit(i, sum * share);
     }
-    for (; i < lose; ++i) out[i] = sum * share;
+    for (; i < lose; ++i) emit(i, sum * share);
     for (; i < gain; ++i) {
-      sum += in[i + reach] - in[i - reach - 1];
-      out[i] = sum * share;
+      sum += values[i + reach] - values[i - reach - 1];
+      emit(i, sum * share);
     }
     for (; i < count; ++i) {
-      sum -= in[i - reach - 1];
-      out[i] = sum * share;
+      sum -= values[i - reach - 1];
+      emit(i, sum * share);
     }
+  };
+  for (int pass = 0; pass + 1 < boxes; ++pass) {
+    if (pass > 0) in = out;
+    run([&](std::size_t i, const T& value) { out[i] = value; });
   }
+  if (boxes > 1) in = out;
+  if (boxes > 0) run(done);
 }
 
-// Boxes of values and of totals alike, in one loop.
-void Boxes(std::vector<std::complex<double>>& values, std::vector<double>& totals, int64_t half,
-           int boxes, std::vector<std::complex<double>>& scratch,
-           std::vector<double>& totalScratch) {
-  const std::size_t count = std::min(values.size(), totals.size());
+// values averaged over a running box of 2 half + 1, boxes times.
+template <typename T>
+void Boxes(std::vector<T>& values, int64_t half, int boxes, std::vector<T>& scratch) {
+  scratch = values;
+  BoxesOf(scratch, values, half, boxes, [&](std::size_t i, const T& value) { values[i] = value; });
+}
+
+// BoxesOf over a baseband and the weights' totals alike, in one loop; done(i, value, total).
+template <typename Done>
+void BoxesOf(std::vector<std::complex<double>>& in, std::vector<std::complex<double>>& out,
+             std::vector<double>& totalIn, std::vector<double>& totalOut, int64_t half, int boxes,
+             Done done) {
+  const std::size_t count = std::min(in.size(), totalIn.size());
+  out.resize(count);
+  totalOut.resize(count);
   const auto reach = static_cast<std::size_t>(half);
   const double share = 1.0 / static_cast<double>(2 * half + 1);
   const std::size_t gain = count > reach ? count - reach : 0;
   const std::size_t lose = std::min(count, reach + 1);
-  for (int pass = 0; pass < boxes; ++pass) {
-    scratch = values;
-    totalScratch = totals;
-    const std::complex<double>* in = scratch.data();
-    const double* totalIn = totalScratch.data();
-    std::complex<double>* out = values.data();
-    double* totalOut = totals.data();
+  const auto run = [&](auto emit) {
+    const std::complex<double>* values = in.data();
+    const double* totals = totalIn.data();
     std::complex<double> sum{};
     double total = 0.0;
     for (std::size_t i = 0; i < std::min(reach, count); ++i) {
-      sum += in[i];
-      total += totalIn[i];
+      sum += values[i];
+      total += totals[i];
     }
     std::size_t i = 0;
     for (; i < std::min(gain, lose); ++i) {
-      sum += in[i + reach];
-      total += totalIn[i + reach];
-      out[i] = sum * share;
-      totalOut[i] = total * share;
+      sum += values[i + reach];
+      total += totals[i + reach];
+      emit(i, sum * share, total * share);
     }
-    for (; i < lose; ++i) {
-      out[i] = sum * share;
-      totalOut[i] = total * share;
-    }
+    for (; i < lose; ++i) emit(i, sum * share, total * share);
     for (; i < gain; ++i) {
-      sum += in[i + reach] - in[i - reach - 1];
-      total += totalIn[i + reach] - totalIn[i - reach - 1];
-      out[i] = sum * share;
-      totalOut[i] = total * share;
+      sum += values[i + reach] - values[i - reach - 1];
+      total += totals[i + reach] - totals[i - reach - 1];
+      emit(i, sum * share, total * share);
     }
     for (; i < count; ++i) {
-      sum -= in[i - reach - 1];
-      total -= totalIn[i - reach - 1];
-      out[i] = sum * share;
-      totalOut[i] = total * share;
+      sum -= values[i - reach - 1];
+      total -= totals[i - reach - 1];
+      emit(i, sum * share, total * share);
     }
+  };
+  for (int pass = 0; pass + 1 < boxes; ++pass) {
+    if (pass > 0) {
+      in = out;
+      totalIn = totalOut;
+    }
+    run([&](std::size_t i, const std::complex<double>& value, double total) {
+      out[i] = value;
+      totalOut[i] = total;
+    });
   }
+  if (boxes > 1) {
+    in = out;
+    totalIn = totalOut;
+  }
+  if (boxes > 0) run(done);
 }
 
 template <typename T>
@@ -227,30 +249,37 @@ std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<
                                                  std::vector<double>& weight,
                                                  std::vector<double>& held, int boxes = 2,
                                                  int passes = kPasses) {
-  std::vector<std::complex<double>> scratch;
+  const std::size_t count = near.size();
+  std::vector<std::complex<double>> scratch(count);
   weight = inside;
-  std::vector<double> realScratch;
-  std::vector<std::complex<double>> average(near.size());
+  std::vector<double> realScratch(count);
+  std::vector<double> residue(count);
+  std::vector<std::complex<double>> average(count);
+  std::vector<double> total(count);
   for (int pass = 0; pass < passes; ++pass) {
-    std::vector<double> total = weight;
-    for (std::size_t d = 0; d < near.size(); ++d) average[d] = near[d] * weight[d];
-    Boxes(average, total, steadyHalf, boxes, scratch, realScratch);
-    for (std::size_t d = 0; d < near.size(); ++d) {
-      average[d] = total[d] > 0.0 ? average[d] / total[d] : std::complex<double>{};
+    // The weighted baseband and the weights, straight into the boxes' first input.
+    for (std::size_t d = 0; d < count; ++d) {
+      scratch[d] = near[d] * weight[d];
+      realScratch[d] = weight[d];
     }
-    if (pass + 1 == passes) {
+    const bool last = pass + 1 == passes;
+    double mean = 0.0;
+    BoxesOf(scratch, average, realScratch, total, steadyHalf, boxes,
+            [&](std::size_t d, const std::complex<double>& sum, double totalHere) {
+              average[d] = totalHere > 0.0 ? sum / totalHere : std::complex<double>{};
+              total[d] = totalHere;
+              if (last) return;
+              residue[d] = std::norm(near[d] - average[d]);
+              mean += residue[d];
+            });
+    if (last) {
       held = std::move(total);
       break;
     }
-    double mean = 0.0;
-    for (std::size_t d = 0; d < near.size(); ++d) {
-      weight[d] = std::norm(near[d] - average[d]);
-      mean += weight[d];
-    }
-    Triangle(weight, residueHalf, realScratch);
-    const double least = 1e-9 * mean / static_cast<double>(std::max<std::size_t>(near.size(), 1)) +
+    const double least = 1e-9 * mean / static_cast<double>(std::max<std::size_t>(count, 1)) +
                          std::numeric_limits<double>::min();
-    for (std::size_t d = 0; d < near.size(); ++d) weight[d] = inside[d] / (weight[d] + least);
+    BoxesOf(residue, weight, residueHalf, 2,
+            [&](std::size_t d, double value) { weight[d] = inside[d] / (value + least); });
   }
   return average;
 }
