@@ -38,6 +38,28 @@ unsigned PipelineThreads(FileIo io) {
   return std::clamp(cores > 2 ? cores - 2 : 1u, 1u, kMostPipelineThreads);
 }
 
+// The largest magnitude among count samples and peak; a NaN leaves it as it was. Kept in several
+// running maxima, which do not wait on one another.
+float PeakOf(const float* samples, std::size_t count, float peak) {
+  constexpr std::size_t kRuns = 8;
+  float runs[kRuns];
+  std::fill(runs, runs + kRuns, peak);
+  std::size_t i = 0;
+  for (; i + kRuns <= count; i += kRuns) {
+    for (std::size_t j = 0; j < kRuns; ++j) runs[j] = std::max(runs[j], std::fabs(samples[i + j]));
+  }
+  for (; i < count; ++i) runs[0] = std::max(runs[0], std::fabs(samples[i]));
+  for (const float run : runs) peak = std::max(peak, run);
+  return peak;
+}
+
+// The samples among count that are NaN or infinite.
+int64_t NonFiniteOf(const float* samples, std::size_t count) {
+  int64_t found = 0;
+  for (std::size_t i = 0; i < count; ++i) found += std::isfinite(samples[i]) ? 0 : 1;
+  return found;
+}
+
 // Without a thread of its own on the other side a queue only ever holds one block.
 std::size_t QueueBlocks(FileIo io) { return io == FileIo::Overlapped ? kQueueBlocks : 1; }
 
@@ -99,14 +121,10 @@ class CInputStream {
     const float* samples = block.Samples();
     const std::size_t count =
         static_cast<std::size_t>(block.frames) * static_cast<std::size_t>(reader_.Channels());
-    int64_t found = 0;
-    float peak = peak_.load(std::memory_order_relaxed);
-    for (std::size_t i = 0; i < count; ++i) {
-      found += std::isfinite(samples[i]) ? 0 : 1;
-      peak = std::max(peak, std::fabs(samples[i]));  // a NaN leaves it as it was
-    }
+    const int64_t found = NonFiniteOf(samples, count);
     if (found > 0) nonFinite_.fetch_add(found, std::memory_order_relaxed);
-    peak_.store(peak, std::memory_order_relaxed);
+    peak_.store(PeakOf(samples, count, peak_.load(std::memory_order_relaxed)),
+                std::memory_order_relaxed);
   }
 
   int32_t Fill(StreamBuffer& block) {
@@ -225,10 +243,8 @@ class COutputStream {
       for (int c = 0; c < channels_; ++c) {
         const float* in = channels[c] + done;
         float* out = block->Samples() + c;
-        for (int i = 0; i < block->frames; ++i) {
-          out[i * channels_] = in[i];
-          peak_ = std::max(peak_, std::fabs(in[i]));  // a NaN leaves it as it was
-        }
+        for (int i = 0; i < block->frames; ++i) out[i * channels_] = in[i];
+        peak_ = PeakOf(in, static_cast<std::size_t>(block->frames), peak_);
       }
       queue_.Push();
       done += block->frames;
@@ -353,11 +369,8 @@ CRecording ReadRecording(CSoundReader& reader, const std::atomic<bool>& stop) {
     if (stop.load()) throw CCommandError(reader.Name() + ": interrupted");
     const int64_t got = reader.Read(block.data(), kBufferFrames);
     const auto frames = static_cast<std::size_t>(std::max<int64_t>(got, 0));
-    for (std::size_t i = 0; i < frames * channels; ++i) {
-      const float sample = block[i];
-      recording.nonFinite += std::isfinite(sample) ? 0 : 1;
-      recording.peak = std::max(recording.peak, std::fabs(sample));  // a NaN leaves it
-    }
+    recording.nonFinite += NonFiniteOf(block.data(), frames * channels);
+    recording.peak = PeakOf(block.data(), frames * channels, recording.peak);
     for (std::size_t c = 0; c < channels; ++c) {
       std::vector<float>& channel = recording.channels[c];
       const std::size_t at = channel.size();
