@@ -121,6 +121,12 @@ constexpr double kApartSteadySeconds = 6.0;
 constexpr int kApartPasses = 6;
 constexpr double kApartResidueSeconds = 0.3;
 constexpr double kApartCertainty = 25.0;
+// It is also taken where the short estimate strays from it, by the power of their difference
+// over the span against its own, more than kApartStray over that ratio of certainties: the short
+// one has then followed a note's partial within a hertz or two of the member (a B1 1.7 Hz from
+// 60 Hz, an E4's second 0.74 Hz from 660 Hz) for the hum, which the long average lets through
+// far less; beside a voice the short one holds the member far more clearly, or keeps to it.
+constexpr double kApartStray = 0.5;
 // The phase the counted members share beyond the track (per unit of harmonic number) is read,
 // from the first kRefiningMembers, from how their basebands turn against their steady averages,
 // smoothed over kTurnSeconds, kRounds times; one wandering further than kWidestShared (radians),
@@ -1131,9 +1137,18 @@ void CHumCanceller::EstimateSteadily(int channel) {
         FollowSteadily(turned, inside, splineHalf(kApartSteadySeconds),
                        halfOf(kApartResidueSeconds), apartWeight, apartHeld, 4, kApartPasses);
     double apartCertainty = 0.0;
-    for (std::size_t d = 0; d < turned.size(); ++d) apartCertainty += inside[d] * apartHeld[d];
-    if (apartCertainty * (kShortSeconds / kSteadySeconds) >
-        kApartCertainty * certainty * (kApartSeconds / kApartSteadySeconds)) {
+    double apartPower = 0.0;
+    double stray = 0.0;
+    for (std::size_t d = 0; d < turned.size(); ++d) {
+      apartCertainty += inside[d] * apartHeld[d];
+      apartPower += inside[d] * std::norm(apart[d]);
+      stray += inside[d] * std::norm(steady[m][d] - apart[d]);
+    }
+    // How clearly each one's weights hold the member, brought to a share of its average's span.
+    const double apartClarity = apartCertainty * (kShortSeconds / kSteadySeconds);
+    const double shortClarity = certainty * (kApartSeconds / kApartSteadySeconds);
+    if (apartClarity > kApartCertainty * shortClarity ||
+        stray * apartClarity > kApartStray * apartPower * shortClarity) {
       steady[m] = std::move(apart);
     }
   };

@@ -78,15 +78,16 @@ Channel Bass(std::size_t count) {
   return bass;
 }
 
-// Plucked strings: a bass line a hertz or two from 60 Hz (B1, A1, G1, C2), a note a second, each
-// with six partials dying away, the higher ones faster, and over every other note an E4 whose
-// second partial lies 0.74 Hz from 660 Hz, over a faint noise.
-Channel Plucked(std::size_t count) {
+// Plucked strings: a bass line a hertz or two from 60 Hz (B1, A1, G1, C2), a note a second from
+// late seconds on, each with six partials dying away, the higher ones faster, and over every
+// other note an E4 whose second partial lies 0.74 Hz from 660 Hz, over a faint noise.
+Channel Plucked(std::size_t count, double late = 0.0) {
   Channel strings = Noise(count, 98, 1e-4f);
   const double bass[] = {61.74, 55.0, 49.0, 65.41};
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t note = i / kRate;
-    const double t = static_cast<double>(i % kRate) / kRate;
+  const auto first = static_cast<std::size_t>(late * kRate);
+  for (std::size_t i = first; i < count; ++i) {
+    const std::size_t note = (i - first) / kRate;
+    const double t = static_cast<double>((i - first) % kRate) / kRate;
     const auto pluck = [t](double f, double level) {
       double sum = 0.0;
       for (int n = 1; n <= 6; ++n) {
@@ -205,6 +206,14 @@ std::vector<RemovalCase> RemovalCases() {
        60.0,
        11,
        {Plucked(n)},
+       {Hum(n, 60.0, 11, 0.03, 0.005)},
+       15.0,
+       0.2,
+       40.0},
+      {"the same a quarter second late, where the short estimate of the fundamental follows B1",
+       60.0,
+       11,
+       {Plucked(n, 0.25)},
        {Hum(n, 60.0, 11, 0.03, 0.005)},
        15.0,
        0.2,
