@@ -130,10 +130,14 @@ constexpr double kApartStray = 0.5;
 // The phase the counted members share beyond the track (per unit of harmonic number) is read,
 // from the first kRefiningMembers, from how their basebands turn against their steady averages,
 // smoothed over kTurnSeconds, kRounds times; one wandering further than kWidestShared (radians),
-// more than the track's error could, is a note's pull and is not taken.
+// more than the track's error could, is a note's pull and is not taken. A member followed apart
+// is read from its spline's baseband against the estimate apart, and only where the two differ
+// by less than kSharedStray of the estimate's power: beside a bass line the short baseband turns
+// with every note, and where a note passes even the spline's does.
 constexpr double kTurnSeconds = 0.7;
 constexpr int kRounds = 3;
 constexpr double kWidestShared = 0.2;
+constexpr double kSharedStray = 0.1;
 
 // A running box of 2 half + 1 over in, boxes times (at the ends, as if zeros lay beyond): twice a
 // triangle, four times a cubic B-spline. Each pass but the last writes out, from which the next
@@ -1121,21 +1125,27 @@ void CHumCanceller::EstimateSteadily(int channel) {
     steady[m] = FollowSteadily(turned, inside, halfOf(kSteadySeconds), halfOf(kResidueSeconds),
                                weight, held);
   };
-  // Whether member m is better followed apart (then in steady[m]), after follow(m).
+  // Whether member m is better followed apart (then in steady[m], its baseband through the spline
+  // in smoothed and the weights in apartWeight), after follow(m).
   const auto splineHalf = [&](double seconds) {
     return std::max<int64_t>(1, std::lround(seconds * blockRate / 8.0));
   };
   std::vector<double> apartWeight;
   std::vector<double> apartHeld;
+  std::vector<std::complex<double>> smoothed;
+  // The estimate apart of the member in turned.
+  const auto estimateApart = [&] {
+    // The short smoothing is far narrower than the spline's: smoothing it again is as good as
+    // smoothing the baseband itself.
+    smoothed = turned;
+    Boxes(smoothed, splineHalf(kApartSeconds), 4, scratch);
+    return FollowSteadily(smoothed, inside, splineHalf(kApartSteadySeconds),
+                          halfOf(kApartResidueSeconds), apartWeight, apartHeld, 4, kApartPasses);
+  };
   const auto followApart = [&](std::size_t m) {
     double certainty = 0.0;
     for (std::size_t d = 0; d < turned.size(); ++d) certainty += inside[d] * held[d];
-    // The short smoothing is far narrower than the spline's: smoothing it again is as good as
-    // smoothing the baseband itself.
-    Boxes(turned, splineHalf(kApartSeconds), 4, scratch);
-    std::vector<std::complex<double>> apart =
-        FollowSteadily(turned, inside, splineHalf(kApartSteadySeconds),
-                       halfOf(kApartResidueSeconds), apartWeight, apartHeld, 4, kApartPasses);
+    std::vector<std::complex<double>> apart = estimateApart();
     double apartCertainty = 0.0;
     double apartPower = 0.0;
     double stray = 0.0;
@@ -1150,8 +1160,11 @@ void CHumCanceller::EstimateSteadily(int channel) {
     if (apartClarity > kApartCertainty * shortClarity ||
         stray * apartClarity > kApartStray * apartPower * shortClarity) {
       steady[m] = std::move(apart);
+      return true;
     }
+    return false;
   };
+  std::vector<unsigned char> apart(members_.size(), 0);
   for (int round = 0; round < kRounds; ++round) {
     turns.Reset(shared);
     // Per block, the counted members' turns against their averages fitted jointly: the higher
@@ -1160,14 +1173,31 @@ void CHumCanceller::EstimateSteadily(int channel) {
     std::vector<double> den(turned.size(), 0.0);
     for (std::size_t m = 0; m < std::min(members_.size(), kRefiningMembers); ++m) {
       if (!counted[m]) continue;
-      follow(m);
+      // Whether a member is followed apart is settled in the first round; after it, only the
+      // estimate it is followed by is taken again.
+      if (round == 0) {
+        follow(m);
+        apart[m] = followApart(m) ? 1 : 0;
+      } else if (apart[m]) {
+        const std::vector<std::complex<double>>& turn = turns.At(members_[m]);
+        for (std::size_t d = 0; d < turned.size(); ++d) turned[d] = near[m][d] * turn[d];
+        steady[m] = estimateApart();
+      } else {
+        follow(m);
+      }
+      const std::vector<std::complex<double>>& read = apart[m] ? smoothed : turned;
+      const std::vector<double>& trusted = apart[m] ? apartWeight : weight;
       const int k = members_[m];
       for (std::size_t d = 0; d < turned.size(); ++d) {
-        const double size = std::norm(steady[m][d]) * weight[d];
+        const double size = std::norm(steady[m][d]) * trusted[d];
         if (!(size > 0.0)) continue;
+        if (apart[m] &&
+            std::norm(read[d] - steady[m][d]) > kSharedStray * std::norm(steady[m][d])) {
+          continue;
+        }
         const double predicted = den[d] > 0.0 ? k * num[d] / den[d] : 0.0;
         const double angle =
-            predicted + Wrapped(std::arg(turned[d] * std::conj(steady[m][d])) - predicted);
+            predicted + Wrapped(std::arg(read[d] * std::conj(steady[m][d])) - predicted);
         num[d] += size * k * angle;
         den[d] += size * k * k;
       }
