@@ -112,10 +112,11 @@ constexpr double kResidueSeconds = 0.1;
 constexpr int kPasses = 5;
 // A member is also followed apart: its baseband smoothed over kApartSeconds by a cubic B-spline
 // (which lets no note a hertz or two away through) and averaged over kApartSteadySeconds likewise,
-// kApartPasses times, the residue smoothed over kApartResidueSeconds. That estimate is taken where
-// its weights hold the member kApartCertainty times more clearly than the short one's, both brought
-// to a share of their own averages' spans: beside a bass line, not beside a voice, whose partials
-// sweep through any span.
+// kApartPasses times, the residue smoothed over kApartResidueSeconds; the member's final estimate
+// takes its last average as a line through each moment, not a flat mean, which over six seconds
+// would flatten the hum's swell. That estimate is taken where its weights hold the member
+// kApartCertainty times more clearly than the short one's, both brought to a share of their own
+// averages' spans: beside a bass line, not beside a voice, whose partials sweep through any span.
 constexpr double kApartSeconds = 0.75;
 constexpr double kApartSteadySeconds = 6.0;
 constexpr int kApartPasses = 6;
@@ -291,6 +292,89 @@ std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<
     BoxesOf(residue, weight, residueHalf, 2,
             [&](std::size_t d, double value) { weight[d] = inside[d] / (value + least); });
   }
+  return average;
+}
+
+// The weighted average of near (weights weight) over a running box of 2 half + 1, boxes times,
+// fitted as a straight line through each block rather than as a flat mean, so that a hum that
+// swells or turns across the span is met where it stands, not where its weighted moments lie;
+// a line is held to some flatness (kSlopeRidge, a spread of half squared added to the weights')
+// where they crowd to one side. total receives the boxes' weights. Worked out in stretches of
+// kSlopeStretch blocks, each about its own middle, so that the moments of a long recording keep
+// their precision.
+constexpr double kSlopeRidge = 0.2;
+constexpr std::size_t kSlopeStretch = 4096;
+void SlopedAverage(const std::vector<std::complex<double>>& near, const std::vector<double>& weight,
+                   int64_t half, int boxes, std::vector<std::complex<double>>& average,
+                   std::vector<double>& total) {
+  const std::size_t count = near.size();
+  average.assign(count, {});
+  total.assign(count, 0.0);
+  const auto reach = static_cast<std::size_t>(boxes * half + 1);
+  const double scale = 1.0 / static_cast<double>(half);
+  std::vector<std::complex<double>> sum, moved, scratch;
+  std::vector<double> s0, s1, s2, realScratch;
+  for (std::size_t from = 0; from < count; from += kSlopeStretch) {
+    const std::size_t to = std::min(count, from + kSlopeStretch);
+    const std::size_t lo = from > reach ? from - reach : 0;
+    const std::size_t hi = std::min(count, to + reach);
+    const double middle = 0.5 * static_cast<double>(from + to);
+    const std::size_t size = hi - lo;
+    sum.resize(size);
+    moved.resize(size);
+    s0.resize(size);
+    s1.resize(size);
+    s2.resize(size);
+    for (std::size_t j = 0; j < size; ++j) {
+      const double t = (static_cast<double>(lo + j) - middle) * scale;
+      const double w = weight[lo + j];
+      sum[j] = near[lo + j] * w;
+      moved[j] = sum[j] * t;
+      s0[j] = w;
+      s1[j] = w * t;
+      s2[j] = w * t * t;
+    }
+    Boxes(sum, half, boxes, scratch);
+    Boxes(moved, half, boxes, scratch);
+    Boxes(s0, half, boxes, realScratch);
+    Boxes(s1, half, boxes, realScratch);
+    Boxes(s2, half, boxes, realScratch);
+    for (std::size_t d = from; d < to; ++d) {
+      const std::size_t j = d - lo;
+      const double t = (static_cast<double>(d) - middle) * scale;
+      // The moments about this block.
+      const double first = s1[j] - t * s0[j];
+      const double second = s2[j] - 2.0 * t * s1[j] + t * t * s0[j] + kSlopeRidge * s0[j];
+      const std::complex<double> slope = moved[j] - t * sum[j];
+      const double det = s0[j] * second - first * first;
+      average[d] = det > 0.0 ? (second * sum[j] - first * slope) / det : std::complex<double>{};
+      total[d] = s0[j];
+    }
+  }
+}
+
+// FollowSteadily, its last average fitted as a line through each block (SlopedAverage) with the
+// weights of the residue about the one before.
+std::vector<std::complex<double>> FollowAlongSlope(const std::vector<std::complex<double>>& near,
+                                                   const std::vector<double>& inside,
+                                                   int64_t steadyHalf, int64_t residueHalf,
+                                                   std::vector<double>& weight,
+                                                   std::vector<double>& held, int boxes,
+                                                   int passes) {
+  const std::size_t count = near.size();
+  std::vector<std::complex<double>> average =
+      FollowSteadily(near, inside, steadyHalf, residueHalf, weight, held, boxes, passes - 1);
+  double mean = 0.0;
+  for (std::size_t d = 0; d < count; ++d) {
+    weight[d] = std::norm(near[d] - average[d]);
+    mean += weight[d];
+  }
+  std::vector<double> realScratch;
+  Triangle(weight, residueHalf, realScratch);
+  const double least = 1e-9 * mean / static_cast<double>(std::max<std::size_t>(count, 1)) +
+                       std::numeric_limits<double>::min();
+  for (std::size_t d = 0; d < count; ++d) weight[d] = inside[d] / (weight[d] + least);
+  SlopedAverage(near, weight, steadyHalf, boxes, average, held);
   return average;
 }
 
@@ -1134,18 +1218,22 @@ void CHumCanceller::EstimateSteadily(int channel) {
   std::vector<double> apartHeld;
   std::vector<std::complex<double>> smoothed;
   // The estimate apart of the member in turned.
-  const auto estimateApart = [&] {
+  const auto estimateApart = [&](bool sloped) {
     // The short smoothing is far narrower than the spline's: smoothing it again is as good as
     // smoothing the baseband itself.
     smoothed = turned;
     Boxes(smoothed, splineHalf(kApartSeconds), 4, scratch);
-    return FollowSteadily(smoothed, inside, splineHalf(kApartSteadySeconds),
-                          halfOf(kApartResidueSeconds), apartWeight, apartHeld, 4, kApartPasses);
+    const int64_t steadyHalf = splineHalf(kApartSteadySeconds);
+    const int64_t residueHalf = halfOf(kApartResidueSeconds);
+    return sloped ? FollowAlongSlope(smoothed, inside, steadyHalf, residueHalf, apartWeight,
+                                     apartHeld, 4, kApartPasses)
+                  : FollowSteadily(smoothed, inside, steadyHalf, residueHalf, apartWeight,
+                                   apartHeld, 4, kApartPasses);
   };
-  const auto followApart = [&](std::size_t m) {
+  const auto followApart = [&](std::size_t m, bool sloped) {
     double certainty = 0.0;
     for (std::size_t d = 0; d < turned.size(); ++d) certainty += inside[d] * held[d];
-    std::vector<std::complex<double>> apart = estimateApart();
+    std::vector<std::complex<double>> apart = estimateApart(sloped);
     double apartCertainty = 0.0;
     double apartPower = 0.0;
     double stray = 0.0;
@@ -1177,11 +1265,11 @@ void CHumCanceller::EstimateSteadily(int channel) {
       // estimate it is followed by is taken again.
       if (round == 0) {
         follow(m);
-        apart[m] = followApart(m) ? 1 : 0;
+        apart[m] = followApart(m, false) ? 1 : 0;
       } else if (apart[m]) {
         const std::vector<std::complex<double>>& turn = turns.At(members_[m]);
         for (std::size_t d = 0; d < turned.size(); ++d) turned[d] = near[m][d] * turn[d];
-        steady[m] = estimateApart();
+        steady[m] = estimateApart(false);
       } else {
         follow(m);
       }
@@ -1214,7 +1302,7 @@ void CHumCanceller::EstimateSteadily(int channel) {
   turns.Reset(shared);
   for (std::size_t m = 0; m < members_.size(); ++m) {
     follow(m);
-    followApart(m);
+    followApart(m, true);
     for (const int64_t w : windows) {
       // Blocks are centred half a block on from their starts.
       const double at = std::clamp(static_cast<double>(w * hop_) / static_cast<double>(block) - 0.5,

@@ -102,6 +102,14 @@ Channel Plucked(std::size_t count, double late = 0.0) {
   return strings;
 }
 
+// signal swelling steadily, from half its level at the start to one and a half at the end.
+Channel Swelling(Channel signal) {
+  for (std::size_t i = 0; i < signal.size(); ++i) {
+    signal[i] *= static_cast<float>(0.5 + static_cast<double>(i) / signal.size());
+  }
+  return signal;
+}
+
 Channel Sum(const Channel& a, const Channel& b, float sign = 1.0f) {
   Channel sum(a.size());
   for (std::size_t i = 0; i < a.size(); ++i) sum[i] = a[i] + sign * b[i];
@@ -200,6 +208,14 @@ std::vector<RemovalCase> RemovalCases() {
        {Bass(n)},
        {Hum(n, 60.0, 11, 0.03, 0.03)},
        17.5,
+       0.2,
+       30.0},
+      {"bass notes beside 60 Hz and its harmonics, 60 Hz hum swelling threefold",
+       60.0,
+       11,
+       {Bass(n)},
+       {Swelling(Hum(n, 60.0, 11, 0.03, 0.03))},
+       18.0,
        0.2,
        30.0},
       {"plucked bass line a hertz or two from 60 Hz, 60 Hz hum 32 dB under it",
