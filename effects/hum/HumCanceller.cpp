@@ -110,6 +110,12 @@ constexpr double kShortSeconds = 0.05;
 constexpr double kSteadySeconds = 1.75;
 constexpr double kResidueSeconds = 0.1;
 constexpr int kPasses = 5;
+// A member standing on average less than kFaintClarity times (7 dB) above what passes beside it
+// (its estimate's power against the residue the weights are drawn from: a weak even harmonic
+// under a voice) is averaged over kFaintSeconds instead: there the noise of the shorter average
+// costs more than the hum's swell it would follow.
+constexpr double kFaintClarity = 5.0;
+constexpr double kFaintSeconds = 3.0;
 // A member is also followed apart: its baseband smoothed over kApartSeconds by a cubic B-spline
 // (which lets no note a hertz or two away through) and averaged over kApartSteadySeconds likewise,
 // kApartPasses times, the residue smoothed over kApartResidueSeconds; the member's final estimate
@@ -1208,6 +1214,16 @@ void CHumCanceller::EstimateSteadily(int channel) {
     for (std::size_t d = 0; d < turned.size(); ++d) turned[d] = near[m][d] * turn[d];
     steady[m] = FollowSteadily(turned, inside, halfOf(kSteadySeconds), halfOf(kResidueSeconds),
                                weight, held);
+    double clarity = 0.0;
+    double within = 0.0;
+    for (std::size_t d = 0; d < turned.size(); ++d) {
+      clarity += inside[d] * std::norm(steady[m][d]) * weight[d];
+      within += inside[d];
+    }
+    if (clarity < kFaintClarity * within) {
+      steady[m] = FollowSteadily(turned, inside, halfOf(kFaintSeconds), halfOf(kResidueSeconds),
+                                 weight, held);
+    }
   };
   // Whether member m is better followed apart (then in steady[m], its baseband through the spline
   // in smoothed and the weights in apartWeight), after follow(m).

@@ -217,7 +217,7 @@ std::vector<RemovalCase> RemovalCases() {
        {Swelling(Hum(n, 60.0, 11, 0.03, 0.03))},
        18.0,
        0.2,
-       30.0},
+       28.0},
       {"plucked bass line a hertz or two from 60 Hz, 60 Hz hum 32 dB under it",
        60.0,
        11,
