@@ -7,8 +7,19 @@
 #include <utility>
 
 #include "effects/Pi.h"
+#include "effects/hum/RunningBoxes.h"
+#include "effects/hum/SteadyFollowing.h"
+#include "effects/hum/Turns.h"
 
 namespace {
+
+using hum::Boxes;
+using hum::CTurns;
+using hum::FollowAlongSlope;
+using hum::FollowSteadily;
+using hum::PowerOf;
+using hum::Times;
+using hum::Triangle;
 
 // Members are handled in groups of this many, which the compiler keeps in vector registers.
 constexpr std::size_t kGroup = 8;
@@ -145,288 +156,6 @@ constexpr double kTurnSeconds = 0.7;
 constexpr int kRounds = 3;
 constexpr double kWidestShared = 0.2;
 constexpr double kSharedStray = 0.1;
-
-// A running box of 2 half + 1 over in, boxes times (at the ends, as if zeros lay beyond): twice a
-// triangle, four times a cubic B-spline. Each pass but the last writes out, from which the next
-// starts again (in is its scratch); the last hands each value, as it is finished, to
-// done(i, value).
-template <typename T, typename Done>
-void BoxesOf(std::vector<T>& in, std::vector<T>& out, int64_t half, int boxes, Done done) {
-  const std::size_t count = in.size();
-  out.resize(count);
-  const auto reach = static_cast<std::size_t>(half);
-  const double share = 1.0 / static_cast<double>(2 * half + 1);
-  // The sum gains the value half on while it lies within (before gain), and loses the one
-  // half + 1 before from lose on: in one step where it does both, the running sum's only
-  // dependence from block to block.
-  const std::size_t gain = count > reach ? count - reach : 0;
-  const std::size_t lose = std::min(count, reach + 1);
-  const auto run = [&](auto emit) {
-    const T* values = in.data();
-    T sum{};
-    for (std::size_t i = 0; i < std::min(reach, count); ++i) sum += values[i];
-    std::size_t i = 0;
-    for (; i < std::min(gain, lose); ++i) {
-      sum += values[i + reach];
-      emit(i, sum * share);
-    }
-    for (; i < lose; ++i) emit(i, sum * share);
-    for (; i < gain; ++i) {
-      sum += values[i + reach] - values[i - reach - 1];
-      emit(i, sum * share);
-    }
-    for (; i < count; ++i) {
-      sum -= values[i - reach - 1];
-      emit(i, sum * share);
-    }
-  };
-  for (int pass = 0; pass + 1 < boxes; ++pass) {
-    if (pass > 0) in = out;
-    run([&](std::size_t i, const T& value) { out[i] = value; });
-  }
-  if (boxes > 1) in = out;
-  if (boxes > 0) run(done);
-}
-
-// values averaged over a running box of 2 half + 1, boxes times.
-template <typename T>
-void Boxes(std::vector<T>& values, int64_t half, int boxes, std::vector<T>& scratch) {
-  scratch = values;
-  BoxesOf(scratch, values, half, boxes, [&](std::size_t i, const T& value) { values[i] = value; });
-}
-
-// BoxesOf over a baseband and the weights' totals alike, in one loop; done(i, value, total).
-template <typename Done>
-void BoxesOf(std::vector<std::complex<double>>& in, std::vector<std::complex<double>>& out,
-             std::vector<double>& totalIn, std::vector<double>& totalOut, int64_t half, int boxes,
-             Done done) {
-  const std::size_t count = std::min(in.size(), totalIn.size());
-  out.resize(count);
-  totalOut.resize(count);
-  const auto reach = static_cast<std::size_t>(half);
-  const double share = 1.0 / static_cast<double>(2 * half + 1);
-  const std::size_t gain = count > reach ? count - reach : 0;
-  const std::size_t lose = std::min(count, reach + 1);
-  const auto run = [&](auto emit) {
-    const std::complex<double>* values = in.data();
-    const double* totals = totalIn.data();
-    std::complex<double> sum{};
-    double total = 0.0;
-    for (std::size_t i = 0; i < std::min(reach, count); ++i) {
-      sum += values[i];
-      total += totals[i];
-    }
-    std::size_t i = 0;
-    for (; i < std::min(gain, lose); ++i) {
-      sum += values[i + reach];
-      total += totals[i + reach];
-      emit(i, sum * share, total * share);
-    }
-    for (; i < lose; ++i) emit(i, sum * share, total * share);
-    for (; i < gain; ++i) {
-      sum += values[i + reach] - values[i - reach - 1];
-      total += totals[i + reach] - totals[i - reach - 1];
-      emit(i, sum * share, total * share);
-    }
-    for (; i < count; ++i) {
-      sum -= values[i - reach - 1];
-      total -= totals[i - reach - 1];
-      emit(i, sum * share, total * share);
-    }
-  };
-  for (int pass = 0; pass + 1 < boxes; ++pass) {
-    if (pass > 0) {
-      in = out;
-      totalIn = totalOut;
-    }
-    run([&](std::size_t i, const std::complex<double>& value, double total) {
-      out[i] = value;
-      totalOut[i] = total;
-    });
-  }
-  if (boxes > 1) {
-    in = out;
-    totalIn = totalOut;
-  }
-  if (boxes > 0) run(done);
-}
-
-template <typename T>
-void Triangle(std::vector<T>& values, int64_t half, std::vector<T>& scratch) {
-  Boxes(values, half, 2, scratch);
-}
-
-// A member's baseband, per block and smoothed over kShortSeconds, followed through the speech or
-// music beside it: the moments where something else stands near the member weigh little, the blocks
-// outside the hum (inside 0) nothing. The average runs over boxes boxes (two: a triangle), passes
-// times; weight receives the weights of the last pass, held their average about each block.
-std::vector<std::complex<double>> FollowSteadily(const std::vector<std::complex<double>>& near,
-                                                 const std::vector<double>& inside,
-                                                 int64_t steadyHalf, int64_t residueHalf,
-                                                 std::vector<double>& weight,
-                                                 std::vector<double>& held, int boxes = 2,
-                                                 int passes = kPasses) {
-  const std::size_t count = near.size();
-  std::vector<std::complex<double>> scratch(count);
-  weight = inside;
-  std::vector<double> realScratch(count);
-  std::vector<double> residue(count);
-  std::vector<std::complex<double>> average(count);
-  std::vector<double> total(count);
-  for (int pass = 0; pass < passes; ++pass) {
-    // The weighted baseband and the weights, straight into the boxes' first input.
-    for (std::size_t d = 0; d < count; ++d) {
-      scratch[d] = near[d] * weight[d];
-      realScratch[d] = weight[d];
-    }
-    const bool last = pass + 1 == passes;
-    double mean = 0.0;
-    BoxesOf(scratch, average, realScratch, total, steadyHalf, boxes,
-            [&](std::size_t d, const std::complex<double>& sum, double totalHere) {
-              average[d] = totalHere > 0.0 ? sum / totalHere : std::complex<double>{};
-              total[d] = totalHere;
-              if (last) return;
-              residue[d] = std::norm(near[d] - average[d]);
-              mean += residue[d];
-            });
-    if (last) {
-      held = std::move(total);
-      break;
-    }
-    const double least = 1e-9 * mean / static_cast<double>(std::max<std::size_t>(count, 1)) +
-                         std::numeric_limits<double>::min();
-    BoxesOf(residue, weight, residueHalf, 2,
-            [&](std::size_t d, double value) { weight[d] = inside[d] / (value + least); });
-  }
-  return average;
-}
-
-// The weighted average of near (weights weight) over a running box of 2 half + 1, boxes times,
-// fitted as a straight line through each block rather than as a flat mean, so that a hum that
-// swells or turns across the span is met where it stands, not where its weighted moments lie;
-// a line is held to some flatness (kSlopeRidge, a spread of half squared added to the weights')
-// where they crowd to one side. total receives the boxes' weights. Worked out in stretches of
-// kSlopeStretch blocks, each about its own middle, so that the moments of a long recording keep
-// their precision.
-constexpr double kSlopeRidge = 0.2;
-constexpr std::size_t kSlopeStretch = 4096;
-void SlopedAverage(const std::vector<std::complex<double>>& near, const std::vector<double>& weight,
-                   int64_t half, int boxes, std::vector<std::complex<double>>& average,
-                   std::vector<double>& total) {
-  const std::size_t count = near.size();
-  average.assign(count, {});
-  total.assign(count, 0.0);
-  const auto reach = static_cast<std::size_t>(boxes * half + 1);
-  const double scale = 1.0 / static_cast<double>(half);
-  std::vector<std::complex<double>> sum, moved, scratch;
-  std::vector<double> s0, s1, s2, realScratch;
-  for (std::size_t from = 0; from < count; from += kSlopeStretch) {
-    const std::size_t to = std::min(count, from + kSlopeStretch);
-    const std::size_t lo = from > reach ? from - reach : 0;
-    const std::size_t hi = std::min(count, to + reach);
-    const double middle = 0.5 * static_cast<double>(from + to);
-    const std::size_t size = hi - lo;
-    sum.resize(size);
-    moved.resize(size);
-    s0.resize(size);
-    s1.resize(size);
-    s2.resize(size);
-    for (std::size_t j = 0; j < size; ++j) {
-      const double t = (static_cast<double>(lo + j) - middle) * scale;
-      const double w = weight[lo + j];
-      sum[j] = near[lo + j] * w;
-      moved[j] = sum[j] * t;
-      s0[j] = w;
-      s1[j] = w * t;
-      s2[j] = w * t * t;
-    }
-    Boxes(sum, half, boxes, scratch);
-    Boxes(moved, half, boxes, scratch);
-    Boxes(s0, half, boxes, realScratch);
-    Boxes(s1, half, boxes, realScratch);
-    Boxes(s2, half, boxes, realScratch);
-    for (std::size_t d = from; d < to; ++d) {
-      const std::size_t j = d - lo;
-      const double t = (static_cast<double>(d) - middle) * scale;
-      // The moments about this block.
-      const double first = s1[j] - t * s0[j];
-      const double second = s2[j] - 2.0 * t * s1[j] + t * t * s0[j] + kSlopeRidge * s0[j];
-      const std::complex<double> slope = moved[j] - t * sum[j];
-      const double det = s0[j] * second - first * first;
-      average[d] = det > 0.0 ? (second * sum[j] - first * slope) / det : std::complex<double>{};
-      total[d] = s0[j];
-    }
-  }
-}
-
-// FollowSteadily, its last average fitted as a line through each block (SlopedAverage) with the
-// weights of the residue about the one before.
-std::vector<std::complex<double>> FollowAlongSlope(const std::vector<std::complex<double>>& near,
-                                                   const std::vector<double>& inside,
-                                                   int64_t steadyHalf, int64_t residueHalf,
-                                                   std::vector<double>& weight,
-                                                   std::vector<double>& held, int boxes,
-                                                   int passes) {
-  const std::size_t count = near.size();
-  std::vector<std::complex<double>> average =
-      FollowSteadily(near, inside, steadyHalf, residueHalf, weight, held, boxes, passes - 1);
-  double mean = 0.0;
-  for (std::size_t d = 0; d < count; ++d) {
-    weight[d] = std::norm(near[d] - average[d]);
-    mean += weight[d];
-  }
-  std::vector<double> realScratch;
-  Triangle(weight, residueHalf, realScratch);
-  const double least = 1e-9 * mean / static_cast<double>(std::max<std::size_t>(count, 1)) +
-                       std::numeric_limits<double>::min();
-  for (std::size_t d = 0; d < count; ++d) weight[d] = inside[d] / (weight[d] + least);
-  SlopedAverage(near, weight, steadyHalf, boxes, average, held);
-  return average;
-}
-
-// a times b, without the library's care for infinities, which none of these hold.
-inline std::complex<double> Times(std::complex<double> a, std::complex<double> b) {
-  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
-}
-
-// step to the power gap (0 or more), by squaring.
-std::complex<double> PowerOf(std::complex<double> step, int gap) {
-  std::complex<double> power = 1.0;
-  for (int rest = gap; rest > 0; rest >>= 1) {
-    if (rest & 1) power = Times(power, step);
-    if (rest > 1) step = Times(step, step);
-  }
-  return power;
-}
-
-// The unit phasors e^(-i k phase) of a run of phases, for harmonics k asked for in increasing
-// order, each from the last by a few multiplications per block: a sine and a cosine per block
-// once, not once per member.
-class CTurns {
- public:
-  void Reset(const std::vector<double>& phase) {
-    step_.resize(phase.size());
-    for (std::size_t d = 0; d < phase.size(); ++d) step_[d] = std::polar(1.0, -phase[d]);
-    power_.assign(phase.size(), 1.0);
-    k_ = 0;
-  }
-  const std::vector<std::complex<double>>& At(int k) {
-    if (k < k_) {
-      std::fill(power_.begin(), power_.end(), 1.0);
-      k_ = 0;
-    }
-    for (std::size_t d = 0; d < power_.size(); ++d) {
-      power_[d] = Times(power_[d], PowerOf(step_[d], k - k_));
-    }
-    k_ = k;
-    return power_;
-  }
-
- private:
-  std::vector<std::complex<double>> step_;
-  std::vector<std::complex<double>> power_;
-  int k_ = 0;
-};
 
 double Wrapped(double angle) { return angle - kTwoPi * std::round(angle / kTwoPi); }
 
@@ -1213,7 +942,7 @@ void CHumCanceller::EstimateSteadily(int channel) {
     const std::vector<std::complex<double>>& turn = turns.At(members_[m]);
     for (std::size_t d = 0; d < turned.size(); ++d) turned[d] = near[m][d] * turn[d];
     steady[m] = FollowSteadily(turned, inside, halfOf(kSteadySeconds), halfOf(kResidueSeconds),
-                               weight, held);
+                               weight, held, 2, kPasses);
     double clarity = 0.0;
     double within = 0.0;
     for (std::size_t d = 0; d < turned.size(); ++d) {
@@ -1222,7 +951,7 @@ void CHumCanceller::EstimateSteadily(int channel) {
     }
     if (clarity < kFaintClarity * within) {
       steady[m] = FollowSteadily(turned, inside, halfOf(kFaintSeconds), halfOf(kResidueSeconds),
-                                 weight, held);
+                                 weight, held, 2, kPasses);
     }
   };
   // Whether member m is better followed apart (then in steady[m], its baseband through the spline
