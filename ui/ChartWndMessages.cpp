@@ -7,10 +7,6 @@
 
 namespace {
 
-// The plot's fixed layout, in client pixels, as painting draws it.
-constexpr int32_t kAxisLeft = 30;
-constexpr int32_t kAxisBottom = 23;
-
 // The pointer position of a mouse message; negative outside the window while captured.
 PixelPoint PointerOf(const WindowMessage& message) {
   return {static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(message.lParam))),

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "effects/HannWindow.h"
 #include "effects/Pi.h"
 
 namespace {
@@ -82,8 +83,6 @@ Fft MakeFft(int length) {
   if (fft == nullptr) throw std::bad_alloc();
   return fft;
 }
-
-double Hann(int i, int length) { return 0.5 - 0.5 * std::cos(2.0 * kPi * i / length); }
 
 // The shortest power of two whose bins are at most kWidestBinHz wide. A rate that needs frames
 // longer than kLongestFrame (a header's claim of hundreds of megahertz) asks for more memory than
@@ -482,18 +481,22 @@ void CMainsTrack::Glance(std::vector<float>& logPower, std::size_t used, uint8_t
     *level = std::max(*level, loudest - kDeepestBelow);
   }
   for (int k = 1; k <= harmonics_; ++k) {
-    const double floor = std::log(FloorPower(logPower, k * mains_) + 1e-30);
-    const auto first =
-        static_cast<std::size_t>(std::max(1.0, std::floor(k * (mains_ - kToleranceHz) / binHz_)));
-    const auto last =
-        std::min(logPower.size() - 2,
-                 static_cast<std::size_t>(std::ceil(k * (mains_ + kToleranceHz) / binHz_)));
-    float peak = -1e30f;
-    for (std::size_t b = first; b <= last; ++b) peak = std::max(peak, logPower[b]);
-    if (peak - floor > kClearExcess + ChanceExcess(last - first + 1)) {
+    const Reach reach = ReachOf(logPower, k);
+    if (reach.peak - reach.floor > kClearExcess + ChanceExcess(reach.bins)) {
       seen[static_cast<std::size_t>(k - 1)] = 1;
     }
   }
+}
+
+CMainsTrack::Reach CMainsTrack::ReachOf(const std::vector<float>& logPower, int k) const {
+  const auto first =
+      static_cast<std::size_t>(std::max(1.0, std::floor(k * (mains_ - kToleranceHz) / binHz_)));
+  const auto last =
+      std::min(logPower.size() - 2,
+               static_cast<std::size_t>(std::ceil(k * (mains_ + kToleranceHz) / binHz_)));
+  float peak = -1e30f;
+  for (std::size_t b = first; b <= last; ++b) peak = std::max(peak, logPower[b]);
+  return Reach{peak, std::log(FloorPower(logPower, k * mains_) + 1e-30), last - first + 1};
 }
 
 CMainsTrack::Frame CMainsTrack::FitComb(const std::vector<std::vector<float>>& logPower) const {
@@ -509,20 +512,14 @@ CMainsTrack::Frame CMainsTrack::FitComb(const std::vector<std::vector<float>>& l
   std::vector<Member> members;
   for (const auto& channel : logPower) {
     for (int k = 1; k <= std::min(harmonics_, kFitHarmonics); ++k) {
-      const double floor = std::log(FloorPower(channel, k * mains_) + 1e-30);
-      const auto first =
-          static_cast<std::size_t>(std::max(1.0, std::floor(k * (mains_ - kToleranceHz) / binHz_)));
-      const auto last =
-          std::min(channel.size() - 2,
-                   static_cast<std::size_t>(std::ceil(k * (mains_ + kToleranceHz) / binHz_)));
-      double peak = -1e30;
-      for (std::size_t b = first; b <= last; ++b) peak = std::max<double>(peak, channel[b]);
+      const Reach reach = ReachOf(channel, k);
       // Weighed by how persistently the harmonic stands out through the file: a voice's or a
       // note's partial that happens to sit on it for a while counts little.
-      const double weight = std::clamp(peak - floor - kClearExcess - ChanceExcess(last - first + 1),
-                                       0.0, kLargestExcess) *
-                            persistence_[static_cast<std::size_t>(k - 1)];
-      if (weight > 0.0) members.push_back({&channel, k, peak, weight});
+      const double weight =
+          std::clamp(reach.peak - reach.floor - kClearExcess - ChanceExcess(reach.bins), 0.0,
+                     kLargestExcess) *
+          persistence_[static_cast<std::size_t>(k - 1)];
+      if (weight > 0.0) members.push_back({&channel, k, reach.peak, weight});
     }
   }
   const int steps = static_cast<int>(std::lround(kToleranceHz / kCandidateStepHz));

@@ -49,6 +49,14 @@ class CMainsTrack {
   // The lower quartile of the power of the bins within kFloorSpanHz of hz, outside the line
   // there.
   double FloorPower(const std::vector<float>& logPower, double hz) const;
+  // Where harmonic k may lie in a spectrum of log power: the highest of its bins within the
+  // tolerance, how many those are, and the log of the floor about its nominal frequency.
+  struct Reach {
+    double peak = 0.0;
+    double floor = 0.0;
+    std::size_t bins = 0;
+  };
+  Reach ReachOf(const std::vector<float>& logPower, int k) const;
   // Whether each harmonic stands clear somewhere within the tolerance in one frame's spectrum,
   // its first used bins' log power (brought to at most kDeepestBelow under the loudest of them),
   // into seen[harmonic - 1]: how persistently each stands out through the file.

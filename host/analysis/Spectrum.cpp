@@ -14,6 +14,7 @@
 #include <new>
 #include <thread>
 
+#include "effects/HannWindow.h"
 #include "host/CommandError.h"
 #include "host/audio/BlockQueue.h"
 #include "host/audio/JoinedThreads.h"
@@ -23,7 +24,6 @@ namespace cli {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kFinestBinHz = 0.5;
 // That of 768 kHz: a header's rate of ten or a thousand megahertz (a damaged file, a radio's
 // recording) would take gigabytes of frames, or overflow the length.
@@ -92,12 +92,6 @@ void HalveStretches(Spectrum& spectrum, bool weighed = false) {
   }
   stretches.resize(kept);
   frames.resize(kept);
-}
-
-// The periodic Hann window of length samples at sample i: frames half overlapping add up to a
-// constant, and its sum over the frame is length / 2.
-double Hann(std::size_t i, std::size_t length) {
-  return 0.5 - 0.5 * std::cos(2.0 * kPi * static_cast<double>(i) / static_cast<double>(length));
 }
 
 }  // namespace

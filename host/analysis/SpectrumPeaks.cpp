@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/Pi.h"
+
 namespace cli {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 // A line's bins are read this far each side at least, past the Hann window's main lobe, and
 // further while they stand this far above the floor, up to the most.
 constexpr int kLeastReachBins = 4;

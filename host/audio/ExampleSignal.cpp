@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/Pi.h"
+
 namespace cli {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 struct Vowel {
   double formants[3];  // Hz
